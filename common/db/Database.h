@@ -1,0 +1,52 @@
+#pragma once
+
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QString>
+
+// The statistics database tallero.mdb: one SQLite file shared by both programs.
+
+QString databaseFile();
+
+enum class OpenMode { ReadWrite, ReadOnly };
+
+struct OpenedDatabase {
+    QSqlDatabase db;
+    bool createdNew = false; // the file was missing and has been created with the current layout
+    QString error;           // empty on success
+    bool ok() const { return error.isEmpty(); }
+};
+
+// Opens (read-write: creates when missing) a statistics database under its own connection name.
+// Fails with a message when the file is no SQLite database or holds no tblstatistik.
+OpenedDatabase openDatabase(const QString& path, const QString& connectionName, OpenMode mode);
+void closeDatabase(const QString& connectionName);
+
+// Adds the column Eingang to a five-column tblstatistik; all rows are kept.
+bool upgradeStatistikTable(QSqlDatabase& db);
+
+// Creates tblSabotage when it is missing.
+bool createNewSabotageTable(QSqlDatabase& db);
+
+// Event reasons of tblSabotage.
+namespace Grund {
+inline const QString programmstart = QStringLiteral("Programmstart");
+inline const QString programmende = QStringLiteral("Programmende");
+inline const QString sabotageGestartet = QStringLiteral("Sabotageversuch gestartet");
+inline const QString sabotageGestoppt = QStringLiteral("Sabotageversuch gestoppt");
+inline const QString verbindungGetrennt = QStringLiteral("IP Verbindung getrennt");
+} // namespace Grund
+
+// Inserts one event stamped with the program clock; a failure is logged under location.
+bool insertEvent(QSqlDatabase& db, const QString& terminal, const QString& eingang, const QString& grund,
+                 const QString& location);
+// A program event (terminal "alle", no input).
+bool insertProgramEvent(QSqlDatabase& db, const QString& grund, const QString& location);
+
+// Runs a prepared query; a failure is written to the error log under location.
+bool execLogged(QSqlQuery& query, const QString& location);
+
+// Write transactions take the write lock at once (and wait for it up to the busy timeout).
+bool beginImmediate(QSqlDatabase& db, const QString& location);
+bool commit(QSqlDatabase& db, const QString& location);
+void rollback(QSqlDatabase& db);

@@ -1,0 +1,63 @@
+#include "TestSupport.h"
+
+#include <QDir>
+#include <QFile>
+#include <QtTest>
+
+TempProgramDir::TempProgramDir()
+{
+    QVERIFY2(m_dir.isValid(), "no temporary directory");
+    qputenv("TALLERO_HOME", m_dir.path().toUtf8());
+}
+
+TempProgramDir::~TempProgramDir()
+{
+    qunsetenv("TALLERO_HOME");
+}
+
+QString TempProgramDir::file(const QString& name) const
+{
+    return QDir(m_dir.path()).filePath(name);
+}
+
+QByteArray TempProgramDir::read(const QString& name) const
+{
+    QFile in(file(name));
+    return in.open(QIODevice::ReadOnly) ? in.readAll() : QByteArray();
+}
+
+void TempProgramDir::write(const QString& name, const QByteArray& bytes) const
+{
+    QFile out(file(name));
+    QVERIFY(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    QCOMPARE(out.write(bytes), bytes.size());
+}
+
+MessageBoxRecorder::MessageBoxRecorder(QMessageBox::StandardButton answer) : m_answer(answer)
+{
+    MessageBox::setAnswerer([this](const MessageBox::Shown& box) {
+        m_shown.append(box);
+        return m_answer;
+    });
+}
+
+MessageBoxRecorder::~MessageBoxRecorder()
+{
+    MessageBox::setAnswerer({});
+}
+
+QStringList MessageBoxRecorder::texts() const
+{
+    QStringList result;
+    for (const auto& box : m_shown)
+        result << box.text;
+    return result;
+}
+
+QStringList textLines(const QByteArray& bytes)
+{
+    QStringList lines = QString::fromUtf8(bytes).split(QStringLiteral("\r\n"));
+    if (!lines.isEmpty() && lines.last().isEmpty())
+        lines.removeLast();
+    return lines;
+}

@@ -1,0 +1,45 @@
+#pragma once
+
+#include "app/MessageBox.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <QTemporaryDir>
+
+// A fresh program directory for one test: TALLERO_HOME points at it while the object lives.
+class TempProgramDir {
+public:
+    TempProgramDir();
+    ~TempProgramDir();
+    TempProgramDir(const TempProgramDir&) = delete;
+    TempProgramDir& operator=(const TempProgramDir&) = delete;
+
+    QString path() const { return m_dir.path(); }
+    QString file(const QString& name) const;
+    QByteArray read(const QString& name) const;
+    void write(const QString& name, const QByteArray& bytes) const;
+
+private:
+    QTemporaryDir m_dir;
+};
+
+// Answers every message box with a fixed button and keeps what was shown.
+class MessageBoxRecorder {
+public:
+    explicit MessageBoxRecorder(QMessageBox::StandardButton answer = QMessageBox::Ok);
+    ~MessageBoxRecorder();
+    MessageBoxRecorder(const MessageBoxRecorder&) = delete;
+    MessageBoxRecorder& operator=(const MessageBoxRecorder&) = delete;
+
+    void answerWith(QMessageBox::StandardButton answer) { m_answer = answer; }
+    const QList<MessageBox::Shown>& shown() const { return m_shown; }
+    QStringList texts() const;
+
+private:
+    QMessageBox::StandardButton m_answer;
+    QList<MessageBox::Shown> m_shown;
+};
+
+// Lines of a text file written with CR LF endings.
+QStringList textLines(const QByteArray& bytes);
