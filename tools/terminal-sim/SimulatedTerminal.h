@@ -4,6 +4,8 @@
 #include <QHostAddress>
 #include <QObject>
 
+#include <memory>
+
 class QTcpServer;
 class QTcpSocket;
 
@@ -59,5 +61,10 @@ Q_SIGNALS:
 
 private:
     struct Private;
-    Private* d;
+    std::unique_ptr<Private> d;
+
+    void acceptInput();
+    void acceptSecond();
+    void readInput();
+    void forgetInput(QTcpSocket* socket);
 };
