@@ -1,0 +1,19 @@
+#pragma once
+
+#include <QString>
+
+class FlexGrid;
+class QPrinter;
+
+// Page margins in millimetres.
+struct PageMargins {
+    double left = 10;
+    double top = 20;
+    double right = 10;
+    double bottom = 10;
+};
+
+// Prints the grid page by page in portrait: on every page the header line at 10 mm from the left
+// and the top, the grid's column titles and as many rows as fit inside the margins. Returns the
+// error description, or an empty text when the document was printed.
+QString PrintGrid(QPrinter& printer, const FlexGrid& grid, const PageMargins& margins, const QString& headerLine);
