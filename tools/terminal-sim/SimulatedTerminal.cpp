@@ -95,12 +95,20 @@ void SimulatedTerminal::setInput(int input, bool active)
 
 void SimulatedTerminal::passage(int firstInput, int secondInput, int riseGapMs, int holdMs)
 {
+    passage(firstInput, secondInput, riseGapMs, holdMs, {});
+}
+
+void SimulatedTerminal::passage(int firstInput, int secondInput, int riseGapMs, int holdMs,
+                                std::function<void()> fallen)
+{
     setInput(firstInput, true);
-    QTimer::singleShot(riseGapMs, this, [this, firstInput, secondInput, holdMs] {
+    QTimer::singleShot(riseGapMs, Qt::PreciseTimer, this, [this, firstInput, secondInput, holdMs, fallen] {
         setInput(secondInput, true);
-        QTimer::singleShot(holdMs, this, [this, firstInput, secondInput] {
+        QTimer::singleShot(holdMs, Qt::PreciseTimer, this, [this, firstInput, secondInput, fallen] {
             setInput(firstInput, false);
             setInput(secondInput, false);
+            if (fallen)
+                fallen();
         });
     });
 }

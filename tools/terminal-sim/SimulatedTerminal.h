@@ -4,6 +4,7 @@
 #include <QHostAddress>
 #include <QObject>
 
+#include <functional>
 #include <memory>
 
 class QTcpServer;
@@ -36,6 +37,8 @@ public:
     // A person passing a pair: firstInput rises, riseGapMs later secondInput rises, holdMs after
     // that both fall again.
     void passage(int firstInput, int secondInput, int riseGapMs = 100, int holdMs = 150);
+    // The same, calling fallen once both inputs are inactive again.
+    void passage(int firstInput, int secondInput, int riseGapMs, int holdMs, std::function<void()> fallen);
 
     // Bytes sent unasked on the input channel (pulse blocks such as "3").
     void sendRaw(const QByteArray& bytes);
