@@ -10,5 +10,7 @@ int main(int argc, char* argv[])
     useGermanUi(app);
     formMain window;
     window.show();
+    if (!window.startUp())
+        return 1;
     return QApplication::exec();
 }

@@ -37,3 +37,6 @@ struct ModVars {
 
 // The station's one instance.
 ModVars& modVars();
+
+// The station's one shared database connection (opened at start-up).
+inline const QString stationConnectionName = QStringLiteral("conn");

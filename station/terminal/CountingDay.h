@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QDateTime>
+#include <array>
+
+struct ModVars;
+
+// The part of the day in which passages are recorded, from the begin and end times of the
+// settings; it may span midnight.
+class CountingDay {
+public:
+    CountingDay(const QString& beginText, const QString& endText, const QString& tagesUebergreifend);
+    static CountingDay fromSettings(const ModVars& vars);
+
+    bool contains(const QDateTime& now) const;
+
+    // Hours of one calendar day that belong to the counting day's total; an invalid day is unused.
+    struct HourRange {
+        QDate day;
+        int fromHour = 0;
+        int toHour = 0;
+    };
+    // The day total as of now sums these (at most two) ranges.
+    std::array<HourRange, 2> totalRanges(const QDateTime& now) const;
+
+private:
+    QTime m_begin;
+    QTime m_end;
+    bool m_spansMidnight;
+    int m_beginHour;
+    int m_endHour;
+};

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QDateTime>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+
+class CountingDay;
+
+// Adds passages to the hourly rows of tblstatistik and reads day totals back.
+class HourlyRecorder {
+public:
+    explicit HourlyRecorder(const QSqlDatabase& db);
+
+    enum class Result { Recorded, OutsideCountingDay, Failed };
+
+    // One passage on an input at now. The hour is taken once, so a passage at the turn of an
+    // hour is never split. A row that has reached the 16-bit maximum gets a further row for the
+    // same hour, so no passage is lost. The first row of an hour writes the previous hour's IN/OUT
+    // totals to the count log.
+    Result record(const QString& terminalName, const QString& inputName, const CountingDay& day,
+                  const QDateTime& now);
+
+    // The input's total over the counting day as of now; no value when the query failed.
+    std::optional<qint32> dayTotal(const QString& terminalName, const QString& inputName, const CountingDay& day,
+                                   const QDateTime& now);
+
+    static constexpr int maxHourCount = 32767;
+
+private:
+    enum class Booking { Incremented, NewHourRow, OverflowRow, Failed };
+    Booking addToHourRow(const QString& terminalName, const QString& inputName, const QDateTime& now);
+    void logPreviousHour(const QString& terminalName, const QDateTime& now);
+    qint32 hourSum(const QString& terminalName, const QString& inputName, const QDate& day, int hour);
+
+    QSqlDatabase m_db;
+    QSqlQuery m_findRows;
+    QSqlQuery m_update;
+    QSqlQuery m_insert;
+    QSqlQuery m_hourSum;
+    QSqlQuery m_dayTotal;
+};
