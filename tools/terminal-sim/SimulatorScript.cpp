@@ -30,6 +30,11 @@ QString SimulatorScript::execute(const QString& line)
         Q_EMIT quitRequested();
         return {};
     }
+    static const QStringList terminalCommands = {QStringLiteral("set"), QStringLiteral("passage"),
+                                                 QStringLiteral("raw"), QStringLiteral("answer"),
+                                                 QStringLiteral("drop")};
+    if (!terminalCommands.contains(command))
+        return QStringLiteral("unknown command: %1").arg(line.trimmed());
     if (words.size() < 2)
         return QStringLiteral("%1: terminal index missing").arg(command);
     SimulatedTerminal* terminal = m_farm.terminal(parseNumber(words.at(1), m_farm.terminalCount() - 1));
@@ -70,5 +75,5 @@ QString SimulatorScript::execute(const QString& line)
         terminal->dropConnections();
         return {};
     }
-    return QStringLiteral("unknown command: %1").arg(line.trimmed());
+    return QStringLiteral("%1: wrong arguments: %2").arg(command, line.trimmed());
 }
