@@ -1,0 +1,195 @@
+#include "FtpSession.h"
+
+#include "app/MessageBox.h"
+#include "app/ProgramDir.h"
+
+#include <QThread>
+
+QString ftpCallName(FtpOperation operation)
+{
+    switch (operation) {
+    case FtpOperation::Connect:
+        return QStringLiteral("InternetConnect");
+    case FtpOperation::GetFile:
+        return QStringLiteral("FtpGetFile");
+    case FtpOperation::PutFile:
+        return QStringLiteral("FtpPutFile");
+    case FtpOperation::DeleteFile:
+        return QStringLiteral("FtpDeleteFile");
+    case FtpOperation::ListDirectory:
+        return QStringLiteral("FtpFindFirstFile");
+    }
+    return QString();
+}
+
+FtpSession::FtpSession(const FtpSettings& settings, ErrorReporting reporting, QWidget* owner)
+    : QObject(nullptr),
+      m_reporting(reporting),
+      m_owner(owner),
+      m_client(std::make_shared<FtpClient>(settings, &m_cancel)),
+      m_thread(new QThread(this)),
+      m_workerContext(std::make_unique<QObject>())
+{
+    m_thread->setObjectName(QStringLiteral("ftp"));
+    m_workerContext->moveToThread(m_thread);
+    m_thread->start();
+}
+
+FtpSession::~FtpSession()
+{
+    m_cancel = true;
+    m_thread->quit();
+    m_thread->wait();
+}
+
+bool FtpSession::connect_ip(const QString& ip)
+{
+    if (!m_open || m_active || m_connecting)
+        return false;
+    m_connecting = true;
+    const QString host = ip.trimmed();
+    return start(FtpOperation::Connect, [host](FtpClient& client) { return client.connectTo(host); }, host);
+}
+
+bool FtpSession::GetFile(const QString& name)
+{
+    return GetFile(name, name);
+}
+
+bool FtpSession::GetFile(const QString& name, const QString& localName)
+{
+    const QString localPath = programFile(localName);
+    return start(FtpOperation::GetFile,
+                 [name, localPath](FtpClient& client) { return client.download(name, localPath); });
+}
+
+bool FtpSession::PutFile(const QString& name)
+{
+    if (!m_active)
+        return false;
+    const QString localPath = programFile(name);
+    return start(FtpOperation::PutFile, [name, localPath](FtpClient& client) { return client.upload(localPath, name); });
+}
+
+bool FtpSession::DeleteFile(const QString& name)
+{
+    return start(FtpOperation::DeleteFile, [name](FtpClient& client) { return client.remove(name); });
+}
+
+bool FtpSession::ListDirectory()
+{
+    return start(FtpOperation::ListDirectory, [](FtpClient& client) { return client.list(); });
+}
+
+void FtpSession::ClearDirectory()
+{
+    setDirectory(QString());
+}
+
+void FtpSession::close()
+{
+    m_cancel = true;
+    ++m_generation;
+    m_pending = 0;
+    m_open = false;
+    m_active = false;
+    m_connecting = false;
+    m_address.clear();
+    QMetaObject::invokeMethod(
+        m_workerContext.get(), [client = m_client] { client->disconnect(); }, Qt::QueuedConnection);
+    ClearDirectory();
+}
+
+bool FtpSession::start(FtpOperation operation, Job job, const QString& ip)
+{
+    ++m_pending;
+    const quint64 generation = m_generation;
+    QMetaObject::invokeMethod(
+        m_workerContext.get(),
+        [this, client = m_client, job = std::move(job), generation, operation, ip] {
+            const FtpResult result = job(*client);
+            QMetaObject::invokeMethod(
+                this, [this, generation, operation, ip, result] { deliver(generation, operation, ip, result); },
+                Qt::QueuedConnection);
+        },
+        Qt::QueuedConnection);
+    return true;
+}
+
+void FtpSession::deliver(quint64 generation, FtpOperation operation, const QString& ip, const FtpResult& result)
+{
+    if (generation != m_generation)
+        return;
+    --m_pending;
+    if (operation == FtpOperation::Connect) {
+        m_connecting = false;
+        m_active = result.ok();
+    }
+    if (result.ok())
+        reportSuccess(operation, ip, result);
+    else if (operation == FtpOperation::ListDirectory && result.error == FtpError::noMoreFiles)
+        Q_EMIT statusChanged(QStringLiteral("Das Verzeichnis ist leer!"));
+    else
+        ErrorOut(result.error, ftpCallName(operation), result);
+    Q_EMIT finished(operation, result.ok());
+}
+
+void FtpSession::reportSuccess(FtpOperation operation, const QString& ip, const FtpResult& result)
+{
+    switch (operation) {
+    case FtpOperation::Connect:
+        m_address = ip;
+        break;
+    case FtpOperation::GetFile:
+        Q_EMIT statusChanged(QStringLiteral("Datei erfolgreich geladen"));
+        break;
+    case FtpOperation::PutFile:
+        Q_EMIT statusChanged(QStringLiteral("erfolgreich abgeschlossen !"));
+        break;
+    case FtpOperation::DeleteFile:
+        Q_EMIT statusChanged(QStringLiteral("Log Datei gelöscht ..."));
+        break;
+    case FtpOperation::ListDirectory: {
+        QString text = m_directory;
+        for (const FtpEntry& entry : result.entries)
+            text += entry.name + QStringLiteral("  ") + QString::number(entry.size & 0xffffffffu) + QStringLiteral("\r\n");
+        setDirectory(text);
+        break;
+    }
+    }
+}
+
+void FtpSession::ErrorOut(int dError, const QString& szCallFunction, const FtpResult& result)
+{
+    if (m_reporting == ErrorReporting::Interactive)
+        ErrorOutInteractive(dError, szCallFunction, result);
+    else
+        ErrorOutUnattended(dError, szCallFunction);
+}
+
+void FtpSession::ErrorOutInteractive(int dError, const QString& szCallFunction, const FtpResult& result)
+{
+    if (dError == FtpError::extendedError) {
+        MessageBox::information(m_owner, szCallFunction + QStringLiteral(" Extd Err: ") +
+                                             QString::number(result.responseCode) + QLatin1Char(' ') +
+                                             result.responseText);
+    }
+    const QString question = szCallFunction + QStringLiteral(" Err: ") + QString::number(dError) +
+                             QStringLiteral("\r\nVerbindung und Session schließen ?");
+    if (MessageBox::show(m_owner, QStringLiteral("Fehler !"), question, QMessageBox::Yes | QMessageBox::No) ==
+        QMessageBox::Yes)
+        close();
+}
+
+void FtpSession::ErrorOutUnattended(int dError, const QString& szCallFunction)
+{
+    if (dError == FtpError::extendedError)
+        Q_EMIT statusChanged(QStringLiteral("Fehler beim Synchronisieren : ") + szCallFunction);
+    close();
+}
+
+void FtpSession::setDirectory(const QString& text)
+{
+    m_directory = text;
+    Q_EMIT directoryChanged(m_directory);
+}

@@ -1,0 +1,92 @@
+#pragma once
+
+#include <QDate>
+#include <QHash>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+struct ModVars;
+
+// One record of a terminal's offline log, read from its fixed columns:
+// 1-10 date, 12 up to the next blank the time (its first two characters are the hour),
+// 18-23 the count of input 0, 24-30 the count of input 1 (blanks in a count are ignored).
+struct OfflineRecord {
+    QString datum;
+    QString zeit;
+    QDate day;
+    int stunde = 0;
+    qint32 count0 = 0;
+    qint32 count1 = 0;
+};
+
+// Lines of this length or shorter carry no record.
+constexpr int shortestSkippedLength = 13;
+inline bool carriesRecord(const QString& line)
+{
+    return line.size() > shortestSkippedLength;
+}
+
+// No value when a field does not read; error then says which.
+std::optional<OfflineRecord> readOfflineLine(const QString& line, QString* error);
+
+// The names a terminal's counts are stored under.
+struct TerminalNames {
+    QString name;
+    QString eingang0;
+    QString eingang1;
+};
+TerminalNames terminalNames(const ModVars& vars, int index);
+// The first configured terminal with this address.
+std::optional<int> terminalIndexOf(const ModVars& vars, const QString& address);
+
+// Books a terminal's offline log into tblstatistik so that each record counts once, even when
+// the same file is downloaded again because deleting it on the terminal failed: the lines of the
+// last booked download are remembered per terminal address in the same transaction as the counts.
+// The connection is switched to synchronous=FULL so a commit is on disk before the terminal's
+// file is deleted.
+class OfflineBooking {
+public:
+    explicit OfflineBooking(QSqlDatabase db);
+
+    // Books, in one transaction, every record of lines not booked from this address before, and
+    // remembers lines as booked. Unreadable records are skipped and logged. After the commit, one
+    // log.txt line per newly read record. False, with nothing booked, when the database failed.
+    bool bookDownload(const QString& address, const TerminalNames& names, const QStringList& lines);
+
+    // The terminal's file is gone: its lines need no remembering any more.
+    bool forgetBooked(const QString& address);
+
+    // Lines of the address booked and not yet known to be deleted on the terminal.
+    QStringList rememberedLines(const QString& address);
+
+private:
+    enum class Outcome { Booked, Skipped, Failed };
+    struct LogEntry {
+        QString text;
+        QString zeit;
+        qint32 count0;
+        qint32 count1;
+    };
+    struct HourRow {
+        bool exists = false;
+        qint64 rowId = 0;
+        qint64 haeufigkeit = 0;
+    };
+
+    bool prepare();
+    bool bookLines(const QString& address, const TerminalNames& names, const QStringList& lines,
+                   QList<LogEntry>& logEntries);
+    Outcome Add2Database(const QString& strRemoteEintrag, const TerminalNames& names, QList<LogEntry>& logEntries);
+    std::optional<HourRow> findHourRow(const QString& name, const QString& eingang, const OfflineRecord& record);
+    bool bookCount(const QString& name, const QString& eingang, const OfflineRecord& record, qint32 count);
+    bool rememberLines(const QString& address, const QStringList& lines);
+
+    QSqlDatabase m_db;
+    QSqlQuery m_find;
+    QSqlQuery m_update;
+    QSqlQuery m_insert;
+    bool m_prepared = false;
+};

@@ -1,0 +1,162 @@
+#include "formOffline.h"
+
+#include "app/Clock.h"
+#include "app/Help.h"
+#include "app/MessageBox.h"
+#include "app/ProgramDir.h"
+#include "db/DateValues.h"
+#include "ini/Ini.h"
+#include "settings/ModVars.h"
+#include "ui_formOffline.h"
+
+#include <QFile>
+#include <QTimer>
+
+namespace {
+
+QTimer* stepTimer(QObject* parent, const QString& name)
+{
+    auto* timer = new QTimer(parent);
+    timer->setObjectName(name);
+    timer->setInterval(500);
+    timer->setSingleShot(true);
+    return timer;
+}
+
+QLabel* statusPanel(QWidget* parent, const QString& name)
+{
+    auto* panel = new QLabel(parent);
+    panel->setObjectName(name);
+    return panel;
+}
+
+} // namespace
+
+formOffline::formOffline(QWidget* parent)
+    : QWidget(parent),
+      ui(std::make_unique<Ui::formOffline>()),
+      statusPanel1(nullptr),
+      statusPanel2(nullptr),
+      Timer1(stepTimer(this, QStringLiteral("Timer1"))),
+      Timer2(stepTimer(this, QStringLiteral("Timer2"))),
+      m_session(std::make_unique<FtpSession>(loadFtpSettings(settingsFile()), FtpSession::ErrorReporting::Interactive,
+                                             this))
+{
+    ui->setupUi(this);
+    statusPanel1 = statusPanel(ui->status, QStringLiteral("statusPanel1"));
+    statusPanel2 = statusPanel(ui->status, QStringLiteral("statusPanel2"));
+    ui->status->addWidget(statusPanel1, 1);
+    ui->status->addWidget(statusPanel2, 1);
+
+    connect(m_session.get(), &FtpSession::statusChanged, statusPanel1, &QLabel::setText);
+    connect(m_session.get(), &FtpSession::directoryChanged, ui->FTP_dir, &QPlainTextEdit::setPlainText);
+    connect(m_session.get(), &FtpSession::finished, this, &formOffline::ftpFinished);
+    connect(Timer1, &QTimer::timeout, this, &formOffline::Timer1_Timer);
+    connect(Timer2, &QTimer::timeout, this, &formOffline::Timer2_Timer);
+    connect(ui->Command1, &QPushButton::clicked, this, &formOffline::Command1_Click);
+    connect(ui->ipadresse, &QComboBox::currentTextChanged, this, [this](const QString& text) {
+        if (!text.isEmpty())
+            ui->Command1->setEnabled(true);
+    });
+
+    const QDate today = Clock::today();
+    ui->adatum->setText(shortDate(today.addDays(-30)));
+    ui->edatum->setText(shortDate(today));
+    const ModVars& vars = modVars();
+    for (int i = 0; i < vars.Anzahl && i < maxTerminals; ++i)
+        ui->ipadresse->addItem(vars.Adresse[i]);
+    ui->ipadresse->setCurrentIndex(ui->ipadresse->count() > 0 ? 0 : -1);
+    ui->Command1->setEnabled(!ui->ipadresse->currentText().isEmpty());
+}
+
+formOffline::~formOffline()
+{
+    m_session.reset();
+    ui->FTP_dir->clear();
+}
+
+void formOffline::Command1_Click()
+{
+    if (m_running)
+        return;
+    const auto range = readDateRange(ui->adatum->text(), ui->edatum->text());
+    if (!range) {
+        MessageBox::information(this, QStringLiteral("Fehlerhaftes Datum !"));
+        return;
+    }
+    m_range = *range;
+    m_running = true;
+    ui->aListe->clear();
+    ui->eListe->clear();
+    // Only a file downloaded by this run may be edited and put back.
+    QFile::remove(programFile(offlineLogName));
+    if (!m_session->connect_ip(ui->ipadresse->currentText()))
+        Timer1->start();
+}
+
+void formOffline::ftpFinished(FtpOperation operation, bool ok)
+{
+    switch (operation) {
+    case FtpOperation::Connect:
+        if (ok)
+            m_session->ListDirectory();
+        Timer1->start();
+        break;
+    case FtpOperation::GetFile:
+        if (ok && FileExists(programFile(offlineLogName)))
+            showKeptLines();
+        else
+            endRun();
+        break;
+    case FtpOperation::PutFile:
+        if (ok)
+            m_session->ListDirectory();
+        endRun();
+        break;
+    case FtpOperation::DeleteFile:
+    case FtpOperation::ListDirectory:
+        break;
+    }
+}
+
+void formOffline::Timer1_Timer()
+{
+    m_session->GetFile(offlineLogName);
+}
+
+void formOffline::showKeptLines()
+{
+    const QString localCopy = programFile(offlineLogName);
+    const auto lines = readOfflineLog(localCopy);
+    if (!lines) {
+        endRun();
+        return;
+    }
+    ui->aListe->addItems(*lines);
+    const QStringList kept = linesOutsideRange(*lines, m_range);
+    ui->eListe->addItems(kept);
+    statusPanel2->setText(QString::number(kept.size()) + QStringLiteral("  Listeneinträge überarbeitet ..."));
+    if (!writeOfflineLog(localCopy, kept)) {
+        endRun();
+        return;
+    }
+    Timer2->start();
+}
+
+void formOffline::Timer2_Timer()
+{
+    const int n = ui->eListe->count();
+    QString text = QStringLiteral("Soll die interne Datenbank wirklich mit ") + QString::number(n) +
+                   QStringLiteral(" Einträgen überschrieben werden ?");
+    if (n == 0)
+        text += QStringLiteral("\r\rAchtung in diesem Fall wird die Datenbank koplett gelöscht !");
+    const auto answer = MessageBox::show(this, QStringLiteral("Statistik überschreiben"), text,
+                                         QMessageBox::Yes | QMessageBox::No, QMessageBox::Question);
+    if (answer != QMessageBox::Yes || !m_session->PutFile(offlineLogName))
+        endRun();
+}
+
+void formOffline::endRun()
+{
+    m_running = false;
+}

@@ -1,0 +1,41 @@
+#pragma once
+
+#include "FtpSession.h"
+#include "OfflineLog.h"
+
+#include <QWidget>
+#include <memory>
+
+class QLabel;
+class QTimer;
+
+namespace Ui {
+class formOffline;
+}
+
+// Cuts a date range out of a terminal's offline log: downloads clog.txt, keeps the lines outside
+// the range, and after a confirmation puts the shortened file back on the terminal.
+class formOffline : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit formOffline(QWidget* parent = nullptr);
+    ~formOffline() override;
+
+private:
+    void Command1_Click();
+    void Timer1_Timer();
+    void Timer2_Timer();
+    void ftpFinished(FtpOperation operation, bool ok);
+    void showKeptLines();
+    void endRun();
+
+    std::unique_ptr<Ui::formOffline> ui;
+    QLabel* statusPanel1;
+    QLabel* statusPanel2;
+    QTimer* Timer1;
+    QTimer* Timer2;
+    std::unique_ptr<FtpSession> m_session;
+    bool m_running = false;
+    DateRange m_range;
+};

@@ -1,0 +1,118 @@
+#include "FtpTestServer.h"
+
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+
+namespace {
+
+QString scriptPath()
+{
+    return QFileInfo(QStringLiteral(__FILE__)).absoluteDir().filePath(QStringLiteral("ftp_test_server.py"));
+}
+
+} // namespace
+
+FtpTestServer::FtpTestServer()
+{
+    QDir(m_dir.path()).mkpath(QStringLiteral("root"));
+}
+
+FtpTestServer::~FtpTestServer()
+{
+    stop();
+}
+
+bool FtpTestServer::start(const Options& options)
+{
+    stop();
+    QStringList arguments = {scriptPath(),
+                             QStringLiteral("--host"),
+                             options.host,
+                             QStringLiteral("--port"),
+                             QString::number(options.port),
+                             QStringLiteral("--dir"),
+                             rootDir(),
+                             QStringLiteral("--user"),
+                             options.user,
+                             QStringLiteral("--password"),
+                             options.password,
+                             QStringLiteral("--command-log"),
+                             QDir(m_dir.path()).filePath(QStringLiteral("commands.log"))};
+    for (const QString& verb : options.refuse)
+        arguments << QStringLiteral("--refuse") << verb;
+    for (const QString& verb : options.exitOn)
+        arguments << QStringLiteral("--exit-on") << verb;
+    m_process.setStandardErrorFile(QDir(m_dir.path()).filePath(QStringLiteral("server.log")), QIODevice::Append);
+    // Debian's Python packages load in the system interpreter only.
+    m_process.start(QStringLiteral("/usr/bin/python3"), arguments);
+    if (!m_process.waitForStarted(10000))
+        return false;
+
+    static const QRegularExpression portLine(QStringLiteral("^PORT (\\d+)"));
+    const QDeadlineTimer deadline(10000);
+    QByteArray output;
+    while (!deadline.hasExpired() && m_process.state() == QProcess::Running) {
+        m_process.waitForReadyRead(static_cast<int>(qMax<qint64>(deadline.remainingTime(), 1)));
+        output += m_process.readAllStandardOutput();
+        const QRegularExpressionMatch match = portLine.match(QString::fromLatin1(output));
+        if (match.hasMatch()) {
+            m_host = options.host;
+            m_port = match.captured(1).toInt();
+            return true;
+        }
+    }
+    stop();
+    return false;
+}
+
+void FtpTestServer::stop()
+{
+    if (m_process.state() == QProcess::NotRunning)
+        return;
+    m_process.kill();
+    m_process.waitForFinished(10000);
+}
+
+bool FtpTestServer::isRunning() const
+{
+    return m_process.state() == QProcess::Running;
+}
+
+QString FtpTestServer::rootDir() const
+{
+    return QDir(m_dir.path()).filePath(QStringLiteral("root"));
+}
+
+bool FtpTestServer::exists(const QString& name) const
+{
+    return QFileInfo::exists(QDir(rootDir()).filePath(name));
+}
+
+QByteArray FtpTestServer::read(const QString& name) const
+{
+    QFile file(QDir(rootDir()).filePath(name));
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+void FtpTestServer::write(const QString& name, const QByteArray& bytes) const
+{
+    QFile file(QDir(rootDir()).filePath(name));
+    if (file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        file.write(bytes);
+}
+
+QStringList FtpTestServer::commands() const
+{
+    QFile file(QDir(m_dir.path()).filePath(QStringLiteral("commands.log")));
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return QString::fromLatin1(file.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+}
+
+void FtpTestServer::clearCommands() const
+{
+    QFile::remove(QDir(m_dir.path()).filePath(QStringLiteral("commands.log")));
+}

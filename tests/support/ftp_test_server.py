@@ -1,0 +1,63 @@
+"""A terminal's FTP server for tests: loopback only, one user, one directory.
+
+Prints "PORT <n>" once it listens. Every command verb it receives is appended to
+the command log (one per line, arguments left out so no password is written).
+"""
+import argparse
+import ipaddress
+import os
+import sys
+
+from pyftpdlib.authorizers import DummyAuthorizer
+from pyftpdlib.handlers import FTPHandler
+from pyftpdlib.servers import FTPServer
+
+
+def parse_args():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--host", default="127.0.0.1")
+    parser.add_argument("--port", type=int, default=0)
+    parser.add_argument("--dir", required=True)
+    parser.add_argument("--user", required=True)
+    parser.add_argument("--password", required=True)
+    parser.add_argument("--command-log", required=True)
+    parser.add_argument("--refuse", action="append", default=[],
+                        help="command verb answered with 550 (e.g. DELE, RETR)")
+    parser.add_argument("--exit-on", action="append", default=[],
+                        help="command verb on which the server dies without answering")
+    return parser.parse_args()
+
+
+def make_handler(args):
+    refused = {verb.upper() for verb in args.refuse}
+    fatal = {verb.upper() for verb in args.exit_on}
+
+    class TerminalHandler(FTPHandler):
+        def process_command(self, cmd, *rest, **kwargs):
+            with open(args.command_log, "a", encoding="ascii") as log:
+                log.write(cmd + "\n")
+            if cmd in fatal:
+                os._exit(3)
+            if cmd in refused:
+                self.respond("550 Not allowed here.")
+                return
+            super().process_command(cmd, *rest, **kwargs)
+
+    authorizer = DummyAuthorizer()
+    authorizer.add_user(args.user, args.password, args.dir, perm="elradfmwMT")
+    TerminalHandler.authorizer = authorizer
+    TerminalHandler.banner = "terminal ready"
+    return TerminalHandler
+
+
+def main():
+    args = parse_args()
+    if not ipaddress.ip_address(args.host).is_loopback:
+        sys.exit("only loopback addresses")
+    server = FTPServer((args.host, args.port), make_handler(args))
+    print("PORT", server.address[1], flush=True)
+    server.serve_forever()
+
+
+if __name__ == "__main__":
+    main()
