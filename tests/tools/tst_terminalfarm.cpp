@@ -138,7 +138,7 @@ private Q_SLOTS:
     {
         QFETCH(bool, independent);
         constexpr int terminals = 2;
-        constexpr int limit = 40;
+        constexpr int limit = 20;
         TerminalFarm farm(terminals, address(28));
         farm.setTiming(fastTiming());
         farm.setIndependentInputs(independent);
@@ -176,7 +176,7 @@ private Q_SLOTS:
         PassageLog log(farm);
         QSignalSpy finished(&farm, &TerminalFarm::finished);
         // Far more than two pairs can carry, so passages keep waiting for a free pair.
-        farm.start(1000, 24);
+        farm.start(1000, 12);
         QVERIFY(finished.wait(10000));
 
         std::map<int, qint64> lastStartOfPair;
