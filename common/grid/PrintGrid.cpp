@@ -18,13 +18,16 @@ double mmToDevice(double mm, const QPrinter& printer)
     return mm / mmPerInch * printer.resolution();
 }
 
-// Column widths on paper: the grid's widths, narrowed together when they exceed the page.
-QVector<double> paperWidths(const FlexGrid& grid, const QPrinter& printer, double available)
+// Column widths on paper: the grid's widths, at least as wide as the column titles, narrowed
+// together when they exceed the page.
+QVector<double> paperWidths(const FlexGrid& grid, const QPrinter& printer, const QFontMetricsF& titleMetrics,
+                            double available)
 {
     QVector<double> widths;
     double total = 0;
     for (int column = 0; column < grid.cols(); ++column) {
-        const double width = grid.colWidthTwips(column) / twipsPerInch * printer.resolution();
+        const double title = titleMetrics.horizontalAdvance(grid.textMatrix(0, column)) + titleMetrics.height();
+        const double width = std::max(title, grid.colWidthTwips(column) / twipsPerInch * printer.resolution());
         widths.append(width);
         total += width;
     }
@@ -82,7 +85,8 @@ QString PrintGrid(QPrinter& printer, const FlexGrid& grid, const PageMargins& ma
 
     painter.setFont(cellFont);
     const double rowHeight = painter.fontMetrics().height() * 1.4;
-    const QVector<double> widths = paperWidths(grid, printer, rowArea.width());
+    const QVector<double> widths =
+        paperWidths(grid, printer, QFontMetricsF(titleFont, &printer), rowArea.width());
     const QVector<QStringList>& rows = grid.model().rows();
     const int rowsPerPage = std::max(1, static_cast<int>(rowArea.height() / rowHeight) - 1);
     const QString line = withoutLineBreaks(headerLine);

@@ -1,0 +1,55 @@
+#pragma once
+
+#include "Auswertung.h"
+
+#include <QChartView>
+#include <QImage>
+#include <QList>
+
+class ChartDepth;
+
+// The result chart: one series per input, one category per day or hour, in one of eleven types.
+class EvaluationChart : public QChartView {
+    Q_OBJECT
+
+public:
+    // The type codes: 0 3D bars, 1 2D bars, 2 3D lines, 3 2D lines, 4 3D areas, 5 2D areas,
+    // 6 3D steps, 7 2D steps, 8 3D combination, 9 2D combination, 14 2D pie.
+    static const QList<int>& chartTypes();
+
+    explicit EvaluationChart(QWidget* parent = nullptr);
+
+    // False, and the type stays, for a code that is no chart type.
+    bool setChartType(int code);
+    int chartType() const { return m_type; }
+
+    void setCategoryTitle(const QString& title);
+    QString categoryTitle() const { return m_categoryTitle; }
+
+    void setMatrix(const ChartMatrix& matrix);
+    const ChartMatrix& matrix() const { return m_matrix; }
+
+    // Series drawn by the chart itself (the 3D types draw their own picture over the axes).
+    int seriesCount() const;
+    bool drawsDepth() const { return m_depth != nullptr; }
+
+    QImage picture();
+
+Q_SIGNALS:
+    void rightButtonPressed(const QPoint& globalPosition);
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override;
+
+private:
+    void rebuild();
+    void build2D(class QAbstractAxis* categories, class QValueAxis* values);
+    void build3D(class QAbstractAxis* categories, class QValueAxis* values);
+    void buildPie();
+    QColor color(int series) const;
+
+    ChartMatrix m_matrix;
+    int m_type = 1;
+    QString m_categoryTitle;
+    ChartDepth* m_depth = nullptr;
+};

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QString>
+
+// The evaluation program's own keys of einstellung.ini.
+namespace StatistikSettings {
+
+// The query fields as last accepted, with their defaults.
+struct QueryFields {
+    QString von;
+    QString bis;
+    QString datum;
+    QString s1;
+    QString s2;
+};
+
+QueryFields readQueryFields();
+// The period fields von and bis.
+void SetValues1(const QString& von, const QString& bis);
+// The single-day fields datum_, s1 and s2.
+void SetValues2(const QString& datum, const QString& s1, const QString& s2);
+
+int chartType();
+void setChartType(int code);
+
+bool autoDruck();
+void setAutoDruck(bool checked);
+
+// 1 writes error lines to statistik.log.
+int logging();
+
+QString drucker();
+
+QString read(const QString& section, const QString& key, const QString& defaultValue);
+void write(const QString& section, const QString& key, const QString& value);
+
+// Whole number of a settings text; the default when it is none.
+int wholeNumber(const QString& text, int defaultValue);
+
+} // namespace StatistikSettings
