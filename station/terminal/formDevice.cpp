@@ -85,6 +85,10 @@ formDevice::formDevice(QWidget* parent)
     createTimers();
     setPinger(new Pinger);
     connect(m_socketInput, &QTcpSocket::readyRead, this, &formDevice::dataArrival);
+    // Each poll must leave at once: held back and merged requests would be answered late and
+    // merged, and only the first byte of an answer counts.
+    connect(m_socketInput, &QTcpSocket::connected, this,
+            [this] { m_socketInput->setSocketOption(QAbstractSocket::LowDelayOption, 1); });
     connect(m_sabotage, &SabotageWatch::attemptStarted, this, &formDevice::sabotageStarted);
     connect(m_sabotage, &SabotageWatch::attemptStopped, this, &formDevice::sabotageStopped);
     placeControls(inputsPerTerminal);

@@ -1,0 +1,141 @@
+// One station process with 51 terminal windows against 51 simulated terminals on
+// 127.0.0.1-127.0.0.51: CPU use while idle polling, then passages at a given rate, and a check
+// that the database holds exactly the generated passages.
+#include "TerminalFarm.h"
+#include "db/Database.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QTextStream>
+#include <QTimer>
+#include <QEventLoop>
+#include <QThread>
+#include <unistd.h>
+
+namespace {
+
+constexpr int terminals = 51;
+
+void waitFor(int ms)
+{
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+// utime + stime of a process in seconds.
+double cpuSeconds(qint64 pid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return 0;
+    const QList<QByteArray> fields = stat.readAll().split(' ');
+    return (fields.value(13).toDouble() + fields.value(14).toDouble()) / double(sysconf(_SC_CLK_TCK));
+}
+
+void writeSettings(const QString& dir)
+{
+    QFile ini(QDir(dir).filePath(QStringLiteral("einstellung.ini")));
+    ini.open(QIODevice::WriteOnly);
+    QTextStream out(&ini);
+    out << "[Verbindung]\r\nAnzahl=" << terminals << "\r\n";
+    for (int i = 0; i < terminals; ++i)
+        out << "Adresse" << i << "=127.0.0." << (i + 1) << "\r\n";
+    out << "[Namenszuweisungen]\r\n";
+    for (int i = 0; i < terminals; ++i)
+        out << "IPName" << i << "=T" << i << "\r\n";
+    out << "[Sabotage]\r\nisOn=False\r\n";
+}
+
+qint64 storedCount(QSqlDatabase& db, int terminal, const QString& input)
+{
+    QSqlQuery query(db);
+    query.prepare(QStringLiteral("SELECT SUM(Haeufigkeit) FROM tblstatistik WHERE IP=? AND Eingang=?"));
+    query.addBindValue(QStringLiteral("T%1").arg(terminal));
+    query.addBindValue(input);
+    return query.exec() && query.next() ? query.value(0).toLongLong() : -1;
+}
+
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    QCoreApplication app(argc, argv);
+    const double rate = argc > 1 ? QByteArray(argv[1]).toDouble() : 150.0;
+    const int seconds = argc > 2 ? QByteArray(argv[2]).toInt() : 20;
+    QTextStream out(stdout);
+
+    QTemporaryDir dir;
+    dir.setAutoRemove(qEnvironmentVariableIsEmpty("BENCH_KEEP"));
+    out << "program directory: " << dir.path() << "\n";
+    writeSettings(dir.path());
+    TerminalFarm farm(terminals, QHostAddress(QStringLiteral("127.0.0.1")));
+    if (!farm.listen()) {
+        out << "cannot listen on 127.0.0.1-51 (ports 3004/3001 taken?)\n";
+        return 1;
+    }
+    QProcess station;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("TALLERO_HOME"), dir.path());
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    station.setProcessEnvironment(environment);
+    station.start(QStringLiteral(STATION_BIN), {});
+    station.waitForStarted();
+    waitFor(4000);
+    int connected = 0;
+    for (int i = 0; i < terminals; ++i)
+        connected += farm.terminal(i)->inputConnected() ? 1 : 0;
+    out << "terminals connected: " << connected << "/" << terminals << "\n";
+
+    const double idleStart = cpuSeconds(station.processId());
+    waitFor(10000);
+    const double idleCpu = (cpuSeconds(station.processId()) - idleStart) / 10.0;
+    out << "idle polling CPU: " << QString::number(idleCpu * 100, 'f', 1) << " % of one core\n";
+
+    out << "farm capacity: " << QString::number(farm.capacity(), 'f', 0) << " passages/s; generating " << rate
+        << "/s for " << seconds << " s\n";
+    out.flush();
+    farm.setSeed(7);
+    const double loadStart = cpuSeconds(station.processId());
+    QElapsedTimer loadTimer;
+    loadTimer.start();
+    farm.start(rate);
+    waitFor(seconds * 1000);
+    farm.stop();
+    while (!farm.idle())
+        waitFor(50);
+    const double elapsed = loadTimer.elapsed() / 1000.0;
+    waitFor(1000);
+    const double loadCpu = (cpuSeconds(station.processId()) - loadStart) / elapsed;
+
+    OpenedDatabase opened =
+        openDatabase(QDir(dir.path()).filePath(QStringLiteral("tallero.mdb")), QStringLiteral("bench"), OpenMode::ReadOnly);
+    const QStringList names = {QStringLiteral("IN1"), QStringLiteral("OUT1"), QStringLiteral("IN2"), QStringLiteral("OUT2")};
+    qint64 stored = 0;
+    int mismatches = 0;
+    for (int t = 0; t < terminals; ++t) {
+        for (int k = 0; k < 4; ++k) {
+            const qint64 inDb = std::max<qint64>(0, storedCount(opened.db, t, names[k]));
+            stored += inDb;
+            if (inDb != farm.generatedCount(t, k)) {
+                ++mismatches;
+                if (mismatches <= 8)
+                    out << "  T" << t << " " << names[k] << ": generated " << farm.generatedCount(t, k) << ", recorded "
+                        << inDb << "\n";
+            }
+        }
+    }
+    out << "generated " << farm.generatedTotal() << " passages in " << QString::number(elapsed, 'f', 1) << " s ("
+        << QString::number(farm.generatedTotal() / elapsed, 'f', 1) << "/s); recorded " << stored
+        << "; inputs with a different count: " << mismatches << "\n";
+    out << "station CPU under load: " << QString::number(loadCpu * 100, 'f', 1) << " % of one core\n";
+    opened.db = QSqlDatabase();
+    closeDatabase(QStringLiteral("bench"));
+    station.kill();
+    station.waitForFinished();
+    return mismatches == 0 ? 0 : 2;
+}
