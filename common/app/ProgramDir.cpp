@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFileInfo>
 
 QString programDir()
 {
@@ -14,4 +15,12 @@ QString programDir()
 QString programFile(const QString& fileName)
 {
     return QDir(programDir()).filePath(fileName);
+}
+
+QString programExecutable(const QString& name)
+{
+    const QString inProgramDir = programFile(name);
+    if (QFileInfo(inProgramDir).isExecutable())
+        return inProgramDir;
+    return QDir(QCoreApplication::applicationDirPath()).filePath(name);
 }

@@ -6,3 +6,7 @@
 // else the directory of the running executable.
 QString programDir();
 QString programFile(const QString& fileName);
+
+// A program of the system: in the program directory, else beside the running executable (a
+// program directory set by TALLERO_HOME may hold data only).
+QString programExecutable(const QString& name);

@@ -1,6 +1,12 @@
 #include "formMain.h"
 
+#include "FloorCounting.h"
+#include "formEtage.h"
+#include "formStatus.h"
+#include "formZaehlerDisplay.h"
+#include "app/Help.h"
 #include "app/MessageBox.h"
+#include "app/ProgramDir.h"
 #include "app/Twips.h"
 #include "db/Database.h"
 #include "ini/Ini.h"
@@ -9,6 +15,8 @@
 #include "terminal/formDevice.h"
 
 #include <QCloseEvent>
+#include <QMenuBar>
+#include <QProcess>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 
@@ -31,7 +39,77 @@ formMain::formMain(QWidget* parent) : QMainWindow(parent), m_mdi(new QMdiArea(th
     MessageBox::setProgramTitle(programTitle);
     m_mdi->setObjectName(QStringLiteral("mdiArea"));
     setCentralWidget(m_mdi);
+    createMenus();
     resize(1100, 720);
+}
+
+void formMain::createMenus()
+{
+    const auto menu = [](QMenu* parent, const char* name, const QString& caption) {
+        QMenu* sub = parent->addMenu(caption);
+        sub->setObjectName(QLatin1String(name));
+        sub->menuAction()->setObjectName(QLatin1String(name));
+        return sub;
+    };
+    const auto entry = [this](QMenu* parent, const char* name, const QString& caption, auto handler) {
+        QAction* action = parent->addAction(caption);
+        action->setObjectName(QLatin1String(name));
+        if constexpr (!std::is_same_v<decltype(handler), std::nullptr_t>)
+            connect(action, &QAction::triggered, this, handler);
+        return action;
+    };
+    const auto separator = [](QMenu* parent, const char* name) {
+        parent->addSeparator()->setObjectName(QLatin1String(name));
+    };
+
+    QMenu* einstellungen = menuBar()->addMenu(QStringLiteral("&Einstellungen"));
+    einstellungen->setObjectName(QStringLiteral("mnueinstellungen"));
+    QMenu* optionen = menu(einstellungen, "mnuopt", QStringLiteral("Optionen"));
+    entry(optionen, "mnuoptionen", QStringLiteral("&Allgemeine Optionen"), nullptr);
+    entry(optionen, "mnuetage", QStringLiteral("&Etagenzählung Optionen"), [this] {
+        showTool(m_formEtage, [] { return new formEtage; });
+        m_formEtage->move(0, 0);
+    });
+    entry(optionen, "mnuReset", QStringLiteral("&Zählperiode festlegen"), nullptr);
+    QMenu* statistik = menu(einstellungen, "mnustat", QStringLiteral("Statistik"));
+    entry(statistik, "mnuein", QStringLiteral("Statistik &einsehen"), &formMain::startStatistik);
+    entry(statistik, "mnuclear", QStringLiteral("Statistik &löschen"), nullptr);
+    separator(statistik, "mnutrenn2");
+    entry(statistik, "mnuDbKopieren", QStringLiteral("&Datensätze kopieren"), nullptr);
+    entry(statistik, "mnumerge", QStringLiteral("&Statistik Datenbanken zusammenfügen"), nullptr);
+    separator(einstellungen, "mnutrenn1");
+    QMenu* sabotage = menu(einstellungen, "mnusab", QStringLiteral("Sabotage Funktionen"));
+    entry(sabotage, "mnusab2", QStringLiteral("Sabotage Optionen"), nullptr);
+    entry(sabotage, "mnusabtab", QStringLiteral("Sabotage Tabelle anzeigen"), nullptr);
+
+    QMenu* tools = menuBar()->addMenu(QStringLiteral("&Tools"));
+    tools->setObjectName(QStringLiteral("mnutools"));
+    entry(tools, "mnuconv", QStringLiteral("&Datenbank nach txt konvertieren "), nullptr);
+    entry(tools, "mnubsp", QStringLiteral("&Beispiel Eintrag in DB vornehmen (TEST)"), &formMain::testEntry);
+    entry(tools, "mnustatus", QStringLiteral("&Statusfenster"),
+          [this] { showTool(m_formStatus, [this] { return new formStatus(this); }); });
+    separator(tools, "mnutrenn5");
+    QMenu* offline = menu(tools, "mnuoff", QStringLiteral("Offline Funktionen"));
+    entry(offline, "mnusynch", QStringLiteral("Synchronisations- Uhrzeit festlegen"), nullptr);
+    QMenu* abgleich = menu(offline, "mnuabglich", QStringLiteral("Datenbanken synchronisieren (offline <-> intern)"));
+    entry(abgleich, "mnuk1", QStringLiteral("Tallero Nr. 1"), nullptr);
+    entry(abgleich, "mnuk2", QStringLiteral("Tallero Nr. 2"), nullptr);
+    entry(offline, "mnuoffline", QStringLiteral("Offline Datenbank verwalten"), nullptr);
+
+    QAction* info = menuBar()->addAction(QStringLiteral("&?"));
+    info->setObjectName(QStringLiteral("mnuinfo"));
+    connect(info, &QAction::triggered, this, &formMain::aboutBox);
+}
+
+void formMain::showTool(QPointer<QWidget>& window, const std::function<QWidget*()>& create)
+{
+    if (!window) {
+        window = create();
+        window->setAttribute(Qt::WA_DeleteOnClose);
+    }
+    window->show();
+    window->raise();
+    window->activateWindow();
 }
 
 formMain::~formMain()
@@ -80,6 +158,55 @@ void formMain::initializeDevices()
 {
     for (int i = 0; i < modVars().Anzahl; ++i)
         initDevice(i);
+    if (modVars().EtagenZaehlungAktiv)
+        showFloorDisplay();
+    displayEtagenStatistik();
+}
+
+void formMain::showFloorDisplay()
+{
+    if (!m_floorDisplay) {
+        m_floorDisplay = new formZaehlerDisplay(modVars().anzahlEtagen);
+        m_mdi->addSubWindow(m_floorDisplay, Qt::SubWindow | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                                                Qt::WindowMinimizeButtonHint);
+    }
+    QWidget* frame = m_floorDisplay->parentWidget();
+    frame->adjustSize();
+    frame->move(0, twipsToPixels(3600));
+    frame->show();
+}
+
+void formMain::displayEtagenStatistik()
+{
+    if (!m_floorDisplay)
+        return;
+    m_floorDisplay->showTotals(floorTotals(modVars(), [this](int terminal, int input) {
+        return m_devices[terminal] ? m_devices[terminal]->getAnzahl(input) : 0;
+    }));
+}
+
+void formMain::startStatistik()
+{
+    const QString program = programExecutable(QStringLiteral("statistik"));
+    if (FileExists(program))
+        QProcess::startDetached(program, {}, programDir());
+}
+
+void formMain::testEntry()
+{
+    formDevice* second = m_devices[1];
+    if (!second)
+        return;
+    second->blinken(0, 1);
+    second->SaveStat(modVars().eingangName[1][0]);
+    second->showStatusText(1, 0);
+}
+
+void formMain::aboutBox()
+{
+    MessageBox::information(this, QStringLiteral("Tallero Programmversion: %1.%2\r\r").arg(PROJECT_VERSION_MAJOR).arg(PROJECT_VERSION_MINOR) +
+                                      QStringLiteral("Tallero Kundenzählung – Entwicklung und Vertrieb: Tallero-Team\r"
+                                                     "https://tallero.example"));
 }
 
 void formMain::initDevice(int i)
@@ -90,6 +217,7 @@ void formMain::initDevice(int i)
                                                             Qt::WindowTitleHint | Qt::WindowMinimizeButtonHint);
     window->setObjectName(QStringLiteral("Tallero_%1").arg(i + 1));
     window->setAttribute(Qt::WA_DeleteOnClose);
+    connect(device, &formDevice::dayTotalsChanged, this, &formMain::displayEtagenStatistik);
     window->setWindowTitle(QStringLiteral("Tallero %1").arg(i + 1));
     device->initializeTerminal(i);
     window->adjustSize();

@@ -3,11 +3,15 @@
 #include "settings/ModVars.h"
 
 #include <QMainWindow>
+#include <QPointer>
+#include <functional>
 #include <array>
 
+class QAction;
 class QMdiArea;
 class QMdiSubWindow;
 class formDevice;
+class formZaehlerDisplay;
 
 // The station's main window: one terminal window per configured terminal.
 class formMain : public QMainWindow {
@@ -27,6 +31,7 @@ public:
     void connectToDevice(int i);
     void disconnectAll();
     void connectAll();
+    void displayEtagenStatistik();
 
     formDevice* device(int i) const { return m_devices[i]; }
 
@@ -34,10 +39,20 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    void createMenus();
     void reportBoundedSettings();
     void delDevice(int i);
+    void showFloorDisplay();
+    void startStatistik();
+    void testEntry();
+    void aboutBox();
+    // Shows a tool window, creating it on first use; at (0, 0) when placed is set.
+    void showTool(QPointer<QWidget>& window, const std::function<QWidget*()>& create);
 
     QMdiArea* m_mdi;
+    QPointer<formZaehlerDisplay> m_floorDisplay;
+    QPointer<QWidget> m_formEtage;
+    QPointer<QWidget> m_formStatus;
     std::array<formDevice*, maxTerminals> m_devices{};
     bool m_databaseOpen = false;
 };

@@ -1,0 +1,176 @@
+#include "../terminal/TerminalFixture.h"
+#include "SimulatedTerminal.h"
+#include "app/Twips.h"
+#include "shell/formMain.h"
+#include "shell/formStatus.h"
+#include "terminal/formDevice.h"
+
+#include <QAction>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMdiSubWindow>
+
+namespace {
+
+void writeSettings(const TempProgramDir& dir, const QByteArray& extra = QByteArray())
+{
+    dir.write(QStringLiteral("einstellung.ini"), "[Verbindung]\r\nAnzahl=2\r\nAdresse0=127.0.8.1\r\n"
+                                                 "Adresse1=127.0.8.2\r\n[Namenszuweisungen]\r\nIPName1=Hof\r\n"
+                                                 "[Sabotage]\r\nisOn=False\r\n" + extra);
+}
+
+QAction* action(const formMain& window, const char* name)
+{
+    return window.findChild<QAction*>(QLatin1String(name));
+}
+
+} // namespace
+
+class TestFormMain : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init() { resetToDefaultSettings(); }
+
+    void menuEntriesCarryTheirCaptions_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("caption");
+        const QList<QPair<const char*, const char*>> entries = {
+            {"mnuoptionen", "&Allgemeine Optionen"},
+            {"mnuetage", "&Etagenzählung Optionen"},
+            {"mnuReset", "&Zählperiode festlegen"},
+            {"mnuein", "Statistik &einsehen"},
+            {"mnuclear", "Statistik &löschen"},
+            {"mnuDbKopieren", "&Datensätze kopieren"},
+            {"mnumerge", "&Statistik Datenbanken zusammenfügen"},
+            {"mnusab2", "Sabotage Optionen"},
+            {"mnusabtab", "Sabotage Tabelle anzeigen"},
+            {"mnuconv", "&Datenbank nach txt konvertieren "},
+            {"mnubsp", "&Beispiel Eintrag in DB vornehmen (TEST)"},
+            {"mnusynch", "Synchronisations- Uhrzeit festlegen"},
+            {"mnuk1", "Tallero Nr. 1"},
+            {"mnuk2", "Tallero Nr. 2"},
+            {"mnuoffline", "Offline Datenbank verwalten"},
+            {"mnuinfo", "&?"},
+            {"mnuopt", "Optionen"},
+            {"mnustat", "Statistik"},
+            {"mnusab", "Sabotage Funktionen"},
+            {"mnuoff", "Offline Funktionen"},
+            {"mnuabglich", "Datenbanken synchronisieren (offline <-> intern)"},
+        };
+        for (const auto& [name, caption] : entries)
+            QTest::newRow(name) << QString::fromLatin1(name) << QString::fromUtf8(caption);
+    }
+    void menuEntriesCarryTheirCaptions()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, caption);
+        formMain window;
+        QAction* entry = window.findChild<QAction*>(name);
+        QVERIFY2(entry, qPrintable(name));
+        QCOMPARE(entry->text(), caption);
+    }
+
+    void testEntryFlashesAndRecordsOnTheSecondTerminal()
+    {
+        TempProgramDir dir;
+        writeSettings(dir);
+        SimulatedTerminal first(QHostAddress(QStringLiteral("127.0.8.1")));
+        SimulatedTerminal second(QHostAddress(QStringLiteral("127.0.8.2")));
+        QVERIFY(first.listen() && second.listen());
+        formMain window;
+        QVERIFY(window.startUp());
+        QTRY_VERIFY(window.device(1)->isOn());
+        action(window, "mnubsp")->trigger();
+        QTRY_COMPARE(second.receivedCommands(), QByteArray("\x79\x00", 2));
+        QCOMPARE(first.receivedCommands(), QByteArray());
+        QCOMPARE(window.device(1)->getAnzahl(0), 1);
+        QVERIFY(window.device(1)->findChild<QLabel*>(QStringLiteral("lblStatus_0"))->text().startsWith(
+            QStringLiteral("Kunden gezählt      1\n")));
+    }
+
+    void testEntryWithOneTerminalDoesNothing()
+    {
+        TempProgramDir dir;
+        dir.write(QStringLiteral("einstellung.ini"), "[Verbindung]\r\nAnzahl=1\r\nAdresse0=127.0.8.1\r\n");
+        formMain window;
+        QVERIFY(window.startUp());
+        action(window, "mnubsp")->trigger();
+        OpenedDatabase opened = openDatabase(databaseFile(), QStringLiteral("check"), OpenMode::ReadOnly);
+        QSqlQuery rows(opened.db);
+        QVERIFY(rows.exec(QStringLiteral("SELECT COUNT(*) FROM tblstatistik")) && rows.next());
+        QCOMPARE(rows.value(0).toInt(), 0);
+        rows = QSqlQuery();
+        opened.db = QSqlDatabase();
+        closeDatabase(QStringLiteral("check"));
+    }
+
+    void aboutBoxNamesTheVersion()
+    {
+        MessageBoxRecorder boxes;
+        formMain window;
+        action(window, "mnuinfo")->trigger();
+        QCOMPARE(boxes.shown().size(), 1);
+        QCOMPARE(boxes.shown().first().title, QStringLiteral("Tallero Terminal-Steuerung"));
+        QVERIFY(boxes.texts().first().startsWith(QStringLiteral("Tallero Programmversion: 7.0\r\r")));
+        QCOMPARE(window.windowTitle(), QStringLiteral("Tallero Terminal-Steuerung Version 7.0"));
+    }
+
+    void floorDisplayFollowsTheDayTotals()
+    {
+        TempProgramDir dir;
+        writeSettings(dir, "[EtagenZaehlung]\r\naktiviert=1\r\nanzahlEtagen=1\r\netagenZaehler10=127.0.8.2\r\n"
+                           "[Verbindung]\r\nAnzahlEinheiten1=1\r\n");
+        formMain window;
+        QVERIFY(window.startUp());
+        auto* floor1 = window.findChild<QLineEdit*>(QStringLiteral("txtEtage_0"));
+        QVERIFY(floor1);
+        QCOMPARE(floor1->text(), QStringLiteral("0"));
+        QCOMPARE(window.findChild<QWidget*>(QStringLiteral("formZaehlerDisplay"))->parentWidget()->y(),
+                 twipsToPixels(3600));
+        window.device(1)->SaveStat(QStringLiteral("IN1"));
+        window.device(1)->SaveStat(QStringLiteral("IN1"));
+        window.device(1)->showStatusText(1, 0);
+        QCOMPARE(floor1->text(), QStringLiteral("2"));
+    }
+
+    void statistikIsStartedFromTheProgramDirectory()
+    {
+        TempProgramDir dir;
+        dir.write(QStringLiteral("statistik"), "#!/bin/sh\necho started > \"$TALLERO_HOME/started.txt\"\n");
+        QFile(dir.file(QStringLiteral("statistik")))
+            .setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        formMain window;
+        action(window, "mnuein")->trigger();
+        QTRY_VERIFY(QFile::exists(dir.file(QStringLiteral("started.txt"))));
+    }
+
+    void statusWindowRemembersItsPlaceAndTogglesTheMainWindow()
+    {
+        TempProgramDir dir;
+        formMain window;
+        window.show();
+        QCOMPARE(statusWindowPositionTwips(), QPoint(600, 600));
+        action(window, "mnustatus")->trigger();
+        auto* status = formStatus::instance();
+        QVERIFY(status);
+        QVERIFY(status->windowFlags() & Qt::WindowStaysOnTopHint);
+        QVERIFY(status->windowFlags() & Qt::FramelessWindowHint);
+        auto* box = status->findChild<QLabel*>(QStringLiteral("status2_1"));
+        QTest::mousePress(box, Qt::LeftButton, {}, QPoint(5, 5));
+        QTest::mouseRelease(box, Qt::LeftButton, {}, QPoint(5, 5));
+        QCOMPARE(ReadINI(settingsFile(), QStringLiteral("FensterPosition"), QStringLiteral("LeftPos"), QString()),
+                 QString::number(pixelsToTwips(status->x())));
+        QCOMPARE(ReadINI(settingsFile(), QStringLiteral("FensterPosition"), QStringLiteral("TopPos"), QString()),
+                 QString::number(pixelsToTwips(status->y())));
+        QTest::mouseDClick(box, Qt::LeftButton);
+        QVERIFY(!window.isVisible());
+        QTest::mouseDClick(status->findChild<QLabel*>(QStringLiteral("Label1")), Qt::LeftButton);
+        QVERIFY(window.isVisible());
+        status->close();
+    }
+};
+
+QTEST_MAIN(TestFormMain)
+#include "tst_formMain.moc"
