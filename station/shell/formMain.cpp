@@ -1,7 +1,12 @@
 #include "formMain.h"
 
 #include "FloorCounting.h"
+#include "formDeviceEinstellungen.h"
 #include "formEtage.h"
+#include "formOptions.h"
+#include "formResetZeit.h"
+#include "formSabotageOptions.h"
+#include "formSabotageView.h"
 #include "formStatus.h"
 #include "formZaehlerDisplay.h"
 #include "app/Help.h"
@@ -65,12 +70,13 @@ void formMain::createMenus()
     QMenu* einstellungen = menuBar()->addMenu(QStringLiteral("&Einstellungen"));
     einstellungen->setObjectName(QStringLiteral("mnueinstellungen"));
     QMenu* optionen = menu(einstellungen, "mnuopt", QStringLiteral("Optionen"));
-    entry(optionen, "mnuoptionen", QStringLiteral("&Allgemeine Optionen"), nullptr);
+    entry(optionen, "mnuoptionen", QStringLiteral("&Allgemeine Optionen"), &formMain::showOptions);
     entry(optionen, "mnuetage", QStringLiteral("&Etagenzählung Optionen"), [this] {
         showTool(m_formEtage, [] { return new formEtage; });
         m_formEtage->move(0, 0);
     });
-    entry(optionen, "mnuReset", QStringLiteral("&Zählperiode festlegen"), nullptr);
+    entry(optionen, "mnuReset", QStringLiteral("&Zählperiode festlegen"),
+          [this] { showTool(m_formResetZeit, [] { return new formResetZeit; }); });
     QMenu* statistik = menu(einstellungen, "mnustat", QStringLiteral("Statistik"));
     entry(statistik, "mnuein", QStringLiteral("Statistik &einsehen"), &formMain::startStatistik);
     entry(statistik, "mnuclear", QStringLiteral("Statistik &löschen"), nullptr);
@@ -79,8 +85,10 @@ void formMain::createMenus()
     entry(statistik, "mnumerge", QStringLiteral("&Statistik Datenbanken zusammenfügen"), nullptr);
     separator(einstellungen, "mnutrenn1");
     QMenu* sabotage = menu(einstellungen, "mnusab", QStringLiteral("Sabotage Funktionen"));
-    entry(sabotage, "mnusab2", QStringLiteral("Sabotage Optionen"), nullptr);
-    entry(sabotage, "mnusabtab", QStringLiteral("Sabotage Tabelle anzeigen"), nullptr);
+    entry(sabotage, "mnusab2", QStringLiteral("Sabotage Optionen"),
+          [this] { showTool(m_formSabotageOptions, [] { return new formSabotageOptions; }); });
+    entry(sabotage, "mnusabtab", QStringLiteral("Sabotage Tabelle anzeigen"),
+          [this] { showTool(m_formSabotageView, [] { return new formSabotageView; }); });
 
     QMenu* tools = menuBar()->addMenu(QStringLiteral("&Tools"));
     tools->setObjectName(QStringLiteral("mnutools"));
@@ -90,7 +98,10 @@ void formMain::createMenus()
           [this] { showTool(m_formStatus, [this] { return new formStatus(this); }); });
     separator(tools, "mnutrenn5");
     QMenu* offline = menu(tools, "mnuoff", QStringLiteral("Offline Funktionen"));
-    entry(offline, "mnusynch", QStringLiteral("Synchronisations- Uhrzeit festlegen"), nullptr);
+    entry(offline, "mnusynch", QStringLiteral("Synchronisations- Uhrzeit festlegen"), [this] {
+        disconnectAll();
+        showOptions();
+    });
     QMenu* abgleich = menu(offline, "mnuabglich", QStringLiteral("Datenbanken synchronisieren (offline <-> intern)"));
     entry(abgleich, "mnuk1", QStringLiteral("Tallero Nr. 1"), nullptr);
     entry(abgleich, "mnuk2", QStringLiteral("Tallero Nr. 2"), nullptr);
@@ -105,6 +116,8 @@ void formMain::showTool(QPointer<QWidget>& window, const std::function<QWidget*(
 {
     if (!window) {
         window = create();
+        // Owned by the main window, so they close with it.
+        window->setParent(this, window->windowFlags() | Qt::Window);
         window->setAttribute(Qt::WA_DeleteOnClose);
     }
     window->show();
@@ -163,6 +176,22 @@ void formMain::initializeDevices()
     displayEtagenStatistik();
 }
 
+void formMain::showOptions()
+{
+    showTool(m_formOptions, [this] { return new formOptions(*this); });
+}
+
+void formMain::showTerminalSettings(int terminalIndex)
+{
+    showTool(m_formDeviceEinstellungen, [this] {
+        auto* dialog = new formDeviceEinstellungen;
+        connect(dialog, &formDeviceEinstellungen::cancelled, this, &formMain::connectToDevice);
+        return dialog;
+    });
+    static_cast<formDeviceEinstellungen*>(m_formDeviceEinstellungen.data())->initializeForm(terminalIndex);
+    m_formDeviceEinstellungen->move(0, 0);
+}
+
 void formMain::showFloorDisplay()
 {
     if (!m_floorDisplay) {
@@ -218,6 +247,7 @@ void formMain::initDevice(int i)
     window->setObjectName(QStringLiteral("Tallero_%1").arg(i + 1));
     window->setAttribute(Qt::WA_DeleteOnClose);
     connect(device, &formDevice::dayTotalsChanged, this, &formMain::displayEtagenStatistik);
+    connect(device, &formDevice::optionsRequested, this, &formMain::showTerminalSettings);
     window->setWindowTitle(QStringLiteral("Tallero %1").arg(i + 1));
     device->initializeTerminal(i);
     window->adjustSize();

@@ -43,6 +43,8 @@ private:
     void reportBoundedSettings();
     void delDevice(int i);
     void showFloorDisplay();
+    void showOptions();
+    void showTerminalSettings(int terminalIndex);
     void startStatistik();
     void testEntry();
     void aboutBox();
@@ -53,6 +55,11 @@ private:
     QPointer<formZaehlerDisplay> m_floorDisplay;
     QPointer<QWidget> m_formEtage;
     QPointer<QWidget> m_formStatus;
+    QPointer<QWidget> m_formOptions;
+    QPointer<QWidget> m_formResetZeit;
+    QPointer<QWidget> m_formSabotageOptions;
+    QPointer<QWidget> m_formSabotageView;
+    QPointer<QWidget> m_formDeviceEinstellungen;
     std::array<formDevice*, maxTerminals> m_devices{};
     bool m_databaseOpen = false;
 };

@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMdiSubWindow>
+#include <QPushButton>
 
 namespace {
 
@@ -104,6 +105,38 @@ private Q_SLOTS:
         rows = QSqlQuery();
         opened.db = QSqlDatabase();
         closeDatabase(QStringLiteral("check"));
+    }
+
+    void terminalSettingsOpenFromTheTerminalAndCancelReconnects()
+    {
+        TempProgramDir dir;
+        writeSettings(dir);
+        SimulatedTerminal first(QHostAddress(QStringLiteral("127.0.8.1")));
+        QVERIFY(first.listen());
+        formMain window;
+        QVERIFY(window.startUp());
+        QTRY_VERIFY(window.device(0)->isOn());
+        QTest::mouseClick(window.device(0)->findChild<QPushButton*>(QStringLiteral("btnOptions")), Qt::LeftButton);
+        QVERIFY(!window.device(0)->isOn());
+        auto* dialog = window.findChild<QWidget*>(QStringLiteral("formDeviceEinstellungen"));
+        QVERIFY(dialog && dialog->isVisible());
+        QCOMPARE(dialog->windowTitle(), QStringLiteral("lokale Einstellungen für Zähler 0"));
+        QTest::mouseClick(dialog->findChild<QPushButton*>(QStringLiteral("Command1")), Qt::LeftButton);
+        QTRY_VERIFY(window.device(0)->isOn());
+    }
+
+    void synchronisationTimeEntryDisconnectsAllAndOpensTheOptions()
+    {
+        TempProgramDir dir;
+        writeSettings(dir);
+        SimulatedTerminal first(QHostAddress(QStringLiteral("127.0.8.1")));
+        QVERIFY(first.listen());
+        formMain window;
+        QVERIFY(window.startUp());
+        QTRY_VERIFY(window.device(0)->isOn());
+        action(window, "mnusynch")->trigger();
+        QVERIFY(!window.device(0)->isOn());
+        QVERIFY(window.findChild<QWidget*>(QStringLiteral("formOptions"))->isVisible());
     }
 
     void aboutBoxNamesTheVersion()
