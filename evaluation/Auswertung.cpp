@@ -2,14 +2,16 @@
 
 #include "db/DateValues.h"
 
+#include <QAtomicInt>
 #include <QHash>
 #include <QLocale>
-#include <QMap>
 #include <QRegularExpression>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QThread>
 #include <algorithm>
 #include <cmath>
+#include <future>
 #include <limits>
 
 namespace {
@@ -29,8 +31,8 @@ QString shownDay(const QString& stored)
 }
 
 struct DayRange {
-    QString from;
-    QString to;
+    QDate from;
+    QDate to;
 };
 
 std::optional<DayRange> dayRange(const QString& von, const QString& bis)
@@ -39,7 +41,56 @@ std::optional<DayRange> dayRange(const QString& von, const QString& bis)
     const auto last = parseUserDate(bis);
     if (!first || !last)
         return std::nullopt;
-    return DayRange{dayValue(*first), dayValue(*last)};
+    return DayRange{*first, *last};
+}
+
+struct PartResult {
+    QVector<DayTotal> totals;
+    std::optional<Failure> failure;
+};
+
+// Days from `from` up to `to`; the last part of a period also takes `to` itself.
+PartResult readPart(QSqlDatabase& db, const QDate& from, const QDate& to, bool last)
+{
+    PartResult part;
+    QSqlQuery query(db);
+    query.setForwardOnly(true);
+    const QString upTo = last ? QStringLiteral("<=") : QStringLiteral("<");
+    if (!query.prepare(QStringLiteral("SELECT Eingang, Datum, SUM(Haeufigkeit) FROM tblstatistik "
+                                      "WHERE Datum >= ? AND Datum ") +
+                       upTo + QStringLiteral(" ? GROUP BY Datum, Eingang ORDER BY Datum, Eingang"))) {
+        part.failure = Failure{false, query.lastError().text(), query.lastError().nativeErrorCode()};
+        return part;
+    }
+    query.addBindValue(dayValue(from));
+    query.addBindValue(dayValue(to));
+    if (!query.exec()) {
+        part.failure = Failure{false, query.lastError().text(), query.lastError().nativeErrorCode()};
+        return part;
+    }
+    while (query.next())
+        part.totals.append({query.value(0), query.value(1).toString(), query.value(2).toLongLong()});
+    return part;
+}
+
+// The same on a connection of its own, for a worker thread.
+PartResult readPartApart(const QString& source, const QDate& from, const QDate& to, bool last)
+{
+    static QAtomicInt parts;
+    const QString name = source + QStringLiteral("_part") + QString::number(parts.fetchAndAddRelaxed(1));
+    PartResult part;
+    {
+        QSqlDatabase db = QSqlDatabase::cloneDatabase(source, name);
+        if (db.open()) {
+            // Room for the grouping to sort a part in memory.
+            QSqlQuery(db).exec(QStringLiteral("PRAGMA cache_size = -65536"));
+            part = readPart(db, from, to, last);
+        }
+        else
+            part.failure = Failure{false, db.lastError().text(), db.lastError().nativeErrorCode()};
+    }
+    QSqlDatabase::removeDatabase(name);
+    return part;
 }
 
 Failure dateFailure()
@@ -138,6 +189,39 @@ std::optional<Failure> Auswertung::prepare(QSqlQuery& query, const QString& sql)
     return std::nullopt;
 }
 
+std::optional<Failure> Auswertung::dayTotals(const QDate& from, const QDate& to, QVector<DayTotal>* totals) const
+{
+    if (!m_db.isOpen())
+        return Failure{false, m_unavailable, QString()};
+    if (from > to)
+        return std::nullopt;
+    // A long period is read in parts side by side, one connection each; the parts follow each
+    // other day by day, so their rows joined stay in order.
+    const qint64 days = from.daysTo(to) + 1;
+    const int count = static_cast<int>(std::min<qint64>(days, std::clamp(QThread::idealThreadCount(), 1, 4)));
+    if (count == 1 || days < minimumDaysPerPart * 2) {
+        QSqlDatabase db = m_db;
+        PartResult whole = readPart(db, from, to, true);
+        *totals = std::move(whole.totals);
+        return whole.failure;
+    }
+    std::vector<std::future<PartResult>> parts;
+    for (int i = 0; i < count; ++i) {
+        const QDate first = from.addDays(days * i / count);
+        const bool last = i == count - 1;
+        const QDate end = last ? to : from.addDays(days * (i + 1) / count);
+        parts.push_back(std::async(std::launch::async, readPartApart, m_db.connectionName(), first, end, last));
+    }
+    std::optional<Failure> failure;
+    for (auto& part : parts) {
+        PartResult result = part.get();
+        if (result.failure && !failure)
+            failure = result.failure;
+        *totals += result.totals;
+    }
+    return failure;
+}
+
 TableResult Auswertung::periodTable(const QString& von, const QString& bis) const
 {
     TableResult result;
@@ -146,19 +230,12 @@ TableResult Auswertung::periodTable(const QString& von, const QString& bis) cons
         result.failure = dateFailure();
         return result;
     }
-    QSqlQuery query(m_db);
-    result.failure = prepare(query, QStringLiteral("SELECT Eingang, Datum, SUM(Haeufigkeit) FROM tblstatistik "
-                                                   "WHERE Datum BETWEEN ? AND ? GROUP BY Eingang, Datum "
-                                                   "ORDER BY Datum, Eingang"));
-    if (result.failure)
+    QVector<DayTotal> totals;
+    if ((result.failure = dayTotals(range->from, range->to, &totals)))
         return result;
-    query.addBindValue(range->from);
-    query.addBindValue(range->to);
-    if ((result.failure = execute(query)))
-        return result;
-    while (query.next())
-        result.rows.append({query.value(0).toString(), shownDay(query.value(1).toString()),
-                            QString::number(query.value(2).toLongLong())});
+    result.rows.reserve(totals.size());
+    for (const DayTotal& total : std::as_const(totals))
+        result.rows.append({total.eingang.toString(), shownDay(total.day), QString::number(total.sum)});
     return result;
 }
 
@@ -198,33 +275,29 @@ ChartResult Auswertung::periodChart(const QString& von, const QString& bis) cons
         result.failure = dateFailure();
         return result;
     }
-    QSqlQuery query(m_db);
-    result.failure = prepare(query, QStringLiteral("SELECT Eingang, Datum, SUM(Haeufigkeit) FROM tblstatistik "
-                                                   "WHERE Datum BETWEEN ? AND ? GROUP BY Eingang, Datum"));
-    if (result.failure)
-        return result;
-    query.addBindValue(range->from);
-    query.addBindValue(range->to);
-    if ((result.failure = execute(query)))
+    QVector<DayTotal> totals;
+    if ((result.failure = dayTotals(range->from, range->to, &totals)))
         return result;
 
     QHash<QString, QHash<QString, qint64>> cells;
-    QMap<QString, QString> days; // stored day -> shown day, ascending
-    while (query.next()) {
-        const QString stored = query.value(1).toString();
-        const QString shown = days.value(stored, shownDay(stored));
-        days.insert(stored, shown);
-        if (!query.value(0).isNull())
-            cells[query.value(0).toString()][shown] += query.value(2).toLongLong();
+    QStringList days; // ascending, as the rows come
+    QString lastStored;
+    for (const DayTotal& total : std::as_const(totals)) {
+        if (days.isEmpty() || total.day != lastStored) {
+            lastStored = total.day;
+            days.append(shownDay(total.day));
+        }
+        if (!total.eingang.isNull())
+            cells[total.eingang.toString()][days.last()] += total.sum;
     }
     if (days.size() == 1) {
-        result.onlyDay = fromDayValue(days.firstKey());
+        result.onlyDay = fromDayValue(lastStored);
         if (result.onlyDay)
             return result;
     }
     QStringList inputs = cells.keys();
     std::sort(inputs.begin(), inputs.end(), caseInsensitiveLess);
-    result.matrix = buildMatrix(inputs, days.values(), cells);
+    result.matrix = buildMatrix(inputs, days, cells);
     return result;
 }
 

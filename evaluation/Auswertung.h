@@ -2,6 +2,7 @@
 
 #include <QDate>
 #include <QSqlDatabase>
+#include <QVariant>
 #include <QStringList>
 #include <QVector>
 #include <optional>
@@ -45,6 +46,13 @@ ZaehlerTotals computeTotals(const ChartMatrix& matrix);
 // "Gesamtzahl Kunden: " and each total followed by ", ".
 QString totalsText(const ZaehlerTotals& totals);
 
+// The sum of one input on one day; the day as stored.
+struct DayTotal {
+    QVariant eingang;
+    QString day;
+    qint64 sum = 0;
+};
+
 struct TableResult {
     QVector<QStringList> rows;
     std::optional<Failure> failure;
@@ -74,6 +82,9 @@ public:
 
 private:
     std::optional<Failure> prepare(class QSqlQuery& query, const QString& sql) const;
+    std::optional<Failure> dayTotals(const QDate& from, const QDate& to, QVector<DayTotal>* totals) const;
+
+    static constexpr int minimumDaysPerPart = 16;
 
     QSqlDatabase m_db;
     QString m_unavailable;

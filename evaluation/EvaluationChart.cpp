@@ -1,11 +1,8 @@
 #include "EvaluationChart.h"
 
-#include "ChartDepth.h"
+#include "ChartPlot.h"
 
-#include <QAreaSeries>
 #include <QBarCategoryAxis>
-#include <QBarSeries>
-#include <QBarSet>
 #include <QLegendMarker>
 #include <QLineSeries>
 #include <QMouseEvent>
@@ -23,19 +20,21 @@ bool is3D(int type)
     return type <= Combination3D && type % 2 == 0;
 }
 
-ChartDepth::Shape depthShape(int type)
+ChartPlot::Shape plotShape(int type)
 {
     switch (type) {
     case Bars3D:
-        return ChartDepth::Shape::Bars;
+    case Bars2D:
+        return ChartPlot::Shape::Bars;
     case Lines3D:
-        return ChartDepth::Shape::Lines;
+        return ChartPlot::Shape::Lines;
     case Areas3D:
-        return ChartDepth::Shape::Areas;
+    case Areas2D:
+        return ChartPlot::Shape::Areas;
     case Steps3D:
-        return ChartDepth::Shape::Steps;
+        return ChartPlot::Shape::Steps;
     default:
-        return ChartDepth::Shape::Combination;
+        return ChartPlot::Shape::Combination;
     }
 }
 
@@ -94,8 +93,8 @@ EvaluationChart::EvaluationChart(QWidget* parent) : QChartView(parent)
     chart()->legend()->setAlignment(Qt::AlignBottom);
     chart()->setBackgroundRoundness(0);
     connect(chart(), &QChart::plotAreaChanged, this, [this] {
-        if (m_depth)
-            m_depth->chartResized();
+        if (m_plot)
+            m_plot->chartResized();
     });
 }
 
@@ -127,6 +126,11 @@ int EvaluationChart::seriesCount() const
     return static_cast<int>(chart()->series().size());
 }
 
+bool EvaluationChart::drawsDepth() const
+{
+    return is3D(m_type) && m_plot != nullptr;
+}
+
 QColor EvaluationChart::color(int series) const
 {
     static const QList<QColor> palette = {QColor(31, 119, 180), QColor(255, 127, 14), QColor(44, 160, 44),
@@ -141,8 +145,8 @@ QColor EvaluationChart::color(int series) const
 void EvaluationChart::rebuild()
 {
     QChart* current = chart();
-    delete m_depth;
-    m_depth = nullptr;
+    delete m_plot;
+    m_plot = nullptr;
     current->removeAllSeries();
     const auto axes = current->axes();
     for (QAbstractAxis* axis : axes) {
@@ -165,92 +169,51 @@ void EvaluationChart::rebuild()
     values->setLabelFormat(QStringLiteral("%d"));
     current->addAxis(categories, Qt::AlignBottom);
     current->addAxis(values, Qt::AlignLeft);
-    if (is3D(m_type))
-        build3D(categories, values);
-    else
-        build2D(categories, values);
-}
 
-void EvaluationChart::build2D(QAbstractAxis* categories, QValueAxis* values)
-{
-    QChart* current = chart();
-    const bool bars = m_type == Bars2D || m_type == Combination2D;
-    auto* barSeries = bars ? new QBarSeries : nullptr;
-    QAreaSeries* below = nullptr;
-    QVector<qint64> stacked(m_matrix.rowCount(), 0);
-    QList<QAbstractSeries*> added;
+    QVector<QColor> colors;
     for (int column = 0; column < m_matrix.columnCount(); ++column) {
-        const QString& name = m_matrix.columnLabels.at(column);
-        const QVector<qint64>& cells = m_matrix.values.at(column);
-        if (m_type == Bars2D || (m_type == Combination2D && column % 2 == 0)) {
-            auto* set = new QBarSet(name);
-            QList<qreal> numbers;
-            for (qint64 value : cells)
-                numbers << static_cast<qreal>(value);
-            set->append(numbers);
-            set->setColor(color(column));
-            barSeries->append(set);
-            continue;
-        }
-        QAbstractSeries* series = nullptr;
-        if (m_type == Areas2D) {
-            for (int row = 0; row < cells.size(); ++row)
-                stacked[row] += cells[row];
-            auto* area = new QAreaSeries(lineSeries(name, stacked, false), below ? below->upperSeries() : nullptr);
-            area->setName(name);
-            area->setColor(color(column));
-            area->setBorderColor(color(column).darker(140));
-            below = area;
-            series = area;
+        colors << color(column);
+        QLineSeries* series = nullptr;
+        if (drawnByChart(column)) {
+            series = lineSeries(m_matrix.columnLabels.at(column), m_matrix.values.at(column), m_type == Steps2D);
+            series->setPen(QPen(colors.last(), 2));
         } else {
-            auto* line = lineSeries(name, cells, m_type == Steps2D);
-            line->setPen(QPen(color(column), 2));
-            series = line;
+            // An empty series gives the legend its entry; the plot draws the shapes.
+            series = new QLineSeries;
+            series->setName(m_matrix.columnLabels.at(column));
         }
-        added << series;
-    }
-    if (barSeries) {
-        barSeries->setBarWidth(0.8);
-        added.prepend(barSeries);
-    }
-    // Stacked areas are added top first, so each lower area is drawn over the one above it.
-    if (m_type == Areas2D)
-        std::reverse(added.begin(), added.end());
-    for (QAbstractSeries* series : std::as_const(added)) {
         current->addSeries(series);
         series->attachAxis(categories);
         series->attachAxis(values);
-    }
-    values->setRange(0, static_cast<double>(std::max<qint64>(1, m_type == Areas2D ? largestStack(m_matrix)
-                                                                                  : largest(m_matrix))));
-    values->applyNiceNumbers();
-}
-
-void EvaluationChart::build3D(QAbstractAxis* categories, QValueAxis* values)
-{
-    QChart* current = chart();
-    // Invisible carriers give the legend its entries and the axes their series.
-    QVector<QColor> colors;
-    for (int column = 0; column < m_matrix.columnCount(); ++column) {
-        auto* carrier = lineSeries(m_matrix.columnLabels.at(column), m_matrix.values.at(column), false);
-        carrier->setPen(Qt::NoPen);
-        current->addSeries(carrier);
-        carrier->attachAxis(categories);
-        carrier->attachAxis(values);
-        colors << color(column);
-        for (QLegendMarker* marker : current->legend()->markers(carrier)) {
+        const auto markers = current->legend()->markers(series);
+        for (QLegendMarker* marker : markers) {
             marker->setBrush(colors.last());
             marker->setPen(QPen(colors.last().darker(140)));
         }
     }
-    values->setRange(0, static_cast<double>(std::max<qint64>(1, largest(m_matrix))));
+    const qint64 top = m_type == Areas2D ? largestStack(m_matrix) : largest(m_matrix);
+    values->setRange(0, static_cast<double>(std::max<qint64>(1, top)));
     values->applyNiceNumbers();
-    values->setGridLineVisible(false);
-    if (auto* axis = qobject_cast<QBarCategoryAxis*>(categories))
-        axis->setGridLineVisible(false);
-    const QPointF depth = ChartDepth::depth();
-    current->setMargins(QMargins(10, 10 + static_cast<int>(depth.y()), 10 + static_cast<int>(depth.x()) + 50, 10));
-    m_depth = new ChartDepth(current, m_matrix, depthShape(m_type), colors, values->max(), values->tickCount());
+    if (m_type == Lines2D || m_type == Steps2D)
+        return;
+    ChartPlot::Style style;
+    style.shape = plotShape(m_type);
+    style.depth = is3D(m_type);
+    style.colors = colors;
+    style.maxValue = values->max();
+    style.tickCount = values->tickCount();
+    if (style.depth) {
+        values->setGridLineVisible(false);
+        categories->setGridLineVisible(false);
+        const QPointF depth = ChartPlot::depth();
+        current->setMargins(QMargins(10, 10 + static_cast<int>(depth.y()), 60 + static_cast<int>(depth.x()), 10));
+    }
+    m_plot = new ChartPlot(current, m_matrix, style);
+}
+
+bool EvaluationChart::drawnByChart(int column) const
+{
+    return m_type == Lines2D || m_type == Steps2D || (m_type == Combination2D && column % 2 == 1);
 }
 
 void EvaluationChart::buildPie()

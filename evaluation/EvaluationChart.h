@@ -6,7 +6,7 @@
 #include <QImage>
 #include <QList>
 
-class ChartDepth;
+class ChartPlot;
 
 // The result chart: one series per input, one category per day or hour, in one of eleven types.
 class EvaluationChart : public QChartView {
@@ -29,9 +29,8 @@ public:
     void setMatrix(const ChartMatrix& matrix);
     const ChartMatrix& matrix() const { return m_matrix; }
 
-    // Series drawn by the chart itself (the 3D types draw their own picture over the axes).
     int seriesCount() const;
-    bool drawsDepth() const { return m_depth != nullptr; }
+    bool drawsDepth() const;
 
     QImage picture();
 
@@ -43,13 +42,12 @@ protected:
 
 private:
     void rebuild();
-    void build2D(class QAbstractAxis* categories, class QValueAxis* values);
-    void build3D(class QAbstractAxis* categories, class QValueAxis* values);
+    bool drawnByChart(int column) const;
     void buildPie();
     QColor color(int series) const;
 
     ChartMatrix m_matrix;
     int m_type = 1;
     QString m_categoryTitle;
-    ChartDepth* m_depth = nullptr;
+    ChartPlot* m_plot = nullptr;
 };

@@ -231,6 +231,32 @@ private Q_SLOTS:
         QCOMPARE(window().lastKind(), 0);
     }
 
+    void longPeriodKeepsEveryDayOnceAndInOrder()
+    {
+        // Long periods are read in parts; the rows must join without gap or overlap.
+        runPeriod(QStringLiteral("1.7.2011"), QStringLiteral("30.9.2011"));
+        QCOMPARE(panel(1), QStringLiteral("64 Einträge gefunden."));
+        QCOMPARE(gridRow(1), (QStringList{"IN1", "01.08.2011", "6"}));
+        QCOMPARE(gridRow(64), (QStringList{"OUT1", "15.09.2011", "3"}));
+        QStringList days;
+        for (int row = 1; row < flex()->rows(); row += 2) {
+            QCOMPARE(flex()->textMatrix(row, 1), flex()->textMatrix(row + 1, 1));
+            days << flex()->textMatrix(row, 1);
+        }
+        QCOMPARE(days.size(), 32);
+        QCOMPARE(days.removeDuplicates(), 0);
+        QVERIFY(std::is_sorted(days.begin(), days.end(), [](const QString& a, const QString& b) {
+            return QDate::fromString(a, QStringLiteral("dd.MM.yyyy")) < QDate::fromString(b, QStringLiteral("dd.MM.yyyy"));
+        }));
+        QCOMPARE(gridRow(31), (QStringList{"IN1", "16.08.2011", "51"}));
+
+        trigger("mnugraph");
+        QCOMPARE(chart()->matrix().rowCount(), 32);
+        QCOMPARE(chart()->matrix().rowLabels.last(), QStringLiteral("15.09.2011"));
+        QCOMPARE(chart()->matrix().values.at(0).at(15), 51);
+        QCOMPARE(chart()->matrix().values.at(1).last(), 3);
+    }
+
     void singleDayTableListsEveryStoredHour()
     {
         runDay(QStringLiteral("02.08.2011"), QStringLiteral("9"), QStringLiteral("10"));

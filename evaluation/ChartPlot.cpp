@@ -1,0 +1,236 @@
+#include "ChartPlot.h"
+
+#include <QChart>
+#include <QPainter>
+
+namespace {
+constexpr double depthX = 90;
+constexpr double depthY = 60;
+constexpr double slabShare = 0.75; // of the room one series has along the depth axis
+constexpr int fineShapes = 4000;
+constexpr double belowAxesAboveGrid = 3.5;
+} // namespace
+
+ChartPlot::ChartPlot(QChart* chart, const ChartMatrix& matrix, const Style& style)
+    : QGraphicsItem(chart), m_chart(chart), m_matrix(matrix), m_style(style),
+      m_fine(static_cast<qint64>(matrix.columnCount()) * matrix.rowCount() <= fineShapes)
+{
+    if (m_style.maxValue <= 0)
+        m_style.maxValue = 1;
+    setZValue(belowAxesAboveGrid);
+}
+
+QPointF ChartPlot::depth()
+{
+    return {depthX, depthY};
+}
+
+QRectF ChartPlot::boundingRect() const
+{
+    return m_chart->rect();
+}
+
+void ChartPlot::chartResized()
+{
+    prepareGeometryChange();
+    update();
+}
+
+bool ChartPlot::drawsAsBars(int series) const
+{
+    return m_style.shape == Shape::Bars || (m_style.shape == Shape::Combination && series % 2 == 0);
+}
+
+QPointF ChartPlot::offset(int series) const
+{
+    const int count = std::max(1, m_matrix.columnCount());
+    return {depthX * series / count, -depthY * series / count};
+}
+
+QPointF ChartPlot::slab() const
+{
+    return (offset(1) - offset(0)) * slabShare;
+}
+
+double ChartPlot::categoryWidth() const
+{
+    return m_chart->plotArea().width() / std::max(1, m_matrix.rowCount());
+}
+
+QPointF ChartPlot::point(int row, double value) const
+{
+    const QRectF plot = m_chart->plotArea();
+    return {plot.left() + (row + 0.5) * categoryWidth(), plot.bottom() - value / m_style.maxValue * plot.height()};
+}
+
+void ChartPlot::paintFrame(QPainter& painter) const
+{
+    const QRectF plot = m_chart->plotArea();
+    const QPointF back(depthX, -depthY);
+    painter.setPen(QPen(QColor(150, 150, 150), 1));
+    painter.setBrush(QColor(235, 235, 240));
+    painter.drawPolygon(QPolygonF({plot.bottomLeft(), plot.bottomRight(), plot.bottomRight() + back,
+                                   plot.bottomLeft() + back}));
+    painter.setBrush(QColor(245, 245, 248));
+    painter.drawRect(plot.translated(back));
+    painter.drawPolygon(QPolygonF({plot.topLeft(), plot.topLeft() + back, plot.bottomLeft() + back,
+                                   plot.bottomLeft()}));
+    painter.setPen(QPen(QColor(200, 200, 205), 1, Qt::DotLine));
+    for (int tick = 1; tick < m_style.tickCount; ++tick) {
+        const double y = plot.bottom() - plot.height() * tick / (m_style.tickCount - 1);
+        painter.drawLine(QPointF(plot.left(), y), QPointF(plot.left(), y) + back);
+        painter.drawLine(QPointF(plot.left(), y) + back, QPointF(plot.right(), y) + back);
+    }
+    // The depth axis with its title and, where there is room, the input names.
+    painter.setPen(QPen(Qt::black, 1));
+    painter.drawLine(plot.bottomRight(), plot.bottomRight() + back);
+    const QFontMetricsF metrics(painter.font());
+    const int count = m_matrix.columnCount();
+    if (count > 0 && depthY / count >= metrics.height() * 0.9)
+        for (int series = 0; series < count; ++series)
+            painter.drawText(plot.bottomRight() + offset(series) + QPointF(6, metrics.ascent() / 2),
+                             m_matrix.columnLabels.at(series));
+    QFont title = painter.font();
+    title.setBold(true);
+    painter.setFont(title);
+    painter.drawText(plot.bottomRight() + back + QPointF(6, -4), QStringLiteral("Geräte"));
+}
+
+void ChartPlot::paintFlatBars(QPainter& painter) const
+{
+    QVector<int> bars;
+    for (int series = 0; series < m_matrix.columnCount(); ++series)
+        if (drawsAsBars(series))
+            bars << series;
+    if (bars.isEmpty())
+        return;
+    const double width = categoryWidth() * 0.8 / bars.size();
+    const double bottom = m_chart->plotArea().bottom();
+    for (int slot = 0; slot < bars.size(); ++slot) {
+        const int series = bars.at(slot);
+        const QColor color = m_style.colors.at(series);
+        painter.setPen(m_fine && width >= 4 ? QPen(color.darker(140), 0.8) : QPen(Qt::NoPen));
+        painter.setBrush(color);
+        const QVector<qint64>& values = m_matrix.values.at(series);
+        for (int row = 0; row < values.size(); ++row) {
+            const QPointF top = point(row, static_cast<double>(values.at(row)));
+            const double left = top.x() - categoryWidth() * 0.4 + slot * width;
+            painter.drawRect(QRectF(QPointF(left, top.y()), QPointF(left + width, bottom)));
+        }
+    }
+}
+
+void ChartPlot::paintStackedAreas(QPainter& painter) const
+{
+    QVector<double> below(m_matrix.rowCount(), 0);
+    for (int series = 0; series < m_matrix.columnCount(); ++series) {
+        const QVector<qint64>& values = m_matrix.values.at(series);
+        QPolygonF area;
+        QVector<double> above = below;
+        for (int row = 0; row < values.size(); ++row) {
+            above[row] += static_cast<double>(values.at(row));
+            area << point(row, above[row]);
+        }
+        for (int row = static_cast<int>(values.size()) - 1; row >= 0; --row)
+            area << point(row, below[row]);
+        const QColor color = m_style.colors.at(series);
+        painter.setPen(QPen(color.darker(140), m_fine ? 1.0 : 0.0));
+        painter.setBrush(color);
+        painter.drawPolygon(area);
+        below = above;
+    }
+}
+
+void ChartPlot::paintBox(QPainter& painter, const QRectF& front, const QColor& color) const
+{
+    const QPointF side = slab();
+    painter.setPen(m_fine ? QPen(color.darker(160), 0.6) : QPen(Qt::NoPen));
+    if (std::abs(side.x()) >= 1) {
+        painter.setBrush(color.lighter(130));
+        painter.drawPolygon(
+            QPolygonF({front.topLeft(), front.topLeft() + side, front.topRight() + side, front.topRight()}));
+        painter.setBrush(color.darker(130));
+        painter.drawPolygon(
+            QPolygonF({front.topRight(), front.topRight() + side, front.bottomRight() + side, front.bottomRight()}));
+    }
+    painter.setBrush(color);
+    painter.drawRect(front);
+}
+
+void ChartPlot::paintDepthBars(QPainter& painter, int series, double widthShare) const
+{
+    const double width = categoryWidth() * widthShare;
+    const QPointF shift = offset(series);
+    const double bottom = m_chart->plotArea().bottom() + shift.y();
+    const QVector<qint64>& values = m_matrix.values.at(series);
+    for (int row = 0; row < values.size(); ++row) {
+        const QPointF top = point(row, static_cast<double>(values.at(row))) + shift;
+        paintBox(painter, QRectF(QPointF(top.x() - width / 2, top.y()), QPointF(top.x() + width / 2, bottom)),
+                 m_style.colors.at(series));
+    }
+}
+
+void ChartPlot::paintRibbon(QPainter& painter, int series, bool filled) const
+{
+    const QPointF shift = offset(series);
+    const QPointF side = slab();
+    const QColor color = m_style.colors.at(series);
+    const QVector<qint64>& values = m_matrix.values.at(series);
+    QPolygonF line;
+    for (int row = 0; row < values.size(); ++row)
+        line << point(row, static_cast<double>(values.at(row))) + shift;
+    if (line.isEmpty())
+        return;
+    if (filled) {
+        const double bottom = m_chart->plotArea().bottom() + shift.y();
+        QPolygonF area = line;
+        area << QPointF(line.last().x(), bottom) << QPointF(line.first().x(), bottom);
+        painter.setPen(m_fine ? QPen(color.darker(160), 0.6) : QPen(Qt::NoPen));
+        painter.setBrush(color);
+        painter.drawPolygon(area);
+    }
+    painter.setPen(QPen(color.darker(170), m_fine ? 0.6 : 0.0));
+    painter.setBrush(color.lighter(filled ? 130 : 100));
+    for (int i = 0; i + 1 < line.size(); ++i)
+        painter.drawPolygon(QPolygonF({line[i], line[i + 1], line[i + 1] + side, line[i] + side}));
+    if (line.size() == 1)
+        painter.drawPolygon(QPolygonF({line[0] - QPointF(2, 0), line[0] + QPointF(2, 0), line[0] + side}));
+}
+
+void ChartPlot::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget*)
+{
+    painter->save();
+    painter->setRenderHint(QPainter::Antialiasing, m_fine);
+    if (!m_style.depth) {
+        painter->setClipRect(m_chart->plotArea());
+        if (m_style.shape == Shape::Areas)
+            paintStackedAreas(*painter);
+        else
+            paintFlatBars(*painter);
+        painter->restore();
+        return;
+    }
+    painter->setClipRect(m_chart->plotArea().adjusted(0, -depthY - 2, depthX + 80, 2));
+    paintFrame(*painter);
+    for (int series = m_matrix.columnCount() - 1; series >= 0; --series) {
+        switch (m_style.shape) {
+        case Shape::Bars:
+        case Shape::Combination:
+            if (drawsAsBars(series))
+                paintDepthBars(*painter, series, 0.6);
+            else
+                paintRibbon(*painter, series, false);
+            break;
+        case Shape::Steps:
+            paintDepthBars(*painter, series, 1.0);
+            break;
+        case Shape::Lines:
+            paintRibbon(*painter, series, false);
+            break;
+        case Shape::Areas:
+            paintRibbon(*painter, series, true);
+            break;
+        }
+    }
+    painter->restore();
+}

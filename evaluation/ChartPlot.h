@@ -1,0 +1,54 @@
+#pragma once
+
+#include "Auswertung.h"
+
+#include <QColor>
+#include <QGraphicsItem>
+#include <QVector>
+
+class QChart;
+
+// Draws bars, areas and the 3D types into the chart's plot area; the chart itself keeps the axes,
+// the legend, the lines and the pie. One item paints every shape, so a year of days for many
+// inputs stays quick. In 3D the series stand one behind the other along the depth axis "Geräte",
+// the first input in front.
+class ChartPlot : public QGraphicsItem {
+public:
+    enum class Shape { Bars, Lines, Areas, Steps, Combination };
+
+    struct Style {
+        Shape shape = Shape::Bars;
+        bool depth = false;
+        QVector<QColor> colors;
+        double maxValue = 1;
+        int tickCount = 5;
+    };
+
+    ChartPlot(QChart* chart, const ChartMatrix& matrix, const Style& style);
+
+    QRectF boundingRect() const override;
+    void paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget) override;
+
+    void chartResized();
+
+    // Room the depth needs above and right of the front plane, in pixels.
+    static QPointF depth();
+
+private:
+    QPointF offset(int series) const;
+    QPointF slab() const;
+    double categoryWidth() const;
+    QPointF point(int row, double value) const;
+    void paintFrame(QPainter& painter) const;
+    void paintFlatBars(QPainter& painter) const;
+    void paintStackedAreas(QPainter& painter) const;
+    void paintBox(QPainter& painter, const QRectF& front, const QColor& color) const;
+    void paintDepthBars(QPainter& painter, int series, double widthShare) const;
+    void paintRibbon(QPainter& painter, int series, bool filled) const;
+    bool drawsAsBars(int series) const;
+
+    QChart* m_chart;
+    ChartMatrix m_matrix;
+    Style m_style;
+    bool m_fine; // few enough shapes for smooth edges and outlines
+};
