@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QString>
+#include <functional>
+
+class QWidget;
+
+namespace maint {
+
+// Controls carry their names as object names; tests and the calendar find them by these names.
+template <typename T> T* named(T* widget, const QString& name)
+{
+    widget->setObjectName(name);
+    return widget;
+}
+
+// Runs action when the user double-clicks into widget while it is enabled.
+void onDoubleClick(QWidget* widget, std::function<void()> action);
+
+// A window of its own even when it has a parent, so it closes with the window that opened it.
+void makeToolWindow(QWidget* window, const QString& name, const QString& caption);
+
+} // namespace maint

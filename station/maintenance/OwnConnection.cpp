@@ -1,0 +1,31 @@
+#include "OwnConnection.h"
+
+#include "log/Logs.h"
+
+#include <QSqlError>
+#include <atomic>
+
+OwnConnection::OwnConnection(const QString& path, OpenMode mode, const QString& purpose)
+{
+    static std::atomic<int> counter{0};
+    m_name = purpose + QLatin1Char('_') + QString::number(++counter);
+    m_error = openDatabase(path, m_name, mode).error;
+}
+
+OwnConnection::~OwnConnection()
+{
+    closeDatabase(m_name);
+}
+
+QSqlDatabase OwnConnection::db() const
+{
+    return QSqlDatabase::database(m_name, false);
+}
+
+bool prepareLogged(QSqlQuery& query, const QString& statement, const QString& location)
+{
+    if (query.prepare(statement))
+        return true;
+    logError(location, query.lastError().text(), query.lastError().nativeErrorCode().toInt());
+    return false;
+}

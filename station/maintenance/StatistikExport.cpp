@@ -1,0 +1,55 @@
+#include "StatistikExport.h"
+
+#include "StatistikModel.h"
+#include "app/ProgramDir.h"
+#include "ini/Cp1252.h"
+#include "log/Logs.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QSaveFile>
+
+namespace {
+
+bool isInside(const QString& canonicalPath, const QString& canonicalDir)
+{
+    return canonicalPath == canonicalDir || canonicalPath.startsWith(canonicalDir + QLatin1Char('/'));
+}
+
+} // namespace
+
+std::optional<QString> exportPath(const QString& name)
+{
+    const QString dir = QFileInfo(programDir()).canonicalFilePath();
+    if (dir.isEmpty() || name.isEmpty())
+        return std::nullopt;
+    const QString path = QDir::cleanPath(programDir() + QLatin1Char('/') + name);
+    const QFileInfo file(path);
+    const QString parent = QFileInfo(file.absolutePath()).canonicalFilePath();
+    if (parent.isEmpty() || !isInside(parent, dir) || file.isDir())
+        return std::nullopt;
+    if (file.exists() && !isInside(file.canonicalFilePath(), dir))
+        return std::nullopt;
+    return path;
+}
+
+QByteArray exportBytes(const StatistikModel& model)
+{
+    QByteArray bytes;
+    for (int row = 0; row < model.rowCount(); ++row) {
+        for (int column = 0; column < model.columnCount(); ++column)
+            bytes += Cp1252::encode(model.shownText(row, column)) + '\t';
+        bytes += '\r';
+    }
+    return bytes;
+}
+
+bool writeExport(const QString& path, const StatistikModel& model)
+{
+    QSaveFile file(path);
+    const QByteArray bytes = exportBytes(model);
+    if (file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit())
+        return true;
+    logError(QStringLiteral(" Private Sub cmdExport_Click "), file.errorString());
+    return false;
+}
