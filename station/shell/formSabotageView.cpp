@@ -23,7 +23,8 @@ const QStringList headers = {QStringLiteral("Terminal"), QStringLiteral("Eingang
                              QStringLiteral("Grund")};
 constexpr int terminalWidthTwips = 1800;
 constexpr int eingangWidthTwips = 1500;
-constexpr int datumWidthTwips = 2000;
+// Wide enough for date and time in full, on screen and on paper.
+constexpr int datumWidthTwips = 2700;
 constexpr int grundWidthTwips = 3000;
 
 // The stored timestamp as users read it; a value of another form is shown as stored.
