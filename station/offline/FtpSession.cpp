@@ -22,24 +22,56 @@ QString ftpCallName(FtpOperation operation)
     return QString();
 }
 
+// Owns the client on the session's thread, so the connection is also closed there.
+class FtpWorker : public QObject {
+    Q_OBJECT
+
+public:
+    FtpWorker(const FtpSettings& settings, std::shared_ptr<std::atomic<bool>> cancel)
+        : m_cancel(std::move(cancel)), m_client(settings, m_cancel.get())
+    {
+    }
+
+    void run(quint64 generation, FtpOperation operation, const QString& ip, const std::function<FtpResult(FtpClient&)>& job)
+    {
+        Q_EMIT done(generation, operation, ip, job(m_client));
+    }
+
+    void closeConnection() { m_client.disconnect(); }
+
+Q_SIGNALS:
+    void done(quint64 generation, FtpOperation operation, const QString& ip, const FtpResult& result);
+
+private:
+    std::shared_ptr<std::atomic<bool>> m_cancel;
+    FtpClient m_client;
+};
+
 FtpSession::FtpSession(const FtpSettings& settings, ErrorReporting reporting, QWidget* owner)
     : QObject(nullptr),
       m_reporting(reporting),
       m_owner(owner),
-      m_client(std::make_shared<FtpClient>(settings, &m_cancel)),
-      m_thread(new QThread(this)),
-      m_workerContext(std::make_unique<QObject>())
+      m_cancel(std::make_shared<std::atomic<bool>>(false)),
+      m_thread(new QThread),
+      m_worker(new FtpWorker(settings, m_cancel))
 {
     m_thread->setObjectName(QStringLiteral("ftp"));
-    m_workerContext->moveToThread(m_thread);
+    m_worker->moveToThread(m_thread);
+    connect(m_worker, &FtpWorker::done, this, &FtpSession::deliver, Qt::QueuedConnection);
+    connect(m_thread, &QThread::finished, m_thread, &QObject::deleteLater);
     m_thread->start();
 }
 
 FtpSession::~FtpSession()
 {
-    m_cancel = true;
-    m_thread->quit();
-    m_thread->wait();
+    *m_cancel = true;
+    QMetaObject::invokeMethod(
+        m_worker,
+        [worker = m_worker, thread = m_thread] {
+            worker->deleteLater();
+            thread->quit();
+        },
+        Qt::QueuedConnection);
 }
 
 bool FtpSession::connect_ip(const QString& ip)
@@ -88,7 +120,7 @@ void FtpSession::ClearDirectory()
 
 void FtpSession::close()
 {
-    m_cancel = true;
+    *m_cancel = true;
     ++m_generation;
     m_pending = 0;
     m_open = false;
@@ -96,21 +128,17 @@ void FtpSession::close()
     m_connecting = false;
     m_address.clear();
     QMetaObject::invokeMethod(
-        m_workerContext.get(), [client = m_client] { client->disconnect(); }, Qt::QueuedConnection);
+        m_worker, [worker = m_worker] { worker->closeConnection(); }, Qt::QueuedConnection);
     ClearDirectory();
 }
 
 bool FtpSession::start(FtpOperation operation, Job job, const QString& ip)
 {
     ++m_pending;
-    const quint64 generation = m_generation;
     QMetaObject::invokeMethod(
-        m_workerContext.get(),
-        [this, client = m_client, job = std::move(job), generation, operation, ip] {
-            const FtpResult result = job(*client);
-            QMetaObject::invokeMethod(
-                this, [this, generation, operation, ip, result] { deliver(generation, operation, ip, result); },
-                Qt::QueuedConnection);
+        m_worker,
+        [worker = m_worker, generation = m_generation, operation, ip, job = std::move(job)] {
+            worker->run(generation, operation, ip, job);
         },
         Qt::QueuedConnection);
     return true;
@@ -193,3 +221,5 @@ void FtpSession::setDirectory(const QString& text)
     m_directory = text;
     Q_EMIT directoryChanged(m_directory);
 }
+
+#include "FtpSession.moc"

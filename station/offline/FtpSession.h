@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 
+class FtpWorker;
 class QThread;
 class QWidget;
 
@@ -16,7 +17,8 @@ enum class FtpOperation { Connect, GetFile, PutFile, DeleteFile, ListDirectory }
 // The FTP session a window owns from its load to its unload. One session serves one terminal:
 // the first address that connected stays in use until the session is closed. Every operation
 // runs on the session's own thread and reports back through finished(); calls made meanwhile
-// are queued in order.
+// are queued in order. Destroying the session never waits for the network: work still running
+// is cancelled and the thread ends on its own.
 class FtpSession : public QObject {
     Q_OBJECT
 
@@ -67,10 +69,9 @@ private:
 
     ErrorReporting m_reporting;
     QWidget* m_owner;
-    std::atomic<bool> m_cancel{false};
-    std::shared_ptr<FtpClient> m_client;
+    std::shared_ptr<std::atomic<bool>> m_cancel;
     QThread* m_thread;
-    std::unique_ptr<QObject> m_workerContext;
+    FtpWorker* m_worker;
     bool m_open = true;
     bool m_active = false;
     bool m_connecting = false;

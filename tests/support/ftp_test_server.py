@@ -43,6 +43,14 @@ def make_handler(args):
                 return
             super().process_command(cmd, *rest, **kwargs)
 
+        def _on_dtp_connection(self):
+            # pyftpdlib 1.5.7 unregisters the connector's old descriptor number again when the
+            # session ends; by then that number may belong to a newer client's control connection.
+            connector = getattr(self, "_dtp_connector", None)
+            if connector is not None:
+                connector._fileno = None
+            super()._on_dtp_connection()
+
     authorizer = DummyAuthorizer()
     authorizer.add_user(args.user, args.password, args.dir, perm="elradfmwMT")
     TerminalHandler.authorizer = authorizer
