@@ -29,6 +29,8 @@ namespace {
 
 const QString programTitle = QStringLiteral("Tallero Terminal-Steuerung");
 constexpr int deviceTopTwips = 20;
+// Below the terminal windows where they are taller than this.
+constexpr int floorDisplayTopTwips = 3600;
 
 QSqlDatabase conn()
 {
@@ -201,8 +203,18 @@ void formMain::showFloorDisplay()
     }
     QWidget* frame = m_floorDisplay->parentWidget();
     frame->adjustSize();
-    frame->move(0, twipsToPixels(3600));
+    frame->move(0, std::max(twipsToPixels(floorDisplayTopTwips), lowestTerminalBottom()));
     frame->show();
+}
+
+int formMain::lowestTerminalBottom() const
+{
+    int bottom = 0;
+    for (const formDevice* device : m_devices) {
+        if (device)
+            bottom = std::max(bottom, device->parentWidget()->geometry().bottom() + 1);
+    }
+    return bottom;
 }
 
 void formMain::displayEtagenStatistik()

@@ -43,6 +43,7 @@ private:
     void reportBoundedSettings();
     void delDevice(int i);
     void showFloorDisplay();
+    int lowestTerminalBottom() const;
     void showOptions();
     void showTerminalSettings(int terminalIndex);
     void startStatistik();

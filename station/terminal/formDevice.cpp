@@ -113,6 +113,7 @@ void formDevice::createControls()
         auto* label = new QLabel(this);
         label->setObjectName(QStringLiteral("lblStatus_%1").arg(k));
         label->setAutoFillBackground(true);
+        setBackground(label, QPalette::WindowText, white);
         label->setFrameShape(QFrame::Panel);
         label->setFrameShadow(QFrame::Sunken);
         m_lblStatus[k] = label;

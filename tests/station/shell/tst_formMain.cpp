@@ -160,8 +160,10 @@ private Q_SLOTS:
         auto* floor1 = window.findChild<QLineEdit*>(QStringLiteral("txtEtage_0"));
         QVERIFY(floor1);
         QCOMPARE(floor1->text(), QStringLiteral("0"));
-        QCOMPARE(window.findChild<QWidget*>(QStringLiteral("formZaehlerDisplay"))->parentWidget()->y(),
-                 twipsToPixels(3600));
+        // Below the terminal windows, and never above 3600 twips.
+        const int displayTop = window.findChild<QWidget*>(QStringLiteral("formZaehlerDisplay"))->parentWidget()->y();
+        QVERIFY(displayTop >= twipsToPixels(3600));
+        QVERIFY(displayTop > window.device(0)->parentWidget()->geometry().bottom());
         window.device(1)->SaveStat(QStringLiteral("IN1"));
         window.device(1)->SaveStat(QStringLiteral("IN1"));
         window.device(1)->showStatusText(1, 0);
