@@ -92,8 +92,8 @@ void formDeviceEinstellungen::createControls()
     auto* frame = named(new QGroupBox(QStringLiteral("Namen zuweisen"), this), QStringLiteral("Frame1"));
     auto* names = new QGridLayout(frame);
     for (int k = 0; k < inputsPerTerminal; ++k) {
-        m_el[k] = named(new QLabel(QStringLiteral(" Eingang/Ausgang %1").arg(k + 1), frame),
-                        QStringLiteral("el_%1").arg(k));
+        m_el[k] =
+            named(new QLabel(QStringLiteral(" Eingang/Ausgang %1").arg(k + 1), frame), QStringLiteral("el_%1").arg(k));
         m_e[k] = named(new QLineEdit(frame), QStringLiteral("e_%1").arg(k));
         names->addWidget(m_el[k], k, 0);
         names->addWidget(m_e[k], k, 1);

@@ -45,9 +45,10 @@ std::optional<PeriodRefusal> checkCountingPeriod(const QString& start, const QSt
     const auto a = timeOfDay(start);
     const auto e = timeOfDay(end);
     if (!a || !e) {
-        return PeriodRefusal{QStringLiteral("Ungültige Eingabe"),
-                             QStringLiteral("Ungültige Uhrzeit!\rBitte geben Sie als Uhrzeiten immer 2 Ziffern (Stunde) "
-                                            "gefolgt von einem Doppelpunkt und weiteren 2 Ziffern (Minuten) ein.")};
+        return PeriodRefusal{
+            QStringLiteral("Ungültige Eingabe"),
+            QStringLiteral("Ungültige Uhrzeit!\rBitte geben Sie als Uhrzeiten immer 2 Ziffern (Stunde) "
+                           "gefolgt von einem Doppelpunkt und weiteren 2 Ziffern (Minuten) ein.")};
     }
     if (!nextDay && *a > *e) {
         return PeriodRefusal{QStringLiteral("Uhrzeitfehler"),
@@ -77,10 +78,11 @@ formResetZeit::formResetZeit(QWidget* parent) : QDialog(parent)
 
 void formResetZeit::createControls()
 {
-    m_label1 = named(new QLabel(QStringLiteral("Als Zählperiode für die gezählten Kunden dient der jeweils aktuelle Tag "
-                                               "mit einer definierten Uhrzeit, "),
-                                this),
-                     QStringLiteral("Label1"));
+    m_label1 =
+        named(new QLabel(QStringLiteral("Als Zählperiode für die gezählten Kunden dient der jeweils aktuelle Tag "
+                                        "mit einer definierten Uhrzeit, "),
+                         this),
+              QStringLiteral("Label1"));
     m_label1->setWordWrap(true);
     m_label2 = named(new QLabel(QStringLiteral("von"), this), QStringLiteral("Label2"));
     m_txtAnfangsZeit = named(new QLineEdit(QStringLiteral("00:00"), this), QStringLiteral("txtAnfangsZeit"));

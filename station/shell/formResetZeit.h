@@ -1,7 +1,7 @@
 #pragma once
 
-#include <QString>
 #include <QDialog>
+#include <QString>
 #include <array>
 #include <optional>
 

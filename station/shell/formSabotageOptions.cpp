@@ -41,7 +41,8 @@ void saveSabotageOptions(const QString& file, bool aktiv, qint16 seconds)
     ModVars& vars = modVars();
     vars.sabotageAktiv = aktiv;
     vars.anzSekunden = seconds;
-    WriteINI(file, QStringLiteral("Sabotage"), QStringLiteral("isOn"), aktiv ? QStringLiteral("True") : QStringLiteral("False"));
+    WriteINI(file, QStringLiteral("Sabotage"), QStringLiteral("isOn"),
+             aktiv ? QStringLiteral("True") : QStringLiteral("False"));
     WriteINI(file, QStringLiteral("Sabotage"), QStringLiteral("anzSekunden"), QString::number(seconds));
 }
 
@@ -62,8 +63,8 @@ formSabotageOptions::formSabotageOptions(QWidget* parent) : QWidget(parent)
 
 void formSabotageOptions::createControls()
 {
-    m_chkSabotage = named(new QCheckBox(QStringLiteral("Sabotage Überwachung aktivieren"), this),
-                          QStringLiteral("chkSabotage"));
+    m_chkSabotage =
+        named(new QCheckBox(QStringLiteral("Sabotage Überwachung aktivieren"), this), QStringLiteral("chkSabotage"));
     m_frame1 = named(new QFrame(this), QStringLiteral("Frame1"));
     m_frame1->setFrameShape(QFrame::StyledPanel);
     m_label1 = named(new QLabel(QStringLiteral("Eine Sabotage Aktion ist daran zu erkennen, dass eine Lichtschranke "
@@ -73,8 +74,10 @@ void formSabotageOptions::createControls()
     m_label1->setWordWrap(true);
     m_txtSabotageSekunden = named(new QLineEdit(m_frame1), QStringLiteral("txtSabotageSekunden"));
     m_label2 = named(new QLabel(QStringLiteral("Sekunden überdeckt wird."), m_frame1), QStringLiteral("Label2"));
-    m_label3 = named(new QLabel(QStringLiteral("Weitere protokollierte Einträge sind:"), this), QStringLiteral("Label3"));
-    m_label4 = named(new QLabel(QStringLiteral("-> Unterbrechung der TCP/IP Verbindung"), this), QStringLiteral("Label4"));
+    m_label3 =
+        named(new QLabel(QStringLiteral("Weitere protokollierte Einträge sind:"), this), QStringLiteral("Label3"));
+    m_label4 =
+        named(new QLabel(QStringLiteral("-> Unterbrechung der TCP/IP Verbindung"), this), QStringLiteral("Label4"));
     m_label5 = named(new QLabel(QStringLiteral("-> Programmstart und Programmende"), this), QStringLiteral("Label5"));
     m_btnOK = named(new QPushButton(QStringLiteral("Übernehmen"), this), QStringLiteral("btnOK"));
     m_cmdCancel = named(new QPushButton(QStringLiteral("Abbrechen"), this), QStringLiteral("cmdCancel"));
@@ -105,7 +108,8 @@ void formSabotageOptions::btnOKClick()
     const auto seconds = sabotageSeconds(m_txtSabotageSekunden->text());
     // A hidden time is not the user's concern: it keeps its value.
     if (aktiv && !seconds) {
-        MessageBox::show(this, QStringLiteral("Ungültige Eingabe"), refusalText, QMessageBox::Ok, QMessageBox::Critical);
+        MessageBox::show(this, QStringLiteral("Ungültige Eingabe"), refusalText, QMessageBox::Ok,
+                         QMessageBox::Critical);
         return;
     }
     saveSabotageOptions(settingsFile(), aktiv, seconds.value_or(modVars().anzSekunden));

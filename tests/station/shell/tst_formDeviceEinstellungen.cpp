@@ -167,7 +167,8 @@ private Q_SLOTS:
         m_form->show();
         find<QLineEdit>(QStringLiteral("iname"))->setText(QStringLiteral("Haupteingang"));
         units()->setCurrentIndex(2);
-        setNames({QStringLiteral("Tür Ä"), QStringLiteral("Tür B"), QStringLiteral("Tür C"), QStringLiteral("versteckt")});
+        setNames(
+            {QStringLiteral("Tür Ä"), QStringLiteral("Tür B"), QStringLiteral("Tür C"), QStringLiteral("versteckt")});
         click("cmdOK");
 
         QVERIFY(boxes.shown().isEmpty());
@@ -254,7 +255,8 @@ private Q_SLOTS:
             QCOMPARE(box.buttons, QMessageBox::Yes | QMessageBox::No);
         }
         // Answered Yes, or never asked: stored.
-        QCOMPARE(ini(QStringLiteral("Namenszuweisungen"), QStringLiteral("Input13")), names[1].isEmpty() ? missing : names[1]);
+        QCOMPARE(ini(QStringLiteral("Namenszuweisungen"), QStringLiteral("Input13")),
+                 names[1].isEmpty() ? missing : names[1]);
         QCOMPARE(ini(QStringLiteral("Verbindung"), QStringLiteral("AnzahlEinheiten3")), QString::number(unitIndex + 1));
     }
 

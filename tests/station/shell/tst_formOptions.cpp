@@ -65,7 +65,8 @@ private Q_SLOTS:
         m_dir->write(QStringLiteral("einstellung.ini"), storedSettings);
         resetToDefaultSettings();
         for (int i = 0; i < simulatedTerminals; ++i) {
-            m_terminals.push_back(std::make_unique<SimulatedTerminal>(QHostAddress(QStringLiteral("127.0.7.%1").arg(i + 1))));
+            m_terminals.push_back(
+                std::make_unique<SimulatedTerminal>(QHostAddress(QStringLiteral("127.0.7.%1").arg(i + 1))));
             QVERIFY(m_terminals.back()->listen());
         }
         m_main = std::make_unique<formMain>();
@@ -152,17 +153,19 @@ private Q_SLOTS:
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("message");
-        const QString count = QStringLiteral("Bitte geben Sie als Anzahl der vorhandenen Tallero eine ganze Zahl von 0 bis 51 ein.");
+        const QString count =
+            QStringLiteral("Bitte geben Sie als Anzahl der vorhandenen Tallero eine ganze Zahl von 0 bis 51 ein.");
         const QString interval = QStringLiteral(
             "Bitte geben Sie für die Kontrolle der Verbindung eine ganze Zahl von Minuten von 0 bis 32767 ein.");
-        const QString time = QStringLiteral(
-            "Bitte geben Sie als Uhrzeit der Synchronisation eine Stunde von 0 bis 23 und eine Minute von 0 bis 59 ein.");
+        const QString time = QStringLiteral("Bitte geben Sie als Uhrzeit der Synchronisation eine Stunde von 0 bis 23 "
+                                            "und eine Minute von 0 bis 59 ein.");
         QTest::newRow("count in words") << QStringLiteral("txtAnzahl") << QStringLiteral("zwei") << count;
         QTest::newRow("count above the table") << QStringLiteral("txtAnzahl") << QStringLiteral("52") << count;
         QTest::newRow("negative count") << QStringLiteral("txtAnzahl") << QStringLiteral("-1") << count;
         QTest::newRow("fractional count") << QStringLiteral("txtAnzahl") << QStringLiteral("2.5") << count;
         QTest::newRow("empty count") << QStringLiteral("txtAnzahl") << QString() << count;
-        QTest::newRow("interval letters") << QStringLiteral("txtCheckConnectionInterval") << QStringLiteral("x") << interval;
+        QTest::newRow("interval letters")
+            << QStringLiteral("txtCheckConnectionInterval") << QStringLiteral("x") << interval;
         QTest::newRow("interval too large")
             << QStringLiteral("txtCheckConnectionInterval") << QStringLiteral("40000") << interval;
         QTest::newRow("hour 24") << QStringLiteral("hh") << QStringLiteral("24") << time;

@@ -101,8 +101,8 @@ private Q_SLOTS:
         QTest::newRow("empty") << QString() << QStringLiteral("23:59") << false << invalid;
         QTest::newRow("same day backwards")
             << QStringLiteral("07:00") << QStringLiteral("06:00") << false << QStringLiteral("Uhrzeitfehler");
-        QTest::newRow("next day overlapping")
-            << QStringLiteral("02:00") << QStringLiteral("06:00") << true << QStringLiteral("Überlappung der Uhrzeiten");
+        QTest::newRow("next day overlapping") << QStringLiteral("02:00") << QStringLiteral("06:00") << true
+                                              << QStringLiteral("Überlappung der Uhrzeiten");
     }
 
     void refusedPeriodsChangeNothing()
@@ -143,10 +143,14 @@ private Q_SLOTS:
         QTest::addColumn<bool>("nextDay");
         QTest::addColumn<QString>("tagesUebergreifend");
         QTest::newRow("next day") << QStringLiteral("06:00") << QStringLiteral("02:00") << true << QStringLiteral("1");
-        QTest::newRow("whole next day") << QStringLiteral("06:00") << QStringLiteral("06:00") << true << QStringLiteral("1");
-        QTest::newRow("same day, no time") << QStringLiteral("08:00") << QStringLiteral("08:00") << false << QStringLiteral("0");
-        QTest::newRow("shop hours") << QStringLiteral("08:30") << QStringLiteral("20:00") << false << QStringLiteral("0");
-        QTest::newRow("last minute") << QStringLiteral("00:00") << QStringLiteral("23:59") << false << QStringLiteral("0");
+        QTest::newRow("whole next day") << QStringLiteral("06:00") << QStringLiteral("06:00") << true
+                                        << QStringLiteral("1");
+        QTest::newRow("same day, no time")
+            << QStringLiteral("08:00") << QStringLiteral("08:00") << false << QStringLiteral("0");
+        QTest::newRow("shop hours") << QStringLiteral("08:30") << QStringLiteral("20:00") << false
+                                    << QStringLiteral("0");
+        QTest::newRow("last minute") << QStringLiteral("00:00") << QStringLiteral("23:59") << false
+                                     << QStringLiteral("0");
     }
 
     void acceptedPeriodsAreStoredWithTheStationSettings()

@@ -96,7 +96,8 @@ private Q_SLOTS:
         QTest::newRow("one second") << true << QStringLiteral("1") << QStringLiteral("True") << 1;
         QTest::newRow("longest time") << true << QStringLiteral(" 32767 ") << QStringLiteral("True") << 32767;
         QTest::newRow("off with a time") << false << QStringLiteral("30") << QStringLiteral("False") << 30;
-        QTest::newRow("off, hidden letters keep the time") << false << QStringLiteral("abc") << QStringLiteral("False") << 20;
+        QTest::newRow("off, hidden letters keep the time")
+            << false << QStringLiteral("abc") << QStringLiteral("False") << 20;
     }
 
     void savingStoresMonitoringAndTime()
@@ -143,7 +144,8 @@ private Q_SLOTS:
 
         QCOMPARE(boxes.shown().size(), 1);
         QCOMPARE(boxes.shown().first().title, QStringLiteral("Ungültige Eingabe"));
-        QCOMPARE(boxes.shown().first().text, QStringLiteral("Bitte geben Sie die Sekunden als ganze Zahl von 1 bis 32767 ein."));
+        QCOMPARE(boxes.shown().first().text,
+                 QStringLiteral("Bitte geben Sie die Sekunden als ganze Zahl von 1 bis 32767 ein."));
         QVERIFY(m_form->isVisible());
         QVERIFY(!QFile::exists(settingsFile()));
         QVERIFY(!modVars().sabotageAktiv);

@@ -32,7 +32,8 @@ const Event events[] = {
 // One row as the grid shows it.
 QStringList row(const char* terminal, const char* eingang, const char* shown, const char* grund)
 {
-    return {QString::fromUtf8(terminal), QString::fromUtf8(eingang), QString::fromUtf8(shown), QString::fromUtf8(grund)};
+    return {QString::fromUtf8(terminal), QString::fromUtf8(eingang), QString::fromUtf8(shown),
+            QString::fromUtf8(grund)};
 }
 
 const QStringList sabotageStart = row("Südtür", "OUT1", "02.01.2021 10:00:00", "Sabotageversuch gestartet");
@@ -156,10 +157,11 @@ private Q_SLOTS:
         QTest::newRow("program start and end") << 1 << QStringLiteral("Programmstart und Ende")
                                                << QVector<QStringList>{secondStart, programEnd, firstStart};
         QTest::newRow("all") << 2 << QStringLiteral("alle Einträge")
-                             << QVector<QStringList>{sabotageStart, secondStart, programEnd, lostLink,
+                             << QVector<QStringList>{sabotageStart,   secondStart,   programEnd, lostLink,
                                                      sabotageStopped, sabotageBegun, firstStart};
-        QTest::newRow("back to sabotage") << 0 << QStringLiteral("mögliche Sabotage Aktionen")
-                                          << QVector<QStringList>{sabotageStart, lostLink, sabotageStopped, sabotageBegun};
+        QTest::newRow("back to sabotage")
+            << 0 << QStringLiteral("mögliche Sabotage Aktionen")
+            << QVector<QStringList>{sabotageStart, lostLink, sabotageStopped, sabotageBegun};
     }
 
     void selectionChoosesTheKindOfRows()
@@ -190,22 +192,22 @@ private Q_SLOTS:
         QTest::addColumn<int>("checked");
         QTest::addColumn<QStringList>("order");
         QTest::newRow("Datum, by time not by text")
-            << 2 << 2
-            << QStringList{QStringLiteral("31.12.2020 07:00:00"), QStringLiteral("31.12.2020 09:15:00"),
-                           QStringLiteral("31.12.2020 09:16:30"), QStringLiteral("01.01.2021 08:00:00"),
-                           QStringLiteral("01.01.2021 19:00:00"), QStringLiteral("02.01.2021 06:00:00"),
-                           QStringLiteral("02.01.2021 10:00:00")};
+            << 2 << 2 << QStringList{QStringLiteral("31.12.2020 07:00:00"), QStringLiteral("31.12.2020 09:15:00"),
+                                     QStringLiteral("31.12.2020 09:16:30"), QStringLiteral("01.01.2021 08:00:00"),
+                                     QStringLiteral("01.01.2021 19:00:00"), QStringLiteral("02.01.2021 06:00:00"),
+                                     QStringLiteral("02.01.2021 10:00:00")};
         QTest::newRow("Grund") << 3 << 3
-                               << QStringList{QStringLiteral("IP Verbindung getrennt"), QStringLiteral("Programmende"),
-                                              QStringLiteral("Programmstart"), QStringLiteral("Programmstart"),
+                               << QStringList{QStringLiteral("IP Verbindung getrennt"),
+                                              QStringLiteral("Programmende"),
+                                              QStringLiteral("Programmstart"),
+                                              QStringLiteral("Programmstart"),
                                               QStringLiteral("Sabotageversuch gestartet"),
                                               QStringLiteral("Sabotageversuch gestartet"),
                                               QStringLiteral("Sabotageversuch gestoppt")};
-        QTest::newRow("Terminal") << 0 << 0
-                                                 << QStringList{QStringLiteral("127.0.7.9"), QStringLiteral("alle"),
-                                                                QStringLiteral("alle"), QStringLiteral("alle"),
-                                                                QStringLiteral("Nordtür"), QStringLiteral("Nordtür"),
-                                                                QStringLiteral("Südtür")};
+        QTest::newRow("Terminal") << 0 << 0 << QStringList{QStringLiteral("127.0.7.9"), QStringLiteral("alle"),
+                                                           QStringLiteral("alle"),      QStringLiteral("alle"),
+                                                           QStringLiteral("Nordtür"),   QStringLiteral("Nordtür"),
+                                                           QStringLiteral("Südtür")};
     }
 
     void pressedHeaderSortsAscending()
@@ -317,8 +319,9 @@ private Q_SLOTS:
             if (page.trimmed().isEmpty())
                 continue;
             ++printedPages;
-            QVERIFY2(page.trimmed().startsWith(QStringLiteral("Übersicht über mögliche Sabotage Aktionen - alle Einträge")),
-                     qPrintable(page.left(200)));
+            QVERIFY2(
+                page.trimmed().startsWith(QStringLiteral("Übersicht über mögliche Sabotage Aktionen - alle Einträge")),
+                qPrintable(page.left(200)));
             rows += static_cast<int>(page.count(QStringLiteral(".2022 ")));
         }
         QVERIFY(printedPages >= 2);
