@@ -85,17 +85,18 @@ FtpSettings loadFtpSettings(const QString& iniFile)
     settings.user = ReadINI(iniFile, section, QStringLiteral("Benutzer"), defaults.user);
     settings.password = ReadINI(iniFile, section, QStringLiteral("Passwort"), defaults.password);
     bool ok = false;
-    const int port = ReadINI(iniFile, section, QStringLiteral("Port"), QString::number(defaults.port)).trimmed().toInt(&ok);
+    const int port =
+        ReadINI(iniFile, section, QStringLiteral("Port"), QString::number(defaults.port)).trimmed().toInt(&ok);
     settings.port = ok && port > 0 && port <= 65535 ? port : defaults.port;
     return settings;
 }
 
 std::optional<FtpEntry> parseListLine(const QString& line)
 {
-    static const QRegularExpression unixStyle(QStringLiteral(
-        "^[-dlbcps]\\S{9,10}\\s+\\d+\\s+(?:\\S+\\s+){1,2}(\\d+)\\s+\\S+\\s+\\S+\\s+\\S+\\s(.+)$"));
-    static const QRegularExpression dosStyle(QStringLiteral(
-        "^\\d{2}-\\d{2}-\\d{2,4}\\s+\\d{1,2}:\\d{2}\\s*(?:[AaPp][Mm])?\\s+(<DIR>|\\d+)\\s+(.+)$"));
+    static const QRegularExpression unixStyle(
+        QStringLiteral("^[-dlbcps]\\S{9,10}\\s+\\d+\\s+(?:\\S+\\s+){1,2}(\\d+)\\s+\\S+\\s+\\S+\\s+\\S+\\s(.+)$"));
+    static const QRegularExpression dosStyle(
+        QStringLiteral("^\\d{2}-\\d{2}-\\d{2,4}\\s+\\d{1,2}:\\d{2}\\s*(?:[AaPp][Mm])?\\s+(<DIR>|\\d+)\\s+(.+)$"));
     const QString trimmed = line.trimmed();
     if (trimmed.isEmpty() || trimmed.startsWith(QLatin1String("total ")))
         return std::nullopt;

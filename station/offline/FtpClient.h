@@ -24,11 +24,11 @@ FtpSettings loadFtpSettings(const QString& iniFile);
 // reply code and text in the result.
 namespace FtpError {
 constexpr int none = 0;
-constexpr int fileNotFound = 2;       // the local file to upload is missing
-constexpr int invalidHandle = 6;      // no connection
-constexpr int noMoreFiles = 18;       // the listing holds no entry
-constexpr int writeFault = 29;        // the local file could not be written
-constexpr int invalidParameter = 87;  // an address or file name that cannot be used
+constexpr int fileNotFound = 2;      // the local file to upload is missing
+constexpr int invalidHandle = 6;     // no connection
+constexpr int noMoreFiles = 18;      // the listing holds no entry
+constexpr int writeFault = 29;       // the local file could not be written
+constexpr int invalidParameter = 87; // an address or file name that cannot be used
 constexpr int timeout = 12002;
 constexpr int extendedError = 12003;
 constexpr int internalError = 12004;
@@ -45,8 +45,8 @@ struct FtpEntry {
 
 struct FtpResult {
     int error = FtpError::none;
-    int responseCode = 0;  // the server's last reply, when it sent one
-    QString responseText;  // that reply without its code
+    int responseCode = 0; // the server's last reply, when it sent one
+    QString responseText; // that reply without its code
     QList<FtpEntry> entries;
     bool ok() const { return error == FtpError::none; }
 };

@@ -32,7 +32,8 @@ public:
     {
     }
 
-    void run(quint64 generation, FtpOperation operation, const QString& ip, const std::function<FtpResult(FtpClient&)>& job)
+    void run(quint64 generation, FtpOperation operation, const QString& ip,
+             const std::function<FtpResult(FtpClient&)>& job)
     {
         Q_EMIT done(generation, operation, ip, job(m_client));
     }
@@ -48,12 +49,8 @@ private:
 };
 
 FtpSession::FtpSession(const FtpSettings& settings, ErrorReporting reporting, QWidget* owner)
-    : QObject(nullptr),
-      m_reporting(reporting),
-      m_owner(owner),
-      m_cancel(std::make_shared<std::atomic<bool>>(false)),
-      m_thread(new QThread),
-      m_worker(new FtpWorker(settings, m_cancel))
+    : QObject(nullptr), m_reporting(reporting), m_owner(owner), m_cancel(std::make_shared<std::atomic<bool>>(false)),
+      m_thread(new QThread), m_worker(new FtpWorker(settings, m_cancel))
 {
     m_thread->setObjectName(QStringLiteral("ftp"));
     m_worker->moveToThread(m_thread);
@@ -80,7 +77,8 @@ bool FtpSession::connect_ip(const QString& ip)
         return false;
     m_connecting = true;
     const QString host = ip.trimmed();
-    return start(FtpOperation::Connect, [host](FtpClient& client) { return client.connectTo(host); }, host);
+    return start(
+        FtpOperation::Connect, [host](FtpClient& client) { return client.connectTo(host); }, host);
 }
 
 bool FtpSession::GetFile(const QString& name)
@@ -100,7 +98,8 @@ bool FtpSession::PutFile(const QString& name)
     if (!m_active)
         return false;
     const QString localPath = programFile(name);
-    return start(FtpOperation::PutFile, [name, localPath](FtpClient& client) { return client.upload(localPath, name); });
+    return start(FtpOperation::PutFile,
+                 [name, localPath](FtpClient& client) { return client.upload(localPath, name); });
 }
 
 bool FtpSession::DeleteFile(const QString& name)
@@ -180,7 +179,8 @@ void FtpSession::reportSuccess(FtpOperation operation, const QString& ip, const 
     case FtpOperation::ListDirectory: {
         QString text = m_directory;
         for (const FtpEntry& entry : result.entries)
-            text += entry.name + QStringLiteral("  ") + QString::number(entry.size & 0xffffffffu) + QStringLiteral("\r\n");
+            text +=
+                entry.name + QStringLiteral("  ") + QString::number(entry.size & 0xffffffffu) + QStringLiteral("\r\n");
         setDirectory(text);
         break;
     }

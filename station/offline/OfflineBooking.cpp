@@ -95,8 +95,7 @@ std::optional<int> terminalIndexOf(const ModVars& vars, const QString& address)
     return std::nullopt;
 }
 
-OfflineBooking::OfflineBooking(QSqlDatabase db)
-    : m_db(std::move(db)), m_find(m_db), m_update(m_db), m_insert(m_db)
+OfflineBooking::OfflineBooking(QSqlDatabase db) : m_db(std::move(db)), m_find(m_db), m_update(m_db), m_insert(m_db)
 {
     exec(m_db, QStringLiteral("PRAGMA synchronous=FULL"), runLocation);
 }

@@ -33,14 +33,10 @@ QLabel* statusPanel(QWidget* parent, const QString& name)
 } // namespace
 
 formOffline::formOffline(QWidget* parent)
-    : QWidget(parent),
-      ui(std::make_unique<Ui::formOffline>()),
-      statusPanel1(nullptr),
-      statusPanel2(nullptr),
-      Timer1(stepTimer(this, QStringLiteral("Timer1"))),
-      Timer2(stepTimer(this, QStringLiteral("Timer2"))),
-      m_session(std::make_unique<FtpSession>(loadFtpSettings(settingsFile()), FtpSession::ErrorReporting::Interactive,
-                                             this))
+    : QWidget(parent), ui(std::make_unique<Ui::formOffline>()), statusPanel1(nullptr), statusPanel2(nullptr),
+      Timer1(stepTimer(this, QStringLiteral("Timer1"))), Timer2(stepTimer(this, QStringLiteral("Timer2"))),
+      m_session(
+          std::make_unique<FtpSession>(loadFtpSettings(settingsFile()), FtpSession::ErrorReporting::Interactive, this))
 {
     ui->setupUi(this);
     statusPanel1 = statusPanel(ui->status, QStringLiteral("statusPanel1"));

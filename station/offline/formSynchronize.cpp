@@ -30,9 +30,7 @@ void deleteLaterSession(FtpSession* session)
 } // namespace
 
 formSynchronize::formSynchronize(QWidget* parent)
-    : QWidget(parent, Qt::Window),
-      ui(std::make_unique<Ui::formSynchronize>()),
-      Timer1(new QTimer(this)),
+    : QWidget(parent, Qt::Window), ui(std::make_unique<Ui::formSynchronize>()), Timer1(new QTimer(this)),
       m_session(nullptr, deleteLaterSession)
 {
     ui->setupUi(this);
@@ -92,7 +90,7 @@ void formSynchronize::ftpFinished(FtpOperation operation, bool ok)
         break;
     case FtpOperation::DeleteFile:
         if (ok)
-            withBooking([this](OfflineBooking& booking) { return booking.forgetBooked(m_address); });
+            forgetDeletedFile(m_address);
         endRun();
         break;
     case FtpOperation::PutFile:
@@ -120,13 +118,26 @@ void formSynchronize::bookLocalCopy()
         return;
     }
     const TerminalNames names = terminalNames(modVars(), m_terminalIndex);
-    const bool booked = withBooking(
-        [&](OfflineBooking& booking) { return booking.bookDownload(m_address, names, *lines); });
+    const bool booked = withBooking([&](OfflineBooking& booking) {
+        // Lines remembered from a file that is gone already would hide equal new records.
+        if (m_deletedNotForgotten.contains(m_address) && !booking.forgetBooked(m_address))
+            return false;
+        m_deletedNotForgotten.remove(m_address);
+        return booking.bookDownload(m_address, names, *lines);
+    });
     // Only a committed booking may let the terminal's file go.
     if (booked)
         m_session->DeleteFile(offlineLogName);
     else
         endRun();
+}
+
+void formSynchronize::forgetDeletedFile(const QString& address)
+{
+    if (withBooking([&](OfflineBooking& booking) { return booking.forgetBooked(address); }))
+        m_deletedNotForgotten.remove(address);
+    else
+        m_deletedNotForgotten.insert(address);
 }
 
 bool formSynchronize::withBooking(const std::function<bool(OfflineBooking&)>& work)

@@ -2,6 +2,7 @@
 
 #include "FtpSession.h"
 
+#include <QSet>
 #include <QStringList>
 #include <QWidget>
 #include <functional>
@@ -41,6 +42,7 @@ private:
     void Timer1_Timer();
     void ftpFinished(FtpOperation operation, bool ok);
     void bookLocalCopy();
+    void forgetDeletedFile(const QString& address);
     bool withBooking(const std::function<bool(OfflineBooking&)>& work);
     void endRun();
     QWidget* frame();
@@ -52,4 +54,6 @@ private:
     QString m_address;
     int m_terminalIndex = -1;
     QStringList m_waiting;
+    // Terminals whose file was deleted while its booked lines could not be forgotten yet.
+    QSet<QString> m_deletedNotForgotten;
 };

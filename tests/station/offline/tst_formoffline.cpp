@@ -11,10 +11,12 @@
 
 namespace {
 
-const QStringList terminalLog = {
-    QStringLiteral("31.03.2008 23:00      1      2"), QStringLiteral("01.04.2008 00:00      3      4"),
-    QString(),                                      QStringLiteral("15.04.2008 23:00      5      6"),
-    QStringLiteral("16.04.2008 00:00      7      8"), QStringLiteral("xx.04.2008 10:00      9      9")};
+const QStringList terminalLog = {QStringLiteral("31.03.2008 23:00      1      2"),
+                                 QStringLiteral("01.04.2008 00:00      3      4"),
+                                 QString(),
+                                 QStringLiteral("15.04.2008 23:00      5      6"),
+                                 QStringLiteral("16.04.2008 00:00      7      8"),
+                                 QStringLiteral("xx.04.2008 10:00      9      9")};
 
 const QString question = QStringLiteral("Soll die interne Datenbank wirklich mit %1 Einträgen überschrieben werden ?");
 
@@ -65,8 +67,8 @@ void setRange(formOffline& form, const QString& first, const QString& last)
 void runAndAnswer(formOffline& form, const MessageBoxRecorder& boxes)
 {
     control<QPushButton>(form, "Command1")->click();
-    QTRY_VERIFY_WITH_TIMEOUT(!boxes.shown().isEmpty() && boxes.shown().last().title == QStringLiteral("Statistik überschreiben"),
-                             30000);
+    QTRY_VERIFY_WITH_TIMEOUT(
+        !boxes.shown().isEmpty() && boxes.shown().last().title == QStringLiteral("Statistik überschreiben"), 30000);
     QTest::qWait(1500);
 }
 
@@ -111,8 +113,9 @@ private Q_SLOTS:
         QCOMPARE(boxes.shown().first().text, question.arg(3));
         QCOMPARE(boxes.shown().first().buttons, QMessageBox::Yes | QMessageBox::No);
         QCOMPARE(fixture.server.read(QStringLiteral("clog.txt")), crlfLines(kept));
-        QTRY_VERIFY_WITH_TIMEOUT(control<QPlainTextEdit>(form, "FTP_dir")->toPlainText().contains(
-                                     QStringLiteral("clog.txt  ") + QString::number(crlfLines(kept).size())),
+        QTRY_VERIFY_WITH_TIMEOUT(control<QPlainTextEdit>(form, "FTP_dir")
+                                     ->toPlainText()
+                                     .contains(QStringLiteral("clog.txt  ") + QString::number(crlfLines(kept).size())),
                                  30000);
     }
 
@@ -156,9 +159,12 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("first");
         QTest::addColumn<QString>("last");
-        QTest::newRow("no real day") << "32.13.2008" << "15.04.2008";
-        QTest::newRow("text") << "01.04.2008" << "gestern";
-        QTest::newRow("empty") << "" << "15.04.2008";
+        QTest::newRow("no real day") << "32.13.2008"
+                                     << "15.04.2008";
+        QTest::newRow("text") << "01.04.2008"
+                              << "gestern";
+        QTest::newRow("empty") << ""
+                               << "15.04.2008";
     }
 
     void rangeDatesThatAreNoDatesAreRefused()
@@ -190,7 +196,8 @@ private Q_SLOTS:
         QTRY_COMPARE_WITH_TIMEOUT(boxes.shown().size(), 2, 30000);
         QTest::qWait(1500);
         QVERIFY(boxes.shown().at(0).text.startsWith(QStringLiteral("FtpGetFile Extd Err: 550 ")));
-        QCOMPARE(boxes.shown().at(1).text, QStringLiteral("FtpGetFile Err: 12003\r\nVerbindung und Session schließen ?"));
+        QCOMPARE(boxes.shown().at(1).text,
+                 QStringLiteral("FtpGetFile Err: 12003\r\nVerbindung und Session schließen ?"));
         QCOMPARE(boxes.shown().size(), 2); // no question about overwriting
         QVERIFY(!fixture.server.exists(QStringLiteral("clog.txt")));
         QVERIFY(!fixture.server.commands().contains(QStringLiteral("STOR")));

@@ -126,7 +126,8 @@ private Q_SLOTS:
 
         QCOMPARE(finished.size(), 1);
         QCOMPARE(finished.first().at(0).toString(), QStringLiteral("127.0.0.1"));
-        QCOMPARE(fixture.rows(), QStringList({QStringLiteral("127.0.0.1|IN1|14=25"), QStringLiteral("127.0.0.1|OUT1|14=30")}));
+        QCOMPARE(fixture.rows(),
+                 QStringList({QStringLiteral("127.0.0.1|IN1|14=25"), QStringLiteral("127.0.0.1|OUT1|14=30")}));
         QCOMPARE(logLines(QStringLiteral("log.txt")),
                  QStringList{QStringLiteral("Offline Snchronisation am 24.03.2008 14:00 25 30")});
         QVERIFY(!fixture.server().exists(QStringLiteral("clog.txt")));
@@ -175,7 +176,8 @@ private Q_SLOTS:
         // Once the database takes the counts again, the next run books them.
         QVERIFY(refuse.exec(QStringLiteral("DROP TRIGGER refuseOut")));
         synchronise(form, QStringLiteral("127.0.0.1"));
-        QCOMPARE(fixture.rows(), QStringList({QStringLiteral("127.0.0.1|IN1|14=25"), QStringLiteral("127.0.0.1|OUT1|14=30")}));
+        QCOMPARE(fixture.rows(),
+                 QStringList({QStringLiteral("127.0.0.1|IN1|14=25"), QStringLiteral("127.0.0.1|OUT1|14=30")}));
         QVERIFY(!fixture.server().exists(QStringLiteral("clog.txt")));
     }
 
@@ -187,7 +189,8 @@ private Q_SLOTS:
         formSynchronize form;
 
         synchronise(form, QStringLiteral("127.0.0.1"));
-        QCOMPARE(fixture.rows(), QStringList({QStringLiteral("127.0.0.1|IN1|14=25"), QStringLiteral("127.0.0.1|OUT1|14=30")}));
+        QCOMPARE(fixture.rows(),
+                 QStringList({QStringLiteral("127.0.0.1|IN1|14=25"), QStringLiteral("127.0.0.1|OUT1|14=30")}));
         QVERIFY(fixture.server().exists(QStringLiteral("clog.txt")));
         QCOMPARE(label(form), QStringLiteral("Fehler beim Synchronisieren : FtpDeleteFile"));
 
@@ -197,8 +200,9 @@ private Q_SLOTS:
         fixture.restart(0, FtpTestServer::Options());
         synchronise(form, QStringLiteral("127.0.0.1"));
 
-        QCOMPARE(fixture.rows(), QStringList({QStringLiteral("127.0.0.1|IN1|14=25"), QStringLiteral("127.0.0.1|OUT1|14=30"),
-                                              QStringLiteral("127.0.0.1|IN1|15=4"), QStringLiteral("127.0.0.1|OUT1|15=2")}));
+        QCOMPARE(fixture.rows(),
+                 QStringList({QStringLiteral("127.0.0.1|IN1|14=25"), QStringLiteral("127.0.0.1|OUT1|14=30"),
+                              QStringLiteral("127.0.0.1|IN1|15=4"), QStringLiteral("127.0.0.1|OUT1|15=2")}));
         QCOMPARE(logLines(QStringLiteral("log.txt")).size(), 2);
         QVERIFY(!fixture.server().exists(QStringLiteral("clog.txt")));
 
@@ -206,6 +210,29 @@ private Q_SLOTS:
         fixture.server().write(QStringLiteral("clog.txt"), crlfLines({laterLine}));
         synchronise(form, QStringLiteral("127.0.0.1"));
         QCOMPARE(fixture.rows().at(2), QStringLiteral("127.0.0.1|IN1|15=8"));
+    }
+
+    void aDeletedFileIsForgottenBeforeTheNextBooking()
+    {
+        SyncFixture fixture;
+        fixture.server().write(QStringLiteral("clog.txt"), crlfLines({exampleLine}));
+        formSynchronize form;
+        synchronise(form, QStringLiteral("127.0.0.1")); // creates the table of booked lines
+        fixture.server().write(QStringLiteral("clog.txt"), crlfLines({exampleLine}));
+        QSqlQuery database(QSqlDatabase::database(QStringLiteral("check")));
+        QVERIFY(database.exec(QStringLiteral("CREATE TRIGGER keepBooked BEFORE DELETE ON tblOfflineGebucht "
+                                             "BEGIN SELECT RAISE(ABORT, 'kept'); END")));
+
+        synchronise(form, QStringLiteral("127.0.0.1"));
+        QVERIFY(!fixture.server().exists(QStringLiteral("clog.txt")));
+        QVERIFY(database.exec(QStringLiteral("DROP TRIGGER keepBooked")));
+
+        // The terminal records the same counts again in a new file.
+        fixture.server().write(QStringLiteral("clog.txt"), crlfLines({exampleLine}));
+        synchronise(form, QStringLiteral("127.0.0.1"));
+        QCOMPARE(fixture.rows(),
+                 QStringList({QStringLiteral("127.0.0.1|IN1|14=75"), QStringLiteral("127.0.0.1|OUT1|14=90")}));
+        QVERIFY(!fixture.server().exists(QStringLiteral("clog.txt")));
     }
 
     void terminalLostBeforeTheDeleteLosesNothing()
@@ -218,11 +245,13 @@ private Q_SLOTS:
         QCOMPARE(synchronise(form, QStringLiteral("127.0.0.1")), QStringList{QStringLiteral("127.0.0.1")});
         QTRY_VERIFY(!fixture.server().isRunning());
         QVERIFY(fixture.server().exists(QStringLiteral("clog.txt")));
-        QCOMPARE(fixture.rows(), QStringList({QStringLiteral("127.0.0.1|IN1|14=25"), QStringLiteral("127.0.0.1|OUT1|14=30")}));
+        QCOMPARE(fixture.rows(),
+                 QStringList({QStringLiteral("127.0.0.1|IN1|14=25"), QStringLiteral("127.0.0.1|OUT1|14=30")}));
 
         fixture.restart(0, FtpTestServer::Options());
         synchronise(form, QStringLiteral("127.0.0.1"));
-        QCOMPARE(fixture.rows(), QStringList({QStringLiteral("127.0.0.1|IN1|14=25"), QStringLiteral("127.0.0.1|OUT1|14=30")}));
+        QCOMPARE(fixture.rows(),
+                 QStringList({QStringLiteral("127.0.0.1|IN1|14=25"), QStringLiteral("127.0.0.1|OUT1|14=30")}));
         QCOMPARE(logLines(QStringLiteral("log.txt")).size(), 1);
         QVERIFY(!fixture.server().exists(QStringLiteral("clog.txt")));
     }
@@ -247,7 +276,8 @@ private Q_SLOTS:
     void requestsDuringARunWaitTheirTurn()
     {
         SyncFixture fixture({QStringLiteral("127.0.0.1"), QStringLiteral("127.0.0.2")});
-        WriteINI(settingsFile(), QStringLiteral("Namenszuweisungen"), QStringLiteral("IPName1"), QStringLiteral("Kasse"));
+        WriteINI(settingsFile(), QStringLiteral("Namenszuweisungen"), QStringLiteral("IPName1"),
+                 QStringLiteral("Kasse"));
         LoadSettings(modVars(), settingsFile());
         fixture.server(0).write(QStringLiteral("clog.txt"), crlfLines({exampleLine}));
         fixture.server(1).write(QStringLiteral("clog.txt"), crlfLines({laterLine}));
@@ -266,8 +296,9 @@ private Q_SLOTS:
         QCOMPARE(finished.size(), 2);
         QCOMPARE(finished.at(0).at(0).toString(), QStringLiteral("127.0.0.1"));
         QCOMPARE(finished.at(1).at(0).toString(), QStringLiteral("127.0.0.2"));
-        QCOMPARE(fixture.rows(), QStringList({QStringLiteral("127.0.0.1|IN1|14=25"), QStringLiteral("127.0.0.1|OUT1|14=30"),
-                                              QStringLiteral("Kasse|IN1|15=4"), QStringLiteral("Kasse|OUT1|15=2")}));
+        QCOMPARE(fixture.rows(),
+                 QStringList({QStringLiteral("127.0.0.1|IN1|14=25"), QStringLiteral("127.0.0.1|OUT1|14=30"),
+                              QStringLiteral("Kasse|IN1|15=4"), QStringLiteral("Kasse|OUT1|15=2")}));
         QVERIFY(!fixture.server(0).exists(QStringLiteral("clog.txt")));
         QVERIFY(!fixture.server(1).exists(QStringLiteral("clog.txt")));
         QVERIFY(!form.isVisible());
@@ -280,8 +311,9 @@ private Q_SLOTS:
         formSynchronize form;
 
         QCOMPARE(synchronise(form, QStringLiteral("127.0.0.9")), QStringList{QStringLiteral("127.0.0.9")});
-        QVERIFY(logLines(QStringLiteral("error.log")).first().endsWith(
-            QStringLiteral(" Private Sub Timer1_Timer Kein Terminal mit der Adresse 127.0.0.9 : 0")));
+        QVERIFY(logLines(QStringLiteral("error.log"))
+                    .first()
+                    .endsWith(QStringLiteral(" Private Sub Timer1_Timer Kein Terminal mit der Adresse 127.0.0.9 : 0")));
         QVERIFY(fixture.server().commands().isEmpty());
         QVERIFY(fixture.rows().isEmpty());
     }

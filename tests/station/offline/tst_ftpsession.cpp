@@ -142,7 +142,8 @@ private Q_SLOTS:
         FtpSession session(settingsFor(server.port()), FtpSession::ErrorReporting::Interactive, &owner);
         QVERIFY(finishes(session, [&] { return session.connect_ip(QStringLiteral("127.0.0.1")); }));
 
-        const QStringList status = statusTexts(session, [&] { finishes(session, [&] { return session.ListDirectory(); }); });
+        const QStringList status =
+            statusTexts(session, [&] { finishes(session, [&] { return session.ListDirectory(); }); });
         QCOMPARE(status, QStringList{QStringLiteral("Das Verzeichnis ist leer!")});
         QVERIFY(boxes.shown().isEmpty());
         QVERIFY(session.bActiveSession());
@@ -307,10 +308,11 @@ private Q_SLOTS:
 
         QVERIFY(server.exists(QStringLiteral("other.txt")));
         QVERIFY(!server.commands().contains(QStringLiteral("DELE")));
-        QCOMPARE(boxes.texts(), QStringList({QStringLiteral("InternetConnect Err: 87\r\nVerbindung und Session schließen ?"),
-                                             QStringLiteral("InternetConnect Err: 87\r\nVerbindung und Session schließen ?"),
-                                             QStringLiteral("FtpDeleteFile Err: 87\r\nVerbindung und Session schließen ?"),
-                                             QStringLiteral("FtpGetFile Err: 87\r\nVerbindung und Session schließen ?")}));
+        QCOMPARE(boxes.texts(),
+                 QStringList({QStringLiteral("InternetConnect Err: 87\r\nVerbindung und Session schließen ?"),
+                              QStringLiteral("InternetConnect Err: 87\r\nVerbindung und Session schließen ?"),
+                              QStringLiteral("FtpDeleteFile Err: 87\r\nVerbindung und Session schließen ?"),
+                              QStringLiteral("FtpGetFile Err: 87\r\nVerbindung und Session schließen ?")}));
     }
 
     void settingsFromTheSettingsFile_data()
@@ -352,7 +354,8 @@ private Q_SLOTS:
                              << "clog.txt" << quint64(120);
         QTest::newRow("dos directory") << "03-24-08  02:00PM       <DIR>          logs"
                                        << "logs" << quint64(0);
-        QTest::newRow("other") << "clog.txt" << "clog.txt" << quint64(0);
+        QTest::newRow("other") << "clog.txt"
+                               << "clog.txt" << quint64(0);
     }
 
     void listingLines()

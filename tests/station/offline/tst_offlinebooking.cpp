@@ -176,8 +176,8 @@ private Q_SLOTS:
     void recordsOfOneHourAddUp()
     {
         BookingFixture fixture;
-        QVERIFY(fixture.booking().bookDownload(
-            terminal, names, {exampleLine, QStringLiteral("24.03.2008 14:30      5      0")}));
+        QVERIFY(fixture.booking().bookDownload(terminal, names,
+                                               {exampleLine, QStringLiteral("24.03.2008 14:30      5      0")}));
         QCOMPARE(fixture.rows(), QStringList({QStringLiteral("127.0.0.1|IN1|2008-03-24|14=30"),
                                               QStringLiteral("127.0.0.1|OUT1|2008-03-24|14=30")}));
         QCOMPARE(logLines(QStringLiteral("log.txt")).size(), 2);
@@ -186,11 +186,12 @@ private Q_SLOTS:
     void unreadableRecordIsSkippedAndLogged()
     {
         BookingFixture fixture;
-        QVERIFY(fixture.booking().bookDownload(
-            terminal, names, {QStringLiteral("24.03.2008 13:00    2.5     30"), exampleLine}));
+        QVERIFY(fixture.booking().bookDownload(terminal, names,
+                                               {QStringLiteral("24.03.2008 13:00    2.5     30"), exampleLine}));
         QCOMPARE(fixture.rows().size(), 2);
         QCOMPARE(logLines(QStringLiteral("log.txt")).size(), 1);
-        QVERIFY(logLines(QStringLiteral("error.log")).first().contains(QStringLiteral("24.03.2008 13:00    2.5     30")));
+        QVERIFY(
+            logLines(QStringLiteral("error.log")).first().contains(QStringLiteral("24.03.2008 13:00    2.5     30")));
     }
 
     void failingDatabaseBooksNothing()

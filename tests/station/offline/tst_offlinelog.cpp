@@ -32,14 +32,16 @@ private Q_SLOTS:
 
     void cutsWholeDaysBothEndsIncluded()
     {
-        const QStringList lines = {
-            QStringLiteral("31.03.2008 23:00      1      2"), QStringLiteral("01.04.2008 00:00      1      2"),
-            QString(),                                      QStringLiteral("15.04.2008 23:00      1      2"),
-            QStringLiteral("16.04.2008 00:00      1      2"), QStringLiteral("xx.04.2008 10:00      1      2"),
-            QStringLiteral("          "),                   QStringLiteral("1.4.2008 10:00")};
+        const QStringList lines = {QStringLiteral("31.03.2008 23:00      1      2"),
+                                   QStringLiteral("01.04.2008 00:00      1      2"),
+                                   QString(),
+                                   QStringLiteral("15.04.2008 23:00      1      2"),
+                                   QStringLiteral("16.04.2008 00:00      1      2"),
+                                   QStringLiteral("xx.04.2008 10:00      1      2"),
+                                   QStringLiteral("          "),
+                                   QStringLiteral("1.4.2008 10:00")};
         const DateRange range{QDate(2008, 4, 1), QDate(2008, 4, 15)};
-        QCOMPARE(linesOutsideRange(lines, range),
-                 QStringList({lines[0], lines[4], lines[5], lines[6], lines[7]}));
+        QCOMPARE(linesOutsideRange(lines, range), QStringList({lines[0], lines[4], lines[5], lines[6], lines[7]}));
     }
 
     void aOneDayRangeUsesTheFirstTenCharactersOnly()
@@ -54,10 +56,14 @@ private Q_SLOTS:
         QTest::addColumn<QString>("first");
         QTest::addColumn<QString>("last");
         QTest::addColumn<bool>("valid");
-        QTest::newRow("short and long forms") << "1.4.08" << "15.04.2008" << true;
-        QTest::newRow("no real day") << "32.13.2008" << "15.04.2008" << false;
-        QTest::newRow("text") << "01.04.2008" << "heute" << false;
-        QTest::newRow("empty") << "" << "15.04.2008" << false;
+        QTest::newRow("short and long forms") << "1.4.08"
+                                              << "15.04.2008" << true;
+        QTest::newRow("no real day") << "32.13.2008"
+                                     << "15.04.2008" << false;
+        QTest::newRow("text") << "01.04.2008"
+                              << "heute" << false;
+        QTest::newRow("empty") << ""
+                               << "15.04.2008" << false;
     }
 
     void rangeDatesMustBeDates()
