@@ -18,10 +18,14 @@ void SabotageWatch::setSabotageSeconds(int seconds)
     // Milliseconds in an int hold every time the settings can give (up to 32767 s).
     for (QTimer* timer : m_tmrSabotage)
         timer->setInterval(std::max(1, seconds) * 1000);
+    m_timeSet = true;
 }
 
 void SabotageWatch::step(int k, int value)
 {
+    // Without a sabotage time every covered input would count as an attempt at once.
+    if (!m_timeSet)
+        return;
     QTimer* timer = m_tmrSabotage[k];
     if (!timer->isActive() && value == 1 && !m_sabotageLaeuft[k])
         timer->start();

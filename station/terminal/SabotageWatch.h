@@ -15,7 +15,8 @@ public:
 
     explicit SabotageWatch(QObject* parent = nullptr);
 
-    // Seconds an input may stay active; times below one second count as one.
+    // Seconds an input may stay active; times below one second count as one. Nothing is
+    // watched until a time is set.
     void setSabotageSeconds(int seconds);
     // One state report of input k (0 or 1).
     void step(int k, int value);
@@ -29,6 +30,7 @@ Q_SIGNALS:
 private:
     void timeElapsed(int k);
 
+    bool m_timeSet = false;
     std::array<bool, watchedInputs> m_sabotageLaeuft{};
     std::array<QTimer*, watchedInputs> m_tmrSabotage{};
 };

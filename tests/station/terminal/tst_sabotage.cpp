@@ -72,6 +72,19 @@ private Q_SLOTS:
         QVERIFY(events.mid(2, 2).contains(stopped.arg(QStringLiteral("OUT1"))));
     }
 
+    void monitoringSwitchedOnLaterWaitsForTheNextInitialisation()
+    {
+        DeviceHarness harness(address);
+        modVars().sabotageAktiv = false;
+        modVars().anzSekunden = 1;
+        harness.start();
+        modVars().sabotageAktiv = true;
+        harness.setInputs(0x01);
+        QTest::qWait(1300);
+        harness.setInputs(0x00);
+        QCOMPARE(harness.station.events(), QStringList());
+    }
+
     void secondPairIsNeverWatched()
     {
         DeviceHarness harness(address);
