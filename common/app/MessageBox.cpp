@@ -33,11 +33,13 @@ QString displayText(const QString& text)
 }
 
 QMessageBox::StandardButton show(QWidget* parent, const QString& boxTitle, const QString& text,
-                                 QMessageBox::StandardButtons buttons, QMessageBox::Icon icon)
+                                 QMessageBox::StandardButtons buttons, QMessageBox::Icon icon,
+                                 QMessageBox::StandardButton defaultButton)
 {
     if (answerer)
-        return answerer(Shown{boxTitle, text, buttons});
+        return answerer(Shown{boxTitle, text, buttons, defaultButton});
     QMessageBox box(icon, boxTitle, displayText(text), buttons, parent);
+    box.setDefaultButton(defaultButton);
     return static_cast<QMessageBox::StandardButton>(box.exec());
 }
 

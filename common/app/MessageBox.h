@@ -12,13 +12,15 @@ struct Shown {
     QString title;
     QString text;
     QMessageBox::StandardButtons buttons;
+    QMessageBox::StandardButton defaultButton;
 };
 
 using Answerer = std::function<QMessageBox::StandardButton(const Shown&)>;
 
 QMessageBox::StandardButton show(QWidget* parent, const QString& title, const QString& text,
                                  QMessageBox::StandardButtons buttons = QMessageBox::Ok,
-                                 QMessageBox::Icon icon = QMessageBox::NoIcon);
+                                 QMessageBox::Icon icon = QMessageBox::NoIcon,
+                                 QMessageBox::StandardButton defaultButton = QMessageBox::NoButton);
 QMessageBox::StandardButton information(QWidget* parent, const QString& text);
 QMessageBox::StandardButton question(QWidget* parent, const QString& text);
 

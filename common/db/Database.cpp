@@ -24,19 +24,13 @@ const QString createSabotage = QStringLiteral("CREATE TABLE tblSabotage(") +
                                QStringLiteral("Eingang   VARCHAR(20)  NOT NULL,") +
                                QStringLiteral("Datum DATETIME      NOT NULL,") +
                                QStringLiteral("Grund  VARCHAR(40)  NOT NULL)");
+// Lines of offline logs already booked while the terminal still holds them, so that a log
+// whose deletion failed is never booked twice.
+const QString createOfflineBooked = QStringLiteral(
+    "CREATE TABLE IF NOT EXISTS tblOfflineGebucht(Adresse VARCHAR(50) COLLATE NOCASE, Zeile VARCHAR(255))");
 const QString addEingang = QStringLiteral("ALTER TABLE tblstatistik ADD COLUMN Eingang VARCHAR(50) COLLATE NOCASE");
 
 constexpr int oldLayoutColumns = 5;
-
-bool execStatement(QSqlDatabase& db, const QString& statement, const QString& location)
-{
-    QSqlQuery query(db);
-    if (!query.prepare(statement)) {
-        logError(location, query.lastError().text(), query.lastError().nativeErrorCode().toInt());
-        return false;
-    }
-    return execLogged(query, location);
-}
 
 bool hasTable(const QSqlDatabase& db, const QString& table)
 {
@@ -143,6 +137,21 @@ bool insertEvent(QSqlDatabase& db, const QString& terminal, const QString& einga
 bool insertProgramEvent(QSqlDatabase& db, const QString& grund, const QString& location)
 {
     return insertEvent(db, QStringLiteral("alle"), QStringLiteral(""), grund, location);
+}
+
+bool createOfflineBookedTable(QSqlDatabase& db, const QString& location)
+{
+    return execStatement(db, createOfflineBooked, location);
+}
+
+bool execStatement(QSqlDatabase& db, const QString& statement, const QString& location)
+{
+    QSqlQuery query(db);
+    if (!query.prepare(statement)) {
+        logError(location, query.lastError().text(), query.lastError().nativeErrorCode().toInt());
+        return false;
+    }
+    return execLogged(query, location);
 }
 
 bool execLogged(QSqlQuery& query, const QString& location)

@@ -28,6 +28,9 @@ bool upgradeStatistikTable(QSqlDatabase& db);
 // Creates tblSabotage when it is missing.
 bool createNewSabotageTable(QSqlDatabase& db);
 
+// Creates the table of offline-log lines booked but not yet deleted on their terminal.
+bool createOfflineBookedTable(QSqlDatabase& db, const QString& location);
+
 // Event reasons of tblSabotage.
 namespace Grund {
 inline const QString programmstart = QStringLiteral("Programmstart");
@@ -42,6 +45,9 @@ bool insertEvent(QSqlDatabase& db, const QString& terminal, const QString& einga
                  const QString& location);
 // A program event (terminal "alle", no input).
 bool insertProgramEvent(QSqlDatabase& db, const QString& grund, const QString& location);
+
+// Prepares and runs one statement without values; a failure is logged under location.
+bool execStatement(QSqlDatabase& db, const QString& statement, const QString& location);
 
 // Runs a prepared query; a failure is written to the error log under location.
 bool execLogged(QSqlQuery& query, const QString& location);

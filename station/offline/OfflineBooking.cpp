@@ -19,10 +19,6 @@ const QString runLocation = QStringLiteral(" Private Sub Timer1_Timer ");
 constexpr int typeMismatch = 13;
 constexpr int overflow = 6;
 
-// Lines of downloads booked from a terminal whose file has not been deleted there yet.
-const QString createRemembered = QStringLiteral(
-    "CREATE TABLE IF NOT EXISTS tblOfflineGebucht(Adresse VARCHAR(50) COLLATE NOCASE, Zeile VARCHAR(255))");
-
 std::optional<qint32> wholeNumber(const QString& field)
 {
     static const QRegularExpression digits(QRegularExpression::anchoredPattern(QStringLiteral("[+-]?[0-9]+")));
@@ -35,16 +31,6 @@ std::optional<qint32> wholeNumber(const QString& field)
     if (!ok || value < std::numeric_limits<qint32>::min() || value > std::numeric_limits<qint32>::max())
         return std::nullopt;
     return static_cast<qint32>(value);
-}
-
-bool exec(QSqlDatabase& db, const QString& statement, const QString& location)
-{
-    QSqlQuery query(db);
-    if (!query.prepare(statement)) {
-        logError(location, query.lastError().text(), query.lastError().nativeErrorCode().toInt());
-        return false;
-    }
-    return execLogged(query, location);
 }
 
 } // namespace
@@ -97,14 +83,14 @@ std::optional<int> terminalIndexOf(const ModVars& vars, const QString& address)
 
 OfflineBooking::OfflineBooking(QSqlDatabase db) : m_db(std::move(db)), m_find(m_db), m_update(m_db), m_insert(m_db)
 {
-    exec(m_db, QStringLiteral("PRAGMA synchronous=FULL"), runLocation);
+    execStatement(m_db, QStringLiteral("PRAGMA synchronous=FULL"), runLocation);
 }
 
 bool OfflineBooking::prepare()
 {
     if (m_prepared)
         return true;
-    if (!exec(m_db, createRemembered, runLocation))
+    if (!createOfflineBookedTable(m_db, runLocation))
         return false;
     const auto prepareLogged = [](QSqlQuery& query, const QString& statement) {
         if (query.prepare(statement))

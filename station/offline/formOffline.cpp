@@ -147,7 +147,7 @@ void formOffline::Timer2_Timer()
     if (n == 0)
         text += QStringLiteral("\r\rAchtung in diesem Fall wird die Datenbank koplett gelöscht !");
     const auto answer = MessageBox::show(this, QStringLiteral("Statistik überschreiben"), text,
-                                         QMessageBox::Yes | QMessageBox::No, QMessageBox::Question);
+                                         QMessageBox::Yes | QMessageBox::No, QMessageBox::Question, QMessageBox::No);
     if (answer != QMessageBox::Yes || !m_session->PutFile(offlineLogName))
         endRun();
 }

@@ -16,6 +16,8 @@
 #include "db/Database.h"
 #include "ini/Ini.h"
 #include "log/Logs.h"
+#include "offline/formOffline.h"
+#include "offline/formSynchronize.h"
 #include "settings/Settings.h"
 #include "terminal/formDevice.h"
 
@@ -39,8 +41,10 @@ QSqlDatabase conn()
 
 } // namespace
 
-formMain::formMain(QWidget* parent) : QMainWindow(parent), m_mdi(new QMdiArea(this))
+formMain::formMain(QWidget* parent)
+    : QMainWindow(parent), m_mdi(new QMdiArea(this)), m_formSynchronize(new formSynchronize(this))
 {
+    connect(m_formSynchronize, &formSynchronize::finished, this, &formMain::resumePolling);
     setObjectName(QStringLiteral("formMain"));
     setWindowTitle(programTitle + QStringLiteral(" Version %1.%2").arg(PROJECT_VERSION_MAJOR).arg(PROJECT_VERSION_MINOR));
     MessageBox::setProgramTitle(programTitle);
@@ -107,7 +111,10 @@ void formMain::createMenus()
     QMenu* abgleich = menu(offline, "mnuabglich", QStringLiteral("Datenbanken synchronisieren (offline <-> intern)"));
     entry(abgleich, "mnuk1", QStringLiteral("Tallero Nr. 1"), nullptr);
     entry(abgleich, "mnuk2", QStringLiteral("Tallero Nr. 2"), nullptr);
-    entry(offline, "mnuoffline", QStringLiteral("Offline Datenbank verwalten"), nullptr);
+    entry(offline, "mnuoffline", QStringLiteral("Offline Datenbank verwalten"), [this] {
+        disconnectAll();
+        showTool(m_formOffline, [] { return new formOffline; });
+    });
 
     QAction* info = menuBar()->addAction(QStringLiteral("&?"));
     info->setObjectName(QStringLiteral("mnuinfo"));
@@ -194,6 +201,14 @@ void formMain::showTerminalSettings(int terminalIndex)
     m_formDeviceEinstellungen->move(0, 0);
 }
 
+void formMain::resumePolling(const QString& address)
+{
+    for (int i = 0; i < maxTerminals; ++i) {
+        if (m_devices[i] && modVars().Adresse[i] == address)
+            m_devices[i]->resumePolling();
+    }
+}
+
 void formMain::showFloorDisplay()
 {
     if (!m_floorDisplay) {
@@ -260,6 +275,7 @@ void formMain::initDevice(int i)
     window->setAttribute(Qt::WA_DeleteOnClose);
     connect(device, &formDevice::dayTotalsChanged, this, &formMain::displayEtagenStatistik);
     connect(device, &formDevice::optionsRequested, this, &formMain::showTerminalSettings);
+    connect(device, &formDevice::synchronizationRequested, m_formSynchronize, &formSynchronize::connect_ip);
     window->setWindowTitle(QStringLiteral("Tallero %1").arg(i + 1));
     device->initializeTerminal(i);
     window->adjustSize();

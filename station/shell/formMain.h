@@ -11,6 +11,7 @@ class QAction;
 class QMdiArea;
 class QMdiSubWindow;
 class formDevice;
+class formSynchronize;
 class formZaehlerDisplay;
 
 // The station's main window: one terminal window per configured terminal.
@@ -46,6 +47,7 @@ private:
     int lowestTerminalBottom() const;
     void showOptions();
     void showTerminalSettings(int terminalIndex);
+    void resumePolling(const QString& address);
     void startStatistik();
     void testEntry();
     void aboutBox();
@@ -61,6 +63,8 @@ private:
     QPointer<QWidget> m_formSabotageOptions;
     QPointer<QWidget> m_formSabotageView;
     QPointer<QWidget> m_formDeviceEinstellungen;
+    QPointer<QWidget> m_formOffline;
+    formSynchronize* m_formSynchronize;
     std::array<formDevice*, maxTerminals> m_devices{};
     bool m_databaseOpen = false;
 };

@@ -69,6 +69,7 @@ void runAndAnswer(formOffline& form, const MessageBoxRecorder& boxes)
     control<QPushButton>(form, "Command1")->click();
     QTRY_VERIFY_WITH_TIMEOUT(
         !boxes.shown().isEmpty() && boxes.shown().last().title == QStringLiteral("Statistik überschreiben"), 30000);
+    QCOMPARE(boxes.shown().last().defaultButton, QMessageBox::No);
     QTest::qWait(1500);
 }
 

@@ -10,6 +10,7 @@
 #include <QLineEdit>
 #include <QMdiSubWindow>
 #include <QPushButton>
+#include <QTimer>
 
 namespace {
 
@@ -137,6 +138,40 @@ private Q_SLOTS:
         action(window, "mnusynch")->trigger();
         QVERIFY(!window.device(0)->isOn());
         QVERIFY(window.findChild<QWidget*>(QStringLiteral("formOptions"))->isVisible());
+    }
+
+    void timedSynchronisationResumesPollingAfterwards()
+    {
+        TempProgramDir dir;
+        // No FTP server answers on port 9 of the terminal: the synchronisation fails at once.
+        writeSettings(dir, "[FTPZugang]\r\nPort=9\r\n");
+        SimulatedTerminal first(QHostAddress(QStringLiteral("127.0.8.1")));
+        QVERIFY(first.listen());
+        MessageBoxRecorder boxes;
+        formMain window;
+        QVERIFY(window.startUp());
+        QTRY_VERIFY(window.device(0)->isOn());
+        auto* synchronize = window.device(0)->findChild<QTimer*>(QStringLiteral("tmrSynchronize"));
+        auto* poll = window.device(0)->findChild<QTimer*>(QStringLiteral("tmrZaehler"));
+        connect(window.device(0), &formDevice::synchronizationRequested, synchronize, &QTimer::stop);
+        synchronize->start(10);
+        QTRY_VERIFY(!synchronize->isActive());
+        QVERIFY(!poll->isActive());
+        QTRY_VERIFY_WITH_TIMEOUT(poll->isActive(), 15000);
+    }
+
+    void offlineManagementDisconnectsAllTerminals()
+    {
+        TempProgramDir dir;
+        writeSettings(dir);
+        SimulatedTerminal first(QHostAddress(QStringLiteral("127.0.8.1")));
+        QVERIFY(first.listen());
+        formMain window;
+        QVERIFY(window.startUp());
+        QTRY_VERIFY(window.device(0)->isOn());
+        action(window, "mnuoffline")->trigger();
+        QVERIFY(!window.device(0)->isOn());
+        QVERIFY(window.findChild<QWidget*>(QStringLiteral("formOffline"))->isVisible());
     }
 
     void aboutBoxNamesTheVersion()
