@@ -15,7 +15,7 @@ namespace {
 const QString bookingLocation = QStringLiteral(" Sub Add2Database ");
 const QString runLocation = QStringLiteral(" Private Sub Timer1_Timer ");
 
-// VB's numbers for the two ways a record does not convert.
+// Error numbers logged for the two ways a record does not convert.
 constexpr int typeMismatch = 13;
 constexpr int overflow = 6;
 
