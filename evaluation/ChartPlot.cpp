@@ -104,7 +104,8 @@ void ChartPlot::paintFlatBars(QPainter& painter) const
             bars << series;
     if (bars.isEmpty())
         return;
-    const double width = categoryWidth() * 0.8 / bars.size();
+    // Bars thinner than a pixel would vanish; they overlap instead.
+    const double width = std::max(1.0, categoryWidth() * 0.8 / bars.size());
     const double bottom = m_chart->plotArea().bottom();
     for (int slot = 0; slot < bars.size(); ++slot) {
         const int series = bars.at(slot);
@@ -114,7 +115,7 @@ void ChartPlot::paintFlatBars(QPainter& painter) const
         const QVector<qint64>& values = m_matrix.values.at(series);
         for (int row = 0; row < values.size(); ++row) {
             const QPointF top = point(row, static_cast<double>(values.at(row)));
-            const double left = top.x() - categoryWidth() * 0.4 + slot * width;
+            const double left = top.x() - categoryWidth() * 0.4 + slot * categoryWidth() * 0.8 / bars.size();
             painter.drawRect(QRectF(QPointF(left, top.y()), QPointF(left + width, bottom)));
         }
     }
@@ -210,7 +211,7 @@ void ChartPlot::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidge
         painter->restore();
         return;
     }
-    painter->setClipRect(m_chart->plotArea().adjusted(0, -depthY - 2, depthX + 80, 2));
+    painter->setClipRect(m_chart->plotArea().adjusted(0, -depthY - 2, depthX + 80, 16));
     paintFrame(*painter);
     for (int series = m_matrix.columnCount() - 1; series >= 0; --series) {
         switch (m_style.shape) {

@@ -2,7 +2,7 @@
 
 #include "ChartPlot.h"
 
-#include <QBarCategoryAxis>
+#include <QCategoryAxis>
 #include <QLegendMarker>
 #include <QLineSeries>
 #include <QMouseEvent>
@@ -92,6 +92,16 @@ EvaluationChart::EvaluationChart(QWidget* parent) : QChartView(parent)
     chart()->setAnimationOptions(QChart::NoAnimation);
     chart()->legend()->setAlignment(Qt::AlignBottom);
     chart()->setBackgroundRoundness(0);
+    m_categories = new QCategoryAxis;
+    m_categories->setTruncateLabels(false);
+    m_categories->setLabelsPosition(QCategoryAxis::AxisLabelsPositionOnValue);
+    m_values = new QValueAxis;
+    m_values->setTitleText(QStringLiteral("Häufigkeit"));
+    m_values->setLabelFormat(QStringLiteral("%d"));
+    chart()->addAxis(m_categories, Qt::AlignBottom);
+    chart()->addAxis(m_values, Qt::AlignLeft);
+    m_categories->setVisible(false);
+    m_values->setVisible(false);
     connect(chart(), &QChart::plotAreaChanged, this, [this] {
         if (m_plot)
             m_plot->chartResized();
@@ -110,9 +120,7 @@ bool EvaluationChart::setChartType(int code)
 void EvaluationChart::setCategoryTitle(const QString& title)
 {
     m_categoryTitle = title;
-    const auto axes = chart()->axes(Qt::Horizontal);
-    for (QAbstractAxis* axis : axes)
-        axis->setTitleText(title);
+    m_categories->setTitleText(title);
 }
 
 void EvaluationChart::setMatrix(const ChartMatrix& matrix)
@@ -148,27 +156,20 @@ void EvaluationChart::rebuild()
     delete m_plot;
     m_plot = nullptr;
     current->removeAllSeries();
-    const auto axes = current->axes();
-    for (QAbstractAxis* axis : axes) {
-        current->removeAxis(axis);
-        delete axis;
-    }
     current->setMargins(QMargins(10, 10, 10, 10));
     current->legend()->setVisible(m_matrix.columnCount() > 0);
+    const bool axes = m_matrix.columnCount() > 0 && m_type != Pie2D;
+    m_categories->setVisible(axes);
+    m_values->setVisible(axes);
+    m_categories->setGridLineVisible(!is3D(m_type));
+    m_values->setGridLineVisible(!is3D(m_type));
     if (m_matrix.columnCount() == 0)
         return;
     if (m_type == Pie2D) {
         buildPie();
         return;
     }
-    auto* categories = new QBarCategoryAxis;
-    categories->setCategories(m_matrix.rowLabels);
-    categories->setTitleText(m_categoryTitle);
-    auto* values = new QValueAxis;
-    values->setTitleText(QStringLiteral("Häufigkeit"));
-    values->setLabelFormat(QStringLiteral("%d"));
-    current->addAxis(categories, Qt::AlignBottom);
-    current->addAxis(values, Qt::AlignLeft);
+    labelCategories();
 
     QVector<QColor> colors;
     for (int column = 0; column < m_matrix.columnCount(); ++column) {
@@ -183,8 +184,8 @@ void EvaluationChart::rebuild()
             series->setName(m_matrix.columnLabels.at(column));
         }
         current->addSeries(series);
-        series->attachAxis(categories);
-        series->attachAxis(values);
+        series->attachAxis(m_categories);
+        series->attachAxis(m_values);
         const auto markers = current->legend()->markers(series);
         for (QLegendMarker* marker : markers) {
             marker->setBrush(colors.last());
@@ -192,23 +193,36 @@ void EvaluationChart::rebuild()
         }
     }
     const qint64 top = m_type == Areas2D ? largestStack(m_matrix) : largest(m_matrix);
-    values->setRange(0, static_cast<double>(std::max<qint64>(1, top)));
-    values->applyNiceNumbers();
+    m_values->setRange(0, static_cast<double>(std::max<qint64>(1, top)));
+    m_values->applyNiceNumbers();
     if (m_type == Lines2D || m_type == Steps2D)
         return;
     ChartPlot::Style style;
     style.shape = plotShape(m_type);
     style.depth = is3D(m_type);
     style.colors = colors;
-    style.maxValue = values->max();
-    style.tickCount = values->tickCount();
+    style.maxValue = m_values->max();
+    style.tickCount = m_values->tickCount();
     if (style.depth) {
-        values->setGridLineVisible(false);
-        categories->setGridLineVisible(false);
         const QPointF depth = ChartPlot::depth();
         current->setMargins(QMargins(10, 10 + static_cast<int>(depth.y()), 60 + static_cast<int>(depth.x()), 10));
     }
     m_plot = new ChartPlot(current, m_matrix, style);
+}
+
+void EvaluationChart::labelCategories()
+{
+    // Category r sits at r; a long row of days is labelled at every step-th day only.
+    const auto labels = m_categories->categoriesLabels();
+    for (const QString& label : labels)
+        m_categories->remove(label);
+    const int rows = m_matrix.rowCount();
+    m_categories->setRange(-0.5, rows - 0.5);
+    const int step = std::max(1, (rows + maxCategoryLabels - 1) / maxCategoryLabels);
+    for (int row = 0; row < rows; row += step)
+        m_categories->append(m_matrix.rowLabels.at(row), row);
+    // Days need more room than hours: they stand slanted.
+    m_categories->setLabelsAngle(m_matrix.rowLabels.value(0).size() > 4 ? -45 : 0);
 }
 
 bool EvaluationChart::drawnByChart(int column) const

@@ -43,11 +43,16 @@ protected:
 private:
     void rebuild();
     bool drawnByChart(int column) const;
+    void labelCategories();
     void buildPie();
     QColor color(int series) const;
+
+    static constexpr int maxCategoryLabels = 31;
 
     ChartMatrix m_matrix;
     int m_type = 1;
     QString m_categoryTitle;
     ChartPlot* m_plot = nullptr;
+    class QCategoryAxis* m_categories = nullptr;
+    class QValueAxis* m_values = nullptr;
 };

@@ -194,6 +194,8 @@ void Statistik::buildControls()
     for (int i = 0; i < 3; ++i) {
         m_panel[i] = new QLabel(bar);
         m_panel[i]->setObjectName(QStringLiteral("StatusBar_") + QString::number(i + 1));
+        // A long text is cut at the panel's edge instead of widening the window.
+        m_panel[i]->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
         bar->addWidget(m_panel[i], stretches[i]);
     }
 
