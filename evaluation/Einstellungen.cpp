@@ -39,6 +39,7 @@ Einstellungen::Einstellungen(QWidget* parent) : QDialog(parent)
     setModal(false);
 
     m_dbPfadKz = named<QLineEdit>(QStringLiteral("dbPfadKz"), this);
+    m_dbPfadKz->setMinimumWidth(280);
     m_combo1 = named<QComboBox>(QStringLiteral("Combo1"), this);
     m_textTag = named<QLineEdit>(QStringLiteral("textTag"), this);
     m_textTag->setMaximumWidth(40);

@@ -3,6 +3,10 @@
 #include <QHostAddress>
 #include <QHostInfo>
 
+namespace {
+std::function<QString()> hostNameSource;
+} // namespace
+
 QString localIPFor(const QString& hostName)
 {
     const QString name = hostName.section(QChar(0), 0, 0).trimmed();
@@ -18,7 +22,12 @@ QString localIPFor(const QString& hostName)
     return {};
 }
 
+void setLocalHostNameSource(std::function<QString()> source)
+{
+    hostNameSource = std::move(source);
+}
+
 QString GetLocalIP()
 {
-    return localIPFor(QHostInfo::localHostName());
+    return localIPFor(hostNameSource ? hostNameSource() : QHostInfo::localHostName());
 }

@@ -1,6 +1,7 @@
 #include "DatumW.h"
 #include "Einstellungen.h"
 #include "EvaluationChart.h"
+#include "LocalIP.h"
 #include "Statistik.h"
 #include "TestSupport.h"
 #include "app/Clock.h"
@@ -168,6 +169,12 @@ private:
     }
 
 private Q_SLOTS:
+    void initTestCase()
+    {
+        // Print headers name this computer's address; the tests resolve only the loopback name.
+        setLocalHostNameSource([] { return QStringLiteral("localhost"); });
+    }
+
     void init()
     {
         m_dir = std::make_unique<TempProgramDir>();
@@ -545,7 +552,7 @@ private Q_SLOTS:
         const QStringList files = pdfFiles(*m_dir);
         QCOMPARE(files.size(), 1);
         const QString text = pdfText(files.first()).simplified();
-        QVERIFY2(text.startsWith(QStringLiteral("Tallerostatistik für IP ")), qPrintable(text));
+        QVERIFY2(text.startsWith(QStringLiteral("Tallerostatistik für IP 127.0.0.1 ")), qPrintable(text));
         QVERIFY(text.contains(QStringLiteral("Quenvaro für den 15.9.2011, zwischen 0 und 23 Uhr.")));
         QVERIFY2(text.contains(QStringLiteral("12 Kunden wurden während dieser Periode am Tallero 'IN1' gezählt. "
                                               "Mittlerer Durchschnitt von stündlich 6 Kunden.")),
@@ -577,7 +584,8 @@ private Q_SLOTS:
         for (const QString& page : pages) {
             if (page.trimmed().isEmpty())
                 continue;
-            QVERIFY2(page.trimmed().startsWith(QStringLiteral("Tallerostatistik für IP ")), qPrintable(page.left(200)));
+            QVERIFY2(page.trimmed().startsWith(QStringLiteral("Tallerostatistik für IP 127.0.0.1 - 62 Einträge gefunden.")),
+                     qPrintable(page.left(200)));
             QVERIFY(page.contains(QStringLiteral("- 62 Einträge gefunden.")));
             QVERIFY2(page.contains(QStringLiteral("Eingang/Ausgang")), qPrintable(page.left(400)));
             rows += static_cast<int>(page.count(QStringLiteral(".08.2011")));
