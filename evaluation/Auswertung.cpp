@@ -85,8 +85,7 @@ PartResult readPartApart(const QString& source, const QDate& from, const QDate& 
             // Room for the grouping to sort a part in memory.
             QSqlQuery(db).exec(QStringLiteral("PRAGMA cache_size = -65536"));
             part = readPart(db, from, to, last);
-        }
-        else
+        } else
             part.failure = Failure{false, db.lastError().text(), db.lastError().nativeErrorCode()};
     }
     QSqlDatabase::removeDatabase(name);
@@ -175,7 +174,8 @@ QString totalsText(const ZaehlerTotals& totals)
     return text;
 }
 
-Auswertung::Auswertung(QSqlDatabase db, QString unavailable) : m_db(std::move(db)), m_unavailable(std::move(unavailable))
+Auswertung::Auswertung(QSqlDatabase db, QString unavailable)
+    : m_db(std::move(db)), m_unavailable(std::move(unavailable))
 {
 }
 

@@ -2,8 +2,8 @@
 
 #include <QDate>
 #include <QSqlDatabase>
-#include <QVariant>
 #include <QStringList>
+#include <QVariant>
 #include <QVector>
 #include <optional>
 
@@ -29,8 +29,8 @@ struct Failure {
 
 // One column per input, one row per category (day or hour).
 struct ChartMatrix {
-    QStringList columnLabels;   // input names
-    QStringList rowLabels;      // days as shown, or hours
+    QStringList columnLabels;        // input names
+    QStringList rowLabels;           // days as shown, or hours
     QVector<QVector<qint64>> values; // [column][row]
 
     int columnCount() const { return static_cast<int>(columnLabels.size()); }

@@ -69,12 +69,12 @@ void ChartPlot::paintFrame(QPainter& painter) const
     const QPointF back(depthX, -depthY);
     painter.setPen(QPen(QColor(150, 150, 150), 1));
     painter.setBrush(QColor(235, 235, 240));
-    painter.drawPolygon(QPolygonF({plot.bottomLeft(), plot.bottomRight(), plot.bottomRight() + back,
-                                   plot.bottomLeft() + back}));
+    painter.drawPolygon(
+        QPolygonF({plot.bottomLeft(), plot.bottomRight(), plot.bottomRight() + back, plot.bottomLeft() + back}));
     painter.setBrush(QColor(245, 245, 248));
     painter.drawRect(plot.translated(back));
-    painter.drawPolygon(QPolygonF({plot.topLeft(), plot.topLeft() + back, plot.bottomLeft() + back,
-                                   plot.bottomLeft()}));
+    painter.drawPolygon(
+        QPolygonF({plot.topLeft(), plot.topLeft() + back, plot.bottomLeft() + back, plot.bottomLeft()}));
     painter.setPen(QPen(QColor(200, 200, 205), 1, Qt::DotLine));
     for (int tick = 1; tick < m_style.tickCount; ++tick) {
         const double y = plot.bottom() - plot.height() * tick / (m_style.tickCount - 1);

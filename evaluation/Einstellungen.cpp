@@ -57,8 +57,9 @@ Einstellungen::Einstellungen(QWidget* parent) : QDialog(parent)
     auto* layout = new QGridLayout(this);
     layout->addWidget(label(QStringLiteral("Label1"), QStringLiteral("Datenbank Tallero"), this), 0, 0);
     layout->addWidget(m_dbPfadKz, 0, 1);
-    layout->addWidget(label(QStringLiteral("Label3"), QStringLiteral("Drucker für die Ausgabe von Tabellen/ Statistiken"), this),
-                      1, 0);
+    layout->addWidget(
+        label(QStringLiteral("Label3"), QStringLiteral("Drucker für die Ausgabe von Tabellen/ Statistiken"), this), 1,
+        0);
     layout->addWidget(m_combo1, 1, 1);
     auto* monthly = new QHBoxLayout;
     monthly->addWidget(label(QStringLiteral("Label6"), QStringLiteral("Monatliche Statistik am"), this));
@@ -96,8 +97,9 @@ void Einstellungen::load()
 {
     const QStringList installed = PrinterChoice::installedPrinters();
     if (installed.isEmpty())
-        MessageBox::show(this, QStringLiteral("keine Drucker"),
-                         QStringLiteral("Keine installierten Drucker gefunden\rStatistiken können nicht ausgedruckt werden."));
+        MessageBox::show(
+            this, QStringLiteral("keine Drucker"),
+            QStringLiteral("Keine installierten Drucker gefunden\rStatistiken können nicht ausgedruckt werden."));
     const QString stored = StatistikSettings::drucker();
     m_combo1->clear();
     m_combo1->addItems(PrinterChoice::choices());

@@ -12,8 +12,19 @@
 
 namespace {
 
-enum Type { Bars3D = 0, Bars2D = 1, Lines3D = 2, Lines2D = 3, Areas3D = 4, Areas2D = 5, Steps3D = 6, Steps2D = 7,
-            Combination3D = 8, Combination2D = 9, Pie2D = 14 };
+enum Type {
+    Bars3D = 0,
+    Bars2D = 1,
+    Lines3D = 2,
+    Lines2D = 3,
+    Areas3D = 4,
+    Areas2D = 5,
+    Steps3D = 6,
+    Steps2D = 7,
+    Combination3D = 8,
+    Combination2D = 9,
+    Pie2D = 14
+};
 
 bool is3D(int type)
 {
@@ -141,10 +152,9 @@ bool EvaluationChart::drawsDepth() const
 
 QColor EvaluationChart::color(int series) const
 {
-    static const QList<QColor> palette = {QColor(31, 119, 180), QColor(255, 127, 14), QColor(44, 160, 44),
-                                          QColor(214, 39, 40),  QColor(148, 103, 189), QColor(140, 86, 75),
-                                          QColor(227, 119, 194), QColor(127, 127, 127), QColor(188, 189, 34),
-                                          QColor(23, 190, 207)};
+    static const QList<QColor> palette = {
+        QColor(31, 119, 180), QColor(255, 127, 14),  QColor(44, 160, 44),   QColor(214, 39, 40),  QColor(148, 103, 189),
+        QColor(140, 86, 75),  QColor(227, 119, 194), QColor(127, 127, 127), QColor(188, 189, 34), QColor(23, 190, 207)};
     if (series < palette.size())
         return palette.at(series);
     return QColor::fromHsv((series * 37) % 360, 160 + (series * 13) % 80, 200);

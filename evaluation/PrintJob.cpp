@@ -25,11 +25,11 @@ double twips(double value, const QPrinter& printer)
 QString periodWord(const QString& panel1)
 {
     return panel1.indexOf(QStringLiteral("die Periode"), 1) >= 0 ? QStringLiteral("täglich ")
-                                                                  : QStringLiteral("stündlich ");
+                                                                 : QStringLiteral("stündlich ");
 }
 
-QString chartPrintText(const QString& panel2, const QString& localIP, const QString& panel1,
-                       const QStringList& inputs, const ZaehlerTotals& totals)
+QString chartPrintText(const QString& panel2, const QString& localIP, const QString& panel1, const QStringList& inputs,
+                       const ZaehlerTotals& totals)
 {
     const QString crlf = QStringLiteral("\r\n");
     QString text = panel2 + QStringLiteral("statistik für IP ") + localIP + crlf + crlf + panel1 + QLatin1Char('\r');
@@ -56,8 +56,7 @@ QString PrintPictureToFitPage(QPrinter& printer, const QImage& picture, const QS
 {
     if (picture.isNull())
         return QStringLiteral("Kein Bild zum Drucken vorhanden.");
-    printer.setPageOrientation(picture.height() >= picture.width() ? QPageLayout::Portrait
-                                                                   : QPageLayout::Landscape);
+    printer.setPageOrientation(picture.height() >= picture.width() ? QPageLayout::Portrait : QPageLayout::Landscape);
     printer.setFullPage(false);
     QPainter painter;
     if (!painter.begin(&printer))

@@ -15,8 +15,8 @@ QString periodWord(const QString& panel1);
 
 // The text block of a chart page: source and address, the evaluation, then one line per input
 // whose total is above 0.
-QString chartPrintText(const QString& panel2, const QString& localIP, const QString& panel1,
-                       const QStringList& inputs, const ZaehlerTotals& totals);
+QString chartPrintText(const QString& panel2, const QString& localIP, const QString& panel1, const QStringList& inputs,
+                       const ZaehlerTotals& totals);
 
 // The line at the top of every grid page.
 QString gridHeaderLine(const QString& panel2, const QString& localIP, const QString& panel1);

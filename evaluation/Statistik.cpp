@@ -10,7 +10,6 @@
 #include "app/Help.h"
 #include "app/MessageBox.h"
 #include "app/PrinterChoice.h"
-#include "app/ProgramDir.h"
 #include "db/Database.h"
 #include "db/DateValues.h"
 #include "grid/FlexGrid.h"
@@ -18,7 +17,6 @@
 #include "log/Logs.h"
 
 #include <QActionGroup>
-#include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QFrame>
@@ -254,8 +252,11 @@ void Statistik::buildChartTypeMenu()
         const char* text;
         int code;
     };
-    const Item items3D[] = {{"mnu3dl", "3D Linie", 2}, {"mnu3db", "3D Balken", 0}, {"mnu3df", "3D Fläche", 4},
-                            {"mnu3ds", "3D Stufe", 6}, {"mnu3dk", "3D Komb", 8}};
+    const Item items3D[] = {{"mnu3dl", "3D Linie", 2},
+                            {"mnu3db", "3D Balken", 0},
+                            {"mnu3df", "3D Fläche", 4},
+                            {"mnu3ds", "3D Stufe", 6},
+                            {"mnu3dk", "3D Komb", 8}};
     const Item items2D[] = {{"mnu2dl", "2D Linie", 3}, {"mnu2db", "2D Balken", 1}, {"mnu2df", "2D Fläche", 5},
                             {"mnu2ds", "2D Stufe", 7}, {"mnu2dk", "2D Komb", 9},   {"mnu2dp", "2D Torte", 14}};
     const auto addItems = [this](QMenu* menu, const Item* first, const Item* last) {
@@ -355,7 +356,7 @@ void Statistik::runPeriod()
             m_panel[2]->setText(QStringLiteral("Fehler: ") + error);
             logIfEnabled(QStringLiteral("statistik.formatFlex(1,3)") + error);
         }
-        tableEvaluation(0, [this, von, bis] { return m_auswertung->periodTable(von, bis); });
+        tableEvaluation([this, von, bis] { return m_auswertung->periodTable(von, bis); });
     }
 }
 
@@ -391,7 +392,7 @@ void Statistik::runSingleDay()
             m_panel[2]->setText(QStringLiteral("Fehler: ") + error);
             logIfEnabled(QStringLiteral("statistik.formatFlex(1,2)") + error);
         }
-        tableEvaluation(1, [this, datum, h1, h2] { return m_auswertung->dayTable(datum, h1.hour, h2.hour); });
+        tableEvaluation([this, datum, h1, h2] { return m_auswertung->dayTable(datum, h1.hour, h2.hour); });
     }
 }
 
@@ -422,9 +423,8 @@ void Statistik::resetZaehler()
     m_totals = ZaehlerTotals();
 }
 
-void Statistik::tableEvaluation(int kind, const std::function<TableResult()>& query)
+void Statistik::tableEvaluation(const std::function<TableResult()>& query)
 {
-    Q_UNUSED(kind)
     const TableResult result = query();
     if (result.failure) {
         showFailure(*result.failure, QStringLiteral("statistik.FehlerKzT: "), false);
@@ -571,8 +571,9 @@ void Statistik::openSettings()
 void Statistik::showAbout()
 {
     MessageBox::show(this, caption,
-                     QStringLiteral("Quenvaro Auswertung für Tallero, Version ") + QString::number(STATISTIK_VERSION_MAJOR) +
-                         QLatin1Char('.') + QString::number(STATISTIK_VERSION_MINOR) +
+                     QStringLiteral("Quenvaro Auswertung für Tallero, Version ") +
+                         QString::number(STATISTIK_VERSION_MAJOR) + QLatin1Char('.') +
+                         QString::number(STATISTIK_VERSION_MINOR) +
                          QStringLiteral("\r\rKundenzählung und Auswertung vom Tallero-Team\rwww.tallero.example"));
 }
 

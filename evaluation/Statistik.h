@@ -3,6 +3,7 @@
 #include "Auswertung.h"
 
 #include <QMainWindow>
+#include <functional>
 #include <memory>
 
 class DatumW;
@@ -46,7 +47,7 @@ private:
     void OK_btn_Click(int index);
     void runPeriod();
     void runSingleDay();
-    void tableEvaluation(int kind, const std::function<TableResult()>& query);
+    void tableEvaluation(const std::function<TableResult()>& query);
     void chartEvaluation(int kind, const std::function<ChartResult()>& query);
     void showFailure(const Failure& failure, const QString& logPrefix, bool withNumber);
     void showEmpty();

@@ -62,8 +62,8 @@ bool generate(const QString& path)
     QRandomGenerator random(2011);
     beginImmediate(opened.db, QStringLiteral("bench"));
     QSqlQuery insert(opened.db);
-    insert.prepare(QStringLiteral(
-        "INSERT INTO tblstatistik (IP, Eingang, Datum, Stunde, Haeufigkeit) VALUES (?, ?, ?, ?, ?)"));
+    insert.prepare(
+        QStringLiteral("INSERT INTO tblstatistik (IP, Eingang, Datum, Stunde, Haeufigkeit) VALUES (?, ?, ?, ?, ?)"));
     qint64 rows = 0;
     for (QDate day = firstDay; day <= lastDay; day = day.addDays(1)) {
         const QString stored = dayValue(day);
@@ -120,14 +120,16 @@ ChartMatrix periodChartPerInputAndDay(QSqlDatabase db, int inputLimit, int* inpu
     QStringList days;
     {
         QSqlQuery query(db);
-        query.prepare(QStringLiteral("SELECT Eingang FROM (SELECT DISTINCT Eingang FROM tblstatistik WHERE Datum BETWEEN ? AND ?)"));
+        query.prepare(QStringLiteral(
+            "SELECT Eingang FROM (SELECT DISTINCT Eingang FROM tblstatistik WHERE Datum BETWEEN ? AND ?)"));
         query.addBindValue(from);
         query.addBindValue(to);
         query.exec();
         while (query.next())
             if (!query.value(0).isNull())
                 inputs << query.value(0).toString();
-        query.prepare(QStringLiteral("SELECT Datum FROM (SELECT DISTINCT Datum FROM tblstatistik WHERE Datum BETWEEN ? AND ?)"));
+        query.prepare(
+            QStringLiteral("SELECT Datum FROM (SELECT DISTINCT Datum FROM tblstatistik WHERE Datum BETWEEN ? AND ?)"));
         query.addBindValue(from);
         query.addBindValue(to);
         query.exec();
@@ -138,8 +140,8 @@ ChartMatrix periodChartPerInputAndDay(QSqlDatabase db, int inputLimit, int* inpu
     std::sort(days.begin(), days.end());
     QSqlQuery detail(db);
     detail.setForwardOnly(true);
-    detail.prepare(QStringLiteral(
-        "SELECT * FROM tblstatistik WHERE Eingang=? AND (Datum BETWEEN ? AND ?) ORDER BY Datum"));
+    detail.prepare(
+        QStringLiteral("SELECT * FROM tblstatistik WHERE Eingang=? AND (Datum BETWEEN ? AND ?) ORDER BY Datum"));
     QSqlQuery sum(db);
     sum.setForwardOnly(true);
     sum.prepare(QStringLiteral("SELECT SUM(Haeufigkeit) FROM tblstatistik WHERE Eingang=? AND Datum = ?"));
@@ -147,7 +149,8 @@ ChartMatrix periodChartPerInputAndDay(QSqlDatabase db, int inputLimit, int* inpu
 
     ChartMatrix matrix;
     matrix.rowLabels = days;
-    const int count = inputLimit > 0 ? std::min<int>(inputLimit, static_cast<int>(inputs.size())) : static_cast<int>(inputs.size());
+    const int count =
+        inputLimit > 0 ? std::min<int>(inputLimit, static_cast<int>(inputs.size())) : static_cast<int>(inputs.size());
     for (int column = 0; column < count; ++column) {
         const QString& input = inputs.at(column);
         matrix.columnLabels << input;
@@ -230,11 +233,13 @@ int main(int argc, char* argv[])
 
     TableResult periodTable;
     const double periodTableMs = bestOf([&] { periodTable = auswertung.periodTable(von, bis); });
-    report("period table, whole year", periodTableMs, QString::number(periodTable.rows.size()) + QStringLiteral(" rows"));
+    report("period table, whole year", periodTableMs,
+           QString::number(periodTable.rows.size()) + QStringLiteral(" rows"));
     ChartResult periodChart;
     const double grouped = bestOf([&] { periodChart = auswertung.periodChart(von, bis); });
-    report("period chart, whole year", grouped,
-           QStringLiteral("%1 inputs x %2 days").arg(periodChart.matrix.columnCount()).arg(periodChart.matrix.rowCount()));
+    report(
+        "period chart, whole year", grouped,
+        QStringLiteral("%1 inputs x %2 days").arg(periodChart.matrix.columnCount()).arg(periodChart.matrix.rowCount()));
     TableResult dayTable;
     const double dayTableMs = bestOf([&] { dayTable = auswertung.dayTable(singleDay, 0, 23); });
     report("single-day table, 0-23", dayTableMs, QString::number(dayTable.rows.size()) + QStringLiteral(" rows"));

@@ -46,8 +46,8 @@ void drawRow(QPainter& painter, const QStringList& cells, const QVector<double>&
         const QRectF cell(x, top, widths[column], height);
         painter.drawRect(cell);
         const QRectF textRect = cell.adjusted(padding, 0, -padding, 0);
-        const QString text = painter.fontMetrics().elidedText(cells.value(column), Qt::ElideRight,
-                                                               static_cast<int>(textRect.width()));
+        const QString text =
+            painter.fontMetrics().elidedText(cells.value(column), Qt::ElideRight, static_cast<int>(textRect.width()));
         painter.drawText(textRect, Qt::AlignLeft | Qt::AlignVCenter, text);
         x += widths[column];
     }
@@ -85,8 +85,7 @@ QString PrintGrid(QPrinter& printer, const FlexGrid& grid, const PageMargins& ma
 
     painter.setFont(cellFont);
     const double rowHeight = painter.fontMetrics().height() * 1.4;
-    const QVector<double> widths =
-        paperWidths(grid, printer, QFontMetricsF(titleFont, &printer), rowArea.width());
+    const QVector<double> widths = paperWidths(grid, printer, QFontMetricsF(titleFont, &printer), rowArea.width());
     const QVector<QStringList>& rows = grid.model().rows();
     const int rowsPerPage = std::max(1, static_cast<int>(rowArea.height() / rowHeight) - 1);
     const QString line = withoutLineBreaks(headerLine);

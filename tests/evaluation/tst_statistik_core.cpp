@@ -77,9 +77,9 @@ private Q_SLOTS:
 
     void totalsCountOnlyCellsAboveOne()
     {
-        const ChartMatrix matrix = matrixOf({QStringLiteral("IN1"), QStringLiteral("OUT1"), QStringLiteral("IN2"),
-                                             QStringLiteral("OUT2")},
-                                            {{1, 5, 0, 7}, {1, 1, 0, 1}, {2, 3, 0, 0}, {3, 4, 0, 0}});
+        const ChartMatrix matrix =
+            matrixOf({QStringLiteral("IN1"), QStringLiteral("OUT1"), QStringLiteral("IN2"), QStringLiteral("OUT2")},
+                     {{1, 5, 0, 7}, {1, 1, 0, 1}, {2, 3, 0, 0}, {3, 4, 0, 0}});
         const ZaehlerTotals totals = computeTotals(matrix);
         QCOMPARE(totals.summe, (QVector<qint64>{12, 0, 5, 7}));
         // 12/2 = 6; nothing counted; 2.5 and 3.5 round to the even neighbour.
@@ -94,12 +94,12 @@ private Q_SLOTS:
         QTest::addColumn<QList<int>>("widths");
         QTest::addColumn<QString>("error");
         QTest::newRow("none stored, period") << int(ResultGrid::Period) << "" << QList<int>{2000, 2000, 2000} << "";
-        QTest::newRow("none stored, day") << int(ResultGrid::SingleDay) << "" << QList<int>{2000, 2000, 2000, 2000}
-                                          << "";
-        QTest::newRow("four stored, day") << int(ResultGrid::SingleDay) << "1200,1500,900,2500"
-                                          << QList<int>{1200, 1500, 900, 2000} << "";
-        QTest::newRow("three stored, period") << int(ResultGrid::Period) << "1200,1500,900"
-                                              << QList<int>{1200, 1500, 900} << "";
+        QTest::newRow("none stored, day")
+            << int(ResultGrid::SingleDay) << "" << QList<int>{2000, 2000, 2000, 2000} << "";
+        QTest::newRow("four stored, day")
+            << int(ResultGrid::SingleDay) << "1200,1500,900,2500" << QList<int>{1200, 1500, 900, 2000} << "";
+        QTest::newRow("three stored, period")
+            << int(ResultGrid::Period) << "1200,1500,900" << QList<int>{1200, 1500, 900} << "";
         QTest::newRow("two stored") << int(ResultGrid::Period) << "1200,1500" << QList<int>{1200, 2000, 2000}
                                     << "Ungültiger Prozeduraufruf oder ungültiges Argument";
         QTest::newRow("no number") << int(ResultGrid::Period) << "1200,abc,900" << QList<int>{1200, 2000, 900}
@@ -187,9 +187,12 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("panel1");
         QTest::addColumn<QString>("word");
-        QTest::newRow("period") << "Quenvaro für die Periode zwischen dem 1.8.2011 bis 31.8.2011." << "täglich ";
-        QTest::newRow("single day") << "Quenvaro für den 2.8.2011, zwischen 0 und 23 Uhr." << "stündlich ";
-        QTest::newRow("at the very start") << "die Periode" << "stündlich ";
+        QTest::newRow("period") << "Quenvaro für die Periode zwischen dem 1.8.2011 bis 31.8.2011."
+                                << "täglich ";
+        QTest::newRow("single day") << "Quenvaro für den 2.8.2011, zwischen 0 und 23 Uhr."
+                                    << "stündlich ";
+        QTest::newRow("at the very start") << "die Periode"
+                                           << "stündlich ";
     }
     void periodWordFollowsTheEvaluation()
     {

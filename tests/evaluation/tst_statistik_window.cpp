@@ -61,8 +61,8 @@ QList<Row> fixtureRows()
 void insertRows(QSqlDatabase& db, const QList<Row>& rows)
 {
     QSqlQuery insert(db);
-    QVERIFY(insert.prepare(QStringLiteral(
-        "INSERT INTO tblstatistik (IP, Eingang, Datum, Stunde, Haeufigkeit) VALUES (?, ?, ?, ?, ?)")));
+    QVERIFY(insert.prepare(
+        QStringLiteral("INSERT INTO tblstatistik (IP, Eingang, Datum, Stunde, Haeufigkeit) VALUES (?, ?, ?, ?, ?)")));
     for (const Row& row : rows) {
         insert.addBindValue(QString::fromLatin1(row.ip));
         insert.addBindValue(QString::fromLatin1(row.eingang));
@@ -253,7 +253,8 @@ private Q_SLOTS:
         QCOMPARE(days.size(), 32);
         QCOMPARE(days.removeDuplicates(), 0);
         QVERIFY(std::is_sorted(days.begin(), days.end(), [](const QString& a, const QString& b) {
-            return QDate::fromString(a, QStringLiteral("dd.MM.yyyy")) < QDate::fromString(b, QStringLiteral("dd.MM.yyyy"));
+            return QDate::fromString(a, QStringLiteral("dd.MM.yyyy")) <
+                   QDate::fromString(b, QStringLiteral("dd.MM.yyyy"));
         }));
         QCOMPARE(gridRow(31), (QStringList{"IN1", "16.08.2011", "51"}));
 
@@ -347,11 +348,21 @@ private Q_SLOTS:
         QTest::addColumn<QString>("field");
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("title");
-        QTest::newRow("von empty") << 0 << "von" << "" << "Fehlermeldung 01";
-        QTest::newRow("bis iso") << 0 << "bis" << "2011-08-31" << "Fehlermeldung 01";
-        QTest::newRow("datum iso") << 1 << "datum_" << "2011-08-02" << "Fehlermeldung 02";
-        QTest::newRow("s1 empty") << 1 << "s1" << "" << "Fehlermeldung 02";
-        QTest::newRow("s2 empty") << 1 << "s2" << "" << "Fehlermeldung 02";
+        QTest::newRow("von empty") << 0 << "von"
+                                   << ""
+                                   << "Fehlermeldung 01";
+        QTest::newRow("bis iso") << 0 << "bis"
+                                 << "2011-08-31"
+                                 << "Fehlermeldung 01";
+        QTest::newRow("datum iso") << 1 << "datum_"
+                                   << "2011-08-02"
+                                   << "Fehlermeldung 02";
+        QTest::newRow("s1 empty") << 1 << "s1"
+                                  << ""
+                                  << "Fehlermeldung 02";
+        QTest::newRow("s2 empty") << 1 << "s2"
+                                  << ""
+                                  << "Fehlermeldung 02";
     }
     void rejectedFieldsShowTheirMessageAndStoreNothing()
     {
@@ -379,9 +390,13 @@ private Q_SLOTS:
         const QString noDate = QStringLiteral("Fehler: Falsches Datum eingegeben. Bitte überprüfen.");
         for (bool chartMode : {false, true}) {
             const QByteArray mode = chartMode ? "chart, " : "table, ";
-            QTest::addRow("%shour x", mode.constData()) << chartMode << 1 << "s1" << "x" << "Fehler: Typen unverträglich";
-            QTest::addRow("%sno day", mode.constData()) << chartMode << 1 << "datum_" << "32.13.2011" << noDate;
-            QTest::addRow("%sno period end", mode.constData()) << chartMode << 0 << "bis" << "31.2.2011" << noDate;
+            QTest::addRow("%shour x", mode.constData()) << chartMode << 1 << "s1"
+                                                        << "x"
+                                                        << "Fehler: Typen unverträglich";
+            QTest::addRow("%sno day", mode.constData()) << chartMode << 1 << "datum_"
+                                                        << "32.13.2011" << noDate;
+            QTest::addRow("%sno period end", mode.constData()) << chartMode << 0 << "bis"
+                                                               << "31.2.2011" << noDate;
         }
     }
     void acceptedFieldsThatAreNoValuesEndInAnErrorText()
@@ -457,16 +472,20 @@ private Q_SLOTS:
         flex()->setColumnWidth(0, 100);
         restart();
         QCOMPARE(ini(QStringLiteral("Druckparameter"), QStringLiteral("param1")), QStringLiteral("1500,2000,2000"));
-        QCOMPARE(ReadINI(settingsFile(), QStringLiteral("Druckparameter"), QStringLiteral("param0"), QStringLiteral("x")),
-                 QStringLiteral("x")); // written empty, which reads as missing
-        QVERIFY(QString::fromLatin1(m_dir->read(QStringLiteral("einstellung.ini"))).contains(QStringLiteral("param0=")));
+        QCOMPARE(
+            ReadINI(settingsFile(), QStringLiteral("Druckparameter"), QStringLiteral("param0"), QStringLiteral("x")),
+            QStringLiteral("x")); // written empty, which reads as missing
+        QVERIFY(
+            QString::fromLatin1(m_dir->read(QStringLiteral("einstellung.ini"))).contains(QStringLiteral("param0=")));
 
         runDay(QStringLiteral("2.8.2011"), QStringLiteral("0"), QStringLiteral("23"));
         QCOMPARE(flex()->colWidthTwips(0), 1500);
         restart();
-        QCOMPARE(ini(QStringLiteral("Druckparameter"), QStringLiteral("param1")), QStringLiteral("1500,2000,2000,2000"));
+        QCOMPARE(ini(QStringLiteral("Druckparameter"), QStringLiteral("param1")),
+                 QStringLiteral("1500,2000,2000,2000"));
 
-        WriteINI(settingsFile(), QStringLiteral("Druckparameter"), QStringLiteral("param1"), QStringLiteral("1200,1500"));
+        WriteINI(settingsFile(), QStringLiteral("Druckparameter"), QStringLiteral("param1"),
+                 QStringLiteral("1200,1500"));
         WriteINI(settingsFile(), QStringLiteral("Optionen"), QStringLiteral("logging"), QStringLiteral("1"));
         restart();
         runDay(QStringLiteral("2.8.2011"), QStringLiteral("0"), QStringLiteral("23"));
@@ -476,7 +495,8 @@ private Q_SLOTS:
         QCOMPARE(flex()->rows(), 6);
         QVERIFY(textLines(m_dir->read(QStringLiteral("statistik.log")))
                     .last()
-                    .endsWith(QStringLiteral("statistik.formatFlex(1,2)Ungültiger Prozeduraufruf oder ungültiges Argument")));
+                    .endsWith(
+                        QStringLiteral("statistik.formatFlex(1,2)Ungültiger Prozeduraufruf oder ungültiges Argument")));
     }
 
     void headerPressSortsAndDragMovesColumns()
@@ -490,7 +510,7 @@ private Q_SLOTS:
         for (int row = 1; row < flex()->rows(); ++row)
             counts << flex()->textMatrix(row, 2);
         QCOMPARE(counts, (QStringList{"13", "12", "6", "3", "2", "1"})); // generic descending
-        header->moveSection(2, 0); // what dropping the dragged header does
+        header->moveSection(2, 0);                                       // what dropping the dragged header does
         QCOMPARE(gridRow(0), (QStringList{"Häufigkeit", "Eingang/Ausgang", "Datum"}));
         QCOMPARE(gridRow(1), (QStringList{"13", "IN1", "02.08.2011"}));
         QCOMPARE(header->visualIndex(0), 0);
@@ -519,7 +539,9 @@ private Q_SLOTS:
         WriteINI(settingsFile(), QStringLiteral("Chart"), QStringLiteral("Typ"), QStringLiteral("12"));
         window();
         QCOMPARE(chart()->chartType(), 1);
-        QVERIFY(textLines(m_dir->read(QStringLiteral("statistik.log"))).last().contains(QStringLiteral("statistik.Form_load")));
+        QVERIFY(textLines(m_dir->read(QStringLiteral("statistik.log")))
+                    .last()
+                    .contains(QStringLiteral("statistik.Form_load")));
     }
 
     void elevenChartTypesLookDifferent()
@@ -562,7 +584,8 @@ private Q_SLOTS:
         QProcess images;
         images.start(QStringLiteral("pdfimages"), {QStringLiteral("-list"), files.first()});
         QVERIFY(images.waitForFinished(30000));
-        QVERIFY(QString::fromUtf8(images.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts).size() >= 3);
+        QVERIFY(QString::fromUtf8(images.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts).size() >=
+                3);
 
         trigger("mnuprint");
         QCOMPARE(window().windowTitle(), QStringLiteral("Quenvaro--"));
@@ -571,7 +594,8 @@ private Q_SLOTS:
 
     void printedTableHasTheHeaderLineOnEveryPage()
     {
-        WriteINI(settingsFile(), QStringLiteral("Optionen"), QStringLiteral("Drucker"), QStringLiteral("Alter Drucker"));
+        WriteINI(settingsFile(), QStringLiteral("Optionen"), QStringLiteral("Drucker"),
+                 QStringLiteral("Alter Drucker"));
         runPeriod(QStringLiteral("1.8.2011"), QStringLiteral("31.8.2011"));
         trigger("mnuprint");
         const QStringList files = pdfFiles(*m_dir);
@@ -584,8 +608,9 @@ private Q_SLOTS:
         for (const QString& page : pages) {
             if (page.trimmed().isEmpty())
                 continue;
-            QVERIFY2(page.trimmed().startsWith(QStringLiteral("Tallerostatistik für IP 127.0.0.1 - 62 Einträge gefunden.")),
-                     qPrintable(page.left(200)));
+            QVERIFY2(
+                page.trimmed().startsWith(QStringLiteral("Tallerostatistik für IP 127.0.0.1 - 62 Einträge gefunden.")),
+                qPrintable(page.left(200)));
             QVERIFY(page.contains(QStringLiteral("- 62 Einträge gefunden.")));
             QVERIFY2(page.contains(QStringLiteral("Eingang/Ausgang")), qPrintable(page.left(400)));
             rows += static_cast<int>(page.count(QStringLiteral(".08.2011")));
@@ -611,7 +636,8 @@ private Q_SLOTS:
 
     void settingsDialogListsPrintersAndStoresItsOptions()
     {
-        WriteINI(settingsFile(), QStringLiteral("Optionen"), QStringLiteral("Drucker"), QStringLiteral("Alter Drucker"));
+        WriteINI(settingsFile(), QStringLiteral("Optionen"), QStringLiteral("Drucker"),
+                 QStringLiteral("Alter Drucker"));
         trigger("mnueinst");
         trigger("mnueinst");
         const auto dialogs = window().findChildren<Einstellungen*>();
@@ -621,13 +647,15 @@ private Q_SLOTS:
         QCOMPARE(m_boxes->shown().size(), noPrinter ? 1 : 0);
         if (noPrinter) {
             QCOMPARE(m_boxes->shown().first().title, QStringLiteral("keine Drucker"));
-            QCOMPARE(m_boxes->shown().first().text,
-                     QStringLiteral("Keine installierten Drucker gefunden\rStatistiken können nicht ausgedruckt werden."));
+            QCOMPARE(
+                m_boxes->shown().first().text,
+                QStringLiteral("Keine installierten Drucker gefunden\rStatistiken können nicht ausgedruckt werden."));
         }
         auto* combo = child<QComboBox>(QStringLiteral("Combo1"));
         QCOMPARE(combo->itemText(combo->count() - 1), PrinterChoice::pdfTarget());
         QCOMPARE(combo->currentText(), PrinterChoice::defaultChoice());
-        QCOMPARE(child<QLineEdit>(QStringLiteral("dbPfadKz"))->text(), QStringLiteral("C:\\\\Programme\\\\Zaehler\\\\tallero.mdb"));
+        QCOMPARE(child<QLineEdit>(QStringLiteral("dbPfadKz"))->text(),
+                 QStringLiteral("C:\\\\Programme\\\\Zaehler\\\\tallero.mdb"));
         QCOMPARE(child<QLineEdit>(QStringLiteral("uhr1"))->text(), QStringLiteral("08"));
         child<QLineEdit>(QStringLiteral("dbPfadKz"))->setText(QStringLiteral("D:\\daten\\tallero.mdb"));
         child<QLineEdit>(QStringLiteral("textTag"))->setText(QStringLiteral("15"));
