@@ -29,6 +29,7 @@
 #include <QTemporaryDir>
 #include <cstdio>
 #include <functional>
+#include <memory>
 
 namespace {
 
@@ -227,7 +228,8 @@ int main(int argc, char* argv[])
         count.next();
         std::printf("database %s: %lld rows\n\n", qPrintable(path), count.value(0).toLongLong());
     }
-    const Auswertung auswertung(opened.db, QString());
+    auto evaluation = std::make_unique<Auswertung>(opened.db, QString());
+    const Auswertung& auswertung = *evaluation;
 
     std::printf("Evaluation queries and matrix (no window):\n");
 
@@ -309,6 +311,7 @@ int main(int argc, char* argv[])
                 perDay.values.at(column) == periodChart.matrix.values.at(column);
     std::printf("\nratio per input and day / grouped: %.0f : 1 (matrices %s)\n", perDayMs / grouped,
                 agree ? "agree" : "DIFFER");
+    evaluation.reset();
     opened.db = QSqlDatabase();
     closeDatabase(QStringLiteral("bench"));
     return agree ? 0 : 1;
