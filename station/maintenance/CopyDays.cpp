@@ -77,9 +77,8 @@ bool IstInListe(const QStringList& list, const QString& text)
 
 bool isQuellDatumText(const QString& text)
 {
-    static const QRegularExpression pattern(
-        QRegularExpression::anchoredPattern(QStringLiteral(".+\\..+\\...+")),
-        QRegularExpression::DotMatchesEverythingOption);
+    static const QRegularExpression pattern(QRegularExpression::anchoredPattern(QStringLiteral(".+\\..+\\...+")),
+                                            QRegularExpression::DotMatchesEverythingOption);
     return pattern.match(text).hasMatch();
 }
 

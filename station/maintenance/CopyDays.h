@@ -17,8 +17,8 @@ bool IstInListe(const QStringList& list, const QString& text);
 bool isQuellDatumText(const QString& text);
 
 struct KopierErgebnis {
-    int days = 0;           // source days that had rows
-    int records = 0;        // rows read from them
+    int days = 0;              // source days that had rows
+    int records = 0;           // rows read from them
     QStringList uebersprungen; // "source -> target" pairs of which a date is no real date
 };
 

@@ -78,9 +78,8 @@ PfadPruefung pruefePfade(const QString& source, const QString& target)
     if (!FileExists(source) || !FileExists(target))
         return PfadPruefung::Ungueltig;
     std::error_code error;
-    if (source == target ||
-        std::filesystem::equivalent(std::filesystem::path(source.toStdString()),
-                                    std::filesystem::path(target.toStdString()), error))
+    if (source == target || std::filesystem::equivalent(std::filesystem::path(source.toStdString()),
+                                                        std::filesystem::path(target.toStdString()), error))
         return PfadPruefung::Identisch;
     return PfadPruefung::Gueltig;
 }

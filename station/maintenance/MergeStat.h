@@ -37,8 +37,8 @@ enum class PfadPruefung {
 PfadPruefung pruefePfade(const QString& source, const QString& target);
 
 struct MergeErgebnis {
-    qint32 n = 0; // rows copied
-    qint32 r = 0; // rows whose input was renamed
+    qint32 n = 0;  // rows copied
+    qint32 r = 0;  // rows whose input was renamed
     QString error; // empty on success
     bool ok() const { return error.isEmpty(); }
 };

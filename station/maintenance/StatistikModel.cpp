@@ -183,8 +183,9 @@ bool StatistikModel::writeBack(int row, int column, const QVariant& value)
     const QVariant& old = m_rows.at(row).values[column];
     QSqlQuery query(db());
     if (!prepareLogged(query,
-                       QStringLiteral("UPDATE tblstatistik SET ") + name + QStringLiteral(" = ? WHERE rowid = ? AND (") +
-                           name + QStringLiteral(" = ? OR (") + name + QStringLiteral(" IS NULL AND ? IS NULL))"),
+                       QStringLiteral("UPDATE tblstatistik SET ") + name +
+                           QStringLiteral(" = ? WHERE rowid = ? AND (") + name + QStringLiteral(" = ? OR (") + name +
+                           QStringLiteral(" IS NULL AND ? IS NULL))"),
                        updateLocation))
         return false;
     query.addBindValue(value);
@@ -204,7 +205,8 @@ void StatistikModel::reread(int row)
 {
     QSqlQuery query(db());
     query.setForwardOnly(true);
-    if (!prepareLogged(query, QStringLiteral("SELECT ") + Felder() + QStringLiteral(" FROM tblstatistik WHERE rowid = ?"),
+    if (!prepareLogged(query,
+                       QStringLiteral("SELECT ") + Felder() + QStringLiteral(" FROM tblstatistik WHERE rowid = ?"),
                        updateLocation))
         return;
     query.addBindValue(m_rows.at(row).rowId);

@@ -1,8 +1,8 @@
 #include "formCalendar.h"
 
 #include "MaintenanceWidgets.h"
-#include "formCopyDB.h"
 #include "app/Clock.h"
+#include "formCopyDB.h"
 
 #include <QCalendarWidget>
 #include <QLineEdit>
@@ -22,8 +22,9 @@ formCalendar::formCalendar(QWidget* caller)
 
 formCalendar* formCalendar::open(QWidget* caller, qint16 feldNr)
 {
+    // A picker that has closed is on its way out and is not used again.
     auto* picker = caller->findChild<formCalendar*>(QString(), Qt::FindDirectChildrenOnly);
-    if (!picker)
+    if (!picker || !picker->isVisible())
         picker = new formCalendar(caller);
     picker->aufrufer = caller->objectName();
     picker->feldNr = feldNr;

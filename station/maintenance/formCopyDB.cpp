@@ -3,9 +3,9 @@
 #include "CopyDays.h"
 #include "MaintenanceWidgets.h"
 #include "OwnConnection.h"
-#include "formCalendar.h"
 #include "app/Help.h"
 #include "app/MessageBox.h"
+#include "formCalendar.h"
 #include "log/Logs.h"
 
 #include <QGridLayout>

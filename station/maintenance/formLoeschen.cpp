@@ -3,11 +3,11 @@
 #include "DeleteStatistik.h"
 #include "MaintenanceWidgets.h"
 #include "OwnConnection.h"
-#include "formCalendar.h"
 #include "app/Clock.h"
 #include "app/Help.h"
 #include "app/MessageBox.h"
 #include "db/DateValues.h"
+#include "formCalendar.h"
 #include "log/Logs.h"
 
 #include <QGroupBox>
@@ -38,8 +38,8 @@ std::optional<QDate> rangeDay(const QString& text)
 } // namespace
 
 formLoeschen::formLoeschen(QWidget* parent)
-    : QDialog(parent),
-      m_connection(std::make_unique<OwnConnection>(databaseFile(), OpenMode::ReadWrite, QStringLiteral("formLoeschen"))),
+    : QDialog(parent), m_connection(std::make_unique<OwnConnection>(databaseFile(), OpenMode::ReadWrite,
+                                                                    QStringLiteral("formLoeschen"))),
       m_frame1(named(new QGroupBox(this), QStringLiteral("Frame1"))),
       m_optDelete{named(new QRadioButton(QStringLiteral("Lösche alle Datensätze zwischen"), m_frame1),
                         QStringLiteral("optDelete_0")),

@@ -24,6 +24,29 @@ const QString namenSection = QStringLiteral("Namenszuweisungen");
 constexpr int progressMinimum = 1;
 constexpr int progressMaximum = 7000;
 constexpr int rowsPerGroup = 4;
+constexpr int captionWidth = 90;
+
+const QString umbenennenText = QStringLiteral(
+    "bei dem Kopiervorgang von Datensätzen aus der Quelldatenbank in die Zieldatenbank sollen folgende Felder "
+    "umbenannt werden. Bitte geben Sie links die Namen der zu ändernden Felder ein und rechts die Namen der neuen "
+    "Eingänge/Ausgänge.");
+
+// A long caption breaks between words, as it does in a check box of fixed width.
+QString wrapped(const QString& text, int width)
+{
+    QStringList lines;
+    QString line;
+    const QStringList words = text.split(QLatin1Char(' '));
+    for (const QString& word : words) {
+        if (!line.isEmpty() && line.size() + 1 + word.size() > width) {
+            lines << line;
+            line.clear();
+        }
+        line += (line.isEmpty() ? QString() : QStringLiteral(" ")) + word;
+    }
+    lines << line;
+    return lines.join(QLatin1Char('\n'));
+}
 
 // Row k (0-based): settings key, source and target name at design.
 QString nameKey(int row)
@@ -77,13 +100,8 @@ void formMergeStat::createControls()
                                         "erweitert"));
     m_zielDB = pathList(this, QStringLiteral("zielDB_text"));
     m_command2 = named(new QPushButton(QStringLiteral("Datenbankfelder auslesen"), this), QStringLiteral("Command2"));
-    m_chkUmbenennen = named(
-        new QCheckBox(QStringLiteral("bei dem Kopiervorgang von Datensätzen aus der Quelldatenbank in die "
-                                     "Zieldatenbank sollen folgende Felder umbenannt werden. Bitte geben Sie links die "
-                                     "Namen der zu ändernden Felder ein und rechts die Namen der neuen "
-                                     "Eingänge/Ausgänge."),
-                      this),
-        QStringLiteral("chkUmbenennen"));
+    m_chkUmbenennen =
+        named(new QCheckBox(wrapped(umbenennenText, captionWidth), this), QStringLiteral("chkUmbenennen"));
     m_chkUmbenennen->setChecked(true);
 
     auto* table = new QGridLayout;
@@ -95,9 +113,9 @@ void formMergeStat::createControls()
         const int line = row + 1 + row / rowsPerGroup;
         for (int side = 0; side < 2; ++side) {
             QLineEdit* field = named(new QLineEdit(this), QStringLiteral("e%1_%2").arg(row + 1).arg(side));
-            field->setToolTip((side == 0 ? QStringLiteral("Name des Quellfeldes %1")
-                                         : QStringLiteral("Name des Zielfeldes %1"))
-                                  .arg(number));
+            field->setToolTip(
+                (side == 0 ? QStringLiteral("Name des Quellfeldes %1") : QStringLiteral("Name des Zielfeldes %1"))
+                    .arg(number));
             m_e[row][side] = field;
             table->addWidget(field, line, side == 0 ? 1 : 3);
         }

@@ -4,11 +4,11 @@
 #include "OwnConnection.h"
 #include "StatistikDruck.h"
 #include "StatistikExport.h"
-#include "formConvert.h"
 #include "app/Clock.h"
 #include "app/MessageBox.h"
 #include "app/PrinterChoice.h"
 #include "db/DateValues.h"
+#include "formConvert.h"
 #include "log/Logs.h"
 #include "settings/ModVars.h"
 
@@ -42,8 +42,8 @@ QString& currentPrinter()
 } // namespace
 
 formStatistik::formStatistik(QWidget* parent)
-    : QWidget(parent),
-      m_connection(std::make_unique<OwnConnection>(databaseFile(), OpenMode::ReadWrite, QStringLiteral("formStatistik"))),
+    : QWidget(parent), m_connection(std::make_unique<OwnConnection>(databaseFile(), OpenMode::ReadWrite,
+                                                                    QStringLiteral("formStatistik"))),
       m_model(new StatistikModel(this))
 {
     maint::makeToolWindow(this, QStringLiteral("formStatistik"), QStringLiteral("Dateneinsicht"));
@@ -72,8 +72,8 @@ void formStatistik::createControls()
     m_noflex->hide();
 
     m_frame1 = named(new QGroupBox(this), QStringLiteral("Frame1"));
-    m_cmdCorrection = named(new QPushButton(QStringLiteral("Korrekturspalte ändern"), m_frame1),
-                            QStringLiteral("cmdCorrection"));
+    m_cmdCorrection =
+        named(new QPushButton(QStringLiteral("Korrekturspalte ändern"), m_frame1), QStringLiteral("cmdCorrection"));
     m_namee = named(new QLineEdit(m_frame1), QStringLiteral("namee"));
     m_cmdExport = named(new QPushButton(QStringLiteral("Exportieren"), m_frame1), QStringLiteral("cmdExport"));
     m_label1 = named(new QLabel(m_frame1), QStringLiteral("Label1"));
@@ -203,7 +203,8 @@ void formStatistik::cmdPrintClick()
     const bool printed = DruckeTabelle(printer, *m_model, gridWidths, m_pformat->isChecked(), title);
     QApplication::restoreOverrideCursor();
     if (!printed) {
-        logError(QStringLiteral(" Private Sub DruckeTabelle "), QStringLiteral("Der Drucker konnte nicht geöffnet werden."));
+        logError(QStringLiteral(" Private Sub DruckeTabelle "),
+                 QStringLiteral("Der Drucker konnte nicht geöffnet werden."));
         return;
     }
     MessageBox::show(this, QStringLiteral("Ausdruck erfolgreich"), QStringLiteral("Datensätze ausgedruckt !"));

@@ -99,11 +99,9 @@ private:
 
 inline QString rowText(const StatRow& row)
 {
-    const auto text = [](const QVariant& value) {
-        return value.isNull() ? QStringLiteral("NULL") : value.toString();
-    };
-    return QStringList{row.ip, text(row.eingang), row.datum, text(row.stunde), text(row.haeufigkeit),
-                       text(row.korrektur)}
+    const auto text = [](const QVariant& value) { return value.isNull() ? QStringLiteral("NULL") : value.toString(); };
+    return QStringList{row.ip,           text(row.eingang),     row.datum,
+                       text(row.stunde), text(row.haeufigkeit), text(row.korrektur)}
         .join(QLatin1Char('|'));
 }
 
@@ -121,4 +119,15 @@ template <typename T> T* child(const QObject* parent, const char* name)
     if (!found)
         qWarning("no child %s", name);
     return found;
+}
+
+// The shown child window of a kind; closed ones may linger until the event loop deletes them.
+template <typename T> T* shownChild(const QObject* parent)
+{
+    const QList<T*> found = parent->findChildren<T*>();
+    for (T* candidate : found) {
+        if (candidate->isVisible())
+            return candidate;
+    }
+    return nullptr;
 }

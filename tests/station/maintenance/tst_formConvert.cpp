@@ -102,7 +102,8 @@ private Q_SLOTS:
         QFETCH(QString, entry);
         QFETCH(bool, accepted);
         TempProgramDir dir;
-        DatabaseFile(databaseFile()).insert({{QStringLiteral("Hof"), QStringLiteral("IN1"), QStringLiteral("2024-03-12"), 8, 15}});
+        DatabaseFile(databaseFile())
+            .insert({{QStringLiteral("Hof"), QStringLiteral("IN1"), QStringLiteral("2024-03-12"), 8, 15}});
         SharedConnection conn;
         QVERIFY(conn.ok());
         MessageBoxRecorder boxes;
@@ -118,13 +119,14 @@ private Q_SLOTS:
     void exportWritesEveryRowAndAppendsOnTheNextRun()
     {
         TempProgramDir dir;
-        DatabaseFile(databaseFile()).insert({
-            {QStringLiteral("Hof"), QStringLiteral("IN1"), QStringLiteral("2024-03-12"), 8, 15},
-            {QStringLiteral("Hof"), QStringLiteral("OUT1"), QStringLiteral("2024-03-12"), 8, 14},
-            {QStringLiteral("Tor"), QStringLiteral("IN1"), QStringLiteral("2024-03-12"), 10, 7},
-            {QStringLiteral("Tor"), QStringLiteral("IN1"), QStringLiteral("2024-12-01"), 0, null()},
-            {QStringLiteral("Tor"), QStringLiteral("IN1"), QStringLiteral("2025-01-31"), 23, 120},
-        });
+        DatabaseFile(databaseFile())
+            .insert({
+                {QStringLiteral("Hof"), QStringLiteral("IN1"), QStringLiteral("2024-03-12"), 8, 15},
+                {QStringLiteral("Hof"), QStringLiteral("OUT1"), QStringLiteral("2024-03-12"), 8, 14},
+                {QStringLiteral("Tor"), QStringLiteral("IN1"), QStringLiteral("2024-03-12"), 10, 7},
+                {QStringLiteral("Tor"), QStringLiteral("IN1"), QStringLiteral("2024-12-01"), 0, null()},
+                {QStringLiteral("Tor"), QStringLiteral("IN1"), QStringLiteral("2025-01-31"), 23, 120},
+            });
         SharedConnection conn;
         QVERIFY(conn.ok());
         const QByteArray once("12/03/2024 08:00 15\r\n12/03/2024 08:00 14\r\n12/03/2024 10:00 7\r\n"
@@ -163,7 +165,8 @@ private Q_SLOTS:
         QCOMPARE(boxes.shown().size(), 1);
         QVERIFY(boxes.texts().first().startsWith(QStringLiteral("Konvertierung fehlgeschlagen !")));
         QVERIFY(prompt.isVisible());
-        QVERIFY(QString::fromUtf8(dir.read(QStringLiteral("error.log"))).contains(QStringLiteral("K:  Public Sub export ")));
+        QVERIFY(QString::fromUtf8(dir.read(QStringLiteral("error.log")))
+                    .contains(QStringLiteral("K:  Public Sub export ")));
     }
 
     void configuredPasswordsReplaceTheBuiltInOnes()

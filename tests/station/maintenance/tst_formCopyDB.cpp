@@ -82,14 +82,22 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("normalised");
-        QTest::newRow("short") << "1.7.08" << "01.07.2008";
-        QTest::newRow("long") << "1.7.2008" << "01.07.2008";
-        QTest::newRow("already normal") << "01.07.2008" << "01.07.2008";
-        QTest::newRow("two-digit year is 20xx") << "12.10.99" << "12.10.2099";
-        QTest::newRow("three-digit year") << "1.7.123" << "01.07.20123";
-        QTest::newRow("four characters of the year at most") << "1.7.20089" << "01.07.2008";
-        QTest::newRow("more dots") << "1.1.1.1" << "01.01.201.1";
-        QTest::newRow("one dot only stays") << "1.7" << "1.7";
+        QTest::newRow("short") << "1.7.08"
+                               << "01.07.2008";
+        QTest::newRow("long") << "1.7.2008"
+                              << "01.07.2008";
+        QTest::newRow("already normal") << "01.07.2008"
+                                        << "01.07.2008";
+        QTest::newRow("two-digit year is 20xx") << "12.10.99"
+                                                << "12.10.2099";
+        QTest::newRow("three-digit year") << "1.7.123"
+                                          << "01.07.20123";
+        QTest::newRow("four characters of the year at most") << "1.7.20089"
+                                                             << "01.07.2008";
+        QTest::newRow("more dots") << "1.1.1.1"
+                                   << "01.01.201.1";
+        QTest::newRow("one dot only stays") << "1.7"
+                                            << "1.7";
     }
     void normalisesDates()
     {
@@ -231,7 +239,8 @@ private Q_SLOTS:
         QCOMPARE(boxes.shown().first().title, MessageBox::programTitle());
         QStringList expected = rowTexts(rows);
         expected << QStringLiteral("Hof|IN1|2024-03-05|8|5|NULL") << QStringLiteral("Hof|OUT1|2024-03-05|8|4|NULL")
-                 << QStringLiteral("Tor|NULL|2024-03-05|9|NULL|NULL") << QStringLiteral("Hof|IN1|2024-03-07|17|30|NULL");
+                 << QStringLiteral("Tor|NULL|2024-03-05|9|NULL|NULL")
+                 << QStringLiteral("Hof|IN1|2024-03-07|17|30|NULL");
         QCOMPARE(file.rows(), expected);
         QVERIFY(!window.isVisible());
     }
@@ -272,7 +281,7 @@ private Q_SLOTS:
         const Side target(window, false);
 
         QTest::mouseDClick(target.text, Qt::LeftButton);
-        auto* picker = window.findChild<formCalendar*>();
+        auto* picker = shownChild<formCalendar>(&window);
         QVERIFY(picker);
         QCOMPARE(picker->aufrufer, QStringLiteral("formCopyDB"));
         auto* calendar = child<QCalendarWidget>(picker, "Calendar");
@@ -282,9 +291,8 @@ private Q_SLOTS:
         QCOMPARE(target.entries(), QStringList({"15.03.2024"}));
         QVERIFY(source.entries().isEmpty());
 
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QTest::mouseDClick(source.text, Qt::LeftButton);
-        picker = window.findChild<formCalendar*>();
+        picker = shownChild<formCalendar>(&window);
         QVERIFY(picker);
         calendar = child<QCalendarWidget>(picker, "Calendar");
         calendar->setSelectedDate(QDate(2024, 1, 2));

@@ -49,7 +49,7 @@ struct DeleteWindow {
 
 void pickInCalendar(QWidget* caller, const QDate& day)
 {
-    auto* picker = caller->findChild<formCalendar*>();
+    auto* picker = shownChild<formCalendar>(caller);
     QVERIFY(picker);
     auto* calendar = child<QCalendarWidget>(picker, "Calendar");
     calendar->setSelectedDate(day);
@@ -113,10 +113,14 @@ private Q_SLOTS:
         QTest::addColumn<QString>("from");
         QTest::addColumn<QString>("to");
         QTest::addColumn<QStringList>("kept");
-        QTest::newRow("long years") << "1.3.2024" << "10.3.2024" << rowsExcept({0, 1, 2, 4});
-        QTest::newRow("short years, two digits") << "29.02.24" << "01.03.24" << rowsExcept({0, 1, 3});
-        QTest::newRow("one day") << "11.3.2024" << "11.3.2024" << rowsExcept({5});
-        QTest::newRow("first after second") << "10.3.2024" << "1.3.2024" << rowsExcept({});
+        QTest::newRow("long years") << "1.3.2024"
+                                    << "10.3.2024" << rowsExcept({0, 1, 2, 4});
+        QTest::newRow("short years, two digits") << "29.02.24"
+                                                 << "01.03.24" << rowsExcept({0, 1, 3});
+        QTest::newRow("one day") << "11.3.2024"
+                                 << "11.3.2024" << rowsExcept({5});
+        QTest::newRow("first after second") << "10.3.2024"
+                                            << "1.3.2024" << rowsExcept({});
     }
     void deletesADayRangeWithBothLimitsAndEndsTheProgram()
     {
@@ -133,7 +137,8 @@ private Q_SLOTS:
         QCOMPARE(file.rows(), kept);
         QCOMPARE(boxes.shown().size(), 1);
         QCOMPARE(boxes.shown().first().title, MessageBox::programTitle());
-        QCOMPARE(boxes.shown().first().text, QStringLiteral("Vorgang ausgeführt !\r\rBitte das Programm erneut starten !"));
+        QCOMPARE(boxes.shown().first().text,
+                 QStringLiteral("Vorgang ausgeführt !\r\rBitte das Programm erneut starten !"));
         QCOMPARE(w.programEnd.size(), 1);
         QCOMPARE(w.connectAll.size(), 0);
     }
@@ -142,11 +147,16 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("from");
         QTest::addColumn<QString>("to");
-        QTest::newRow("dashes") << "1-3-2024" << "10.3.2024";
-        QTest::newRow("three-digit year") << "1.3.2024" << "10.3.202";
-        QTest::newRow("trailing blank") << "1.3.2024 " << "10.3.2024";
-        QTest::newRow("no real day") << "32.13.2024" << "10.3.2024";
-        QTest::newRow("no 30th of February") << "1.3.2024" << "30.2.2024";
+        QTest::newRow("dashes") << "1-3-2024"
+                                << "10.3.2024";
+        QTest::newRow("three-digit year") << "1.3.2024"
+                                          << "10.3.202";
+        QTest::newRow("trailing blank") << "1.3.2024 "
+                                        << "10.3.2024";
+        QTest::newRow("no real day") << "32.13.2024"
+                                     << "10.3.2024";
+        QTest::newRow("no 30th of February") << "1.3.2024"
+                                             << "30.2.2024";
     }
     void refusesDatesThatAreNoDates()
     {
@@ -219,11 +229,11 @@ private Q_SLOTS:
         auto* adatum = child<QLineEdit>(&w.window, "adatum");
         auto* edatum = child<QLineEdit>(&w.window, "edatum");
         QTest::mouseDClick(adatum, Qt::LeftButton);
-        QVERIFY(!w.window.findChild<formCalendar*>());
+        QVERIFY(!shownChild<formCalendar>(&w.window));
 
         child<QRadioButton>(&w.window, "optDelete_0")->click();
         QTest::mouseDClick(adatum, Qt::LeftButton);
-        auto* picker = w.window.findChild<formCalendar*>();
+        auto* picker = shownChild<formCalendar>(&w.window);
         QVERIFY(picker);
         QVERIFY(picker->isVisible());
         QCOMPARE(picker->windowTitle(), QStringLiteral("Bitte wählen Sie ein Datum aus"));
@@ -233,7 +243,6 @@ private Q_SLOTS:
         QCOMPARE(adatum->text(), QStringLiteral("5.3.2024"));
         QVERIFY(!picker->isVisible());
 
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QTest::mouseDClick(edatum, Qt::LeftButton);
         pickInCalendar(&w.window, QDate(2024, 12, 24));
         QCOMPARE(edatum->text(), QStringLiteral("24.12.2024"));
@@ -243,7 +252,8 @@ private Q_SLOTS:
         file.insert(rows);
         MessageBoxRecorder boxes;
         w.run();
-        QCOMPARE(boxes.shown().first().text, QStringLiteral("Vorgang ausgeführt !\r\rBitte das Programm erneut starten !"));
+        QCOMPARE(boxes.shown().first().text,
+                 QStringLiteral("Vorgang ausgeführt !\r\rBitte das Programm erneut starten !"));
         QCOMPARE(file.rows(), rowsExcept({4, 5}));
     }
 };

@@ -115,6 +115,10 @@ private Q_SLOTS:
         for (int row = 1; row <= 8; ++row)
             QCOMPARE(nameField(window, row, 1)->text(), QStringLiteral("K0%1").arg(row));
         QVERIFY(child<QCheckBox>(&window, "chkUmbenennen")->isChecked());
+        QCOMPARE(child<QCheckBox>(&window, "chkUmbenennen")->text().replace(QLatin1Char('\n'), QLatin1Char(' ')),
+                 QStringLiteral("bei dem Kopiervorgang von Datensätzen aus der Quelldatenbank in die Zieldatenbank "
+                                "sollen folgende Felder umbenannt werden. Bitte geben Sie links die Namen der zu "
+                                "ändernden Felder ein und rechts die Namen der neuen Eingänge/Ausgänge."));
         QVERIFY(child<QProgressBar>(&window, "ProgressBar")->isHidden());
     }
 
@@ -166,15 +170,17 @@ private Q_SLOTS:
                                                             "insgesamt 7 Einträge kopiert.\rDavon wurden 6 Felder "
                                                             "umbenannt."));
         const QStringList appended = {
-            "Filiale|Eingang Nord|2024-03-01|8|5|NULL", "Filiale|Eingang Nord|2024-03-01|9|6|NULL",
+            "Filiale|Eingang Nord|2024-03-01|8|5|NULL",  "Filiale|Eingang Nord|2024-03-01|9|6|NULL",
             "Filiale|Eingang Nord|2024-03-01|10|7|NULL", "Filiale||2024-03-01|8|4|NULL",
-            "Filiale|ohne|2024-03-02|8|NULL|NULL",    "Filiale|vier|2024-03-02|9|1|NULL",
+            "Filiale|ohne|2024-03-02|8|NULL|NULL",       "Filiale|vier|2024-03-02|9|1|NULL",
             "Filiale|X9|2024-03-02|10|2|NULL",
         };
         QCOMPARE(setup.targetFile.rows(), rowTexts(targetRows) + appended);
         QCOMPARE(setup.sourceFile.rows(), rowTexts(sourceRows));
-        QCOMPARE(ReadINI(settingsFile(), QStringLiteral("Statistik"), QStringLiteral("QuellDatenbank"), {}), setup.source);
-        QCOMPARE(ReadINI(settingsFile(), QStringLiteral("Statistik"), QStringLiteral("ZielDatenbank"), {}), setup.target);
+        QCOMPARE(ReadINI(settingsFile(), QStringLiteral("Statistik"), QStringLiteral("QuellDatenbank"), {}),
+                 setup.source);
+        QCOMPARE(ReadINI(settingsFile(), QStringLiteral("Statistik"), QStringLiteral("ZielDatenbank"), {}),
+                 setup.target);
         QCOMPARE(child<QProgressBar>(&window, "ProgressBar")->value(), 8);
         QVERIFY(!window.isVisible());
     }
@@ -207,14 +213,23 @@ private Q_SLOTS:
         QTest::addColumn<QString>("text");
         const QString identicalText =
             QStringLiteral("Quell und Zieldatenbank sind identisch.\rOperation kann nicht durchgeführt werden.");
-        QTest::newRow("missing source") << "fehlt.mdb" << "tallero.mdb" << QString() << invalidPathText;
-        QTest::newRow("empty source") << "" << "tallero.mdb" << QString() << invalidPathText;
-        QTest::newRow("missing target") << "quelle.MDB" << "fehlt.mdb" << QString() << invalidPathText;
-        QTest::newRow("a directory") << "quelle.MDB" << "." << QString() << invalidPathText;
-        QTest::newRow("same text") << "tallero.mdb" << "tallero.mdb" << "identische DB" << identicalText;
-        QTest::newRow("same file, other text") << "./tallero.mdb" << "tallero.mdb" << "identische DB" << identicalText;
-        QTest::newRow("same file through a link") << "verweis.mdb" << "tallero.mdb" << "identische DB"
-                                                  << identicalText;
+        QTest::newRow("missing source") << "fehlt.mdb"
+                                        << "tallero.mdb" << QString() << invalidPathText;
+        QTest::newRow("empty source") << ""
+                                      << "tallero.mdb" << QString() << invalidPathText;
+        QTest::newRow("missing target") << "quelle.MDB"
+                                        << "fehlt.mdb" << QString() << invalidPathText;
+        QTest::newRow("a directory") << "quelle.MDB"
+                                     << "." << QString() << invalidPathText;
+        QTest::newRow("same text") << "tallero.mdb"
+                                   << "tallero.mdb"
+                                   << "identische DB" << identicalText;
+        QTest::newRow("same file, other text") << "./tallero.mdb"
+                                               << "tallero.mdb"
+                                               << "identische DB" << identicalText;
+        QTest::newRow("same file through a link") << "verweis.mdb"
+                                                  << "tallero.mdb"
+                                                  << "identische DB" << identicalText;
     }
     void refusesPathsOfNoFileAndTheSameFile()
     {

@@ -116,8 +116,8 @@ private Q_SLOTS:
         formStatistik window;
 
         QCOMPARE(window.windowTitle(), QStringLiteral("Dateneinsicht"));
-        QCOMPARE(shownDates(window), QStringList({"10.01.2024", "13.02.2024", "01.03.2024", "15.03.2024",
-                                                  "16.03.2024"}));
+        QCOMPARE(shownDates(window),
+                 QStringList({"10.01.2024", "13.02.2024", "01.03.2024", "15.03.2024", "16.03.2024"}));
         QCOMPARE(child<QLabel>(&window, "anzahl")->text(), QStringLiteral("5"));
         QCOMPARE(child<QLineEdit>(&window, "adatum")->text(), QStringLiteral("13.02.2024"));
         QCOMPARE(child<QLineEdit>(&window, "edatum")->text(), QStringLiteral("15.03.2024"));
@@ -143,16 +143,18 @@ private Q_SLOTS:
         QTest::addColumn<QString>("from");
         QTest::addColumn<QString>("to");
         QTest::addColumn<QStringList>("dates");
-        QTest::newRow("default range") << "13.02.2024" << "15.03.2024"
-                                       << QStringList{"13.02.2024", "01.03.2024", "15.03.2024"};
-        QTest::newRow("one day, short year") << "1.3.24" << "1.3.24" << QStringList{"01.03.2024"};
-        QTest::newRow("day after today") << "16.03.2024" << "16.03.2024" << QStringList{"16.03.2024"};
+        QTest::newRow("default range") << "13.02.2024"
+                                       << "15.03.2024" << QStringList{"13.02.2024", "01.03.2024", "15.03.2024"};
+        QTest::newRow("one day, short year") << "1.3.24"
+                                             << "1.3.24" << QStringList{"01.03.2024"};
+        QTest::newRow("day after today") << "16.03.2024"
+                                         << "16.03.2024" << QStringList{"16.03.2024"};
         QTest::newRow("no real date keeps all rows")
-            << "31.02.2024" << "15.03.2024"
-            << QStringList{"10.01.2024", "13.02.2024", "01.03.2024", "15.03.2024", "16.03.2024"};
+            << "31.02.2024"
+            << "15.03.2024" << QStringList{"10.01.2024", "13.02.2024", "01.03.2024", "15.03.2024", "16.03.2024"};
         QTest::newRow("text keeps all rows")
-            << "gestern" << "heute"
-            << QStringList{"10.01.2024", "13.02.2024", "01.03.2024", "15.03.2024", "16.03.2024"};
+            << "gestern"
+            << "heute" << QStringList{"10.01.2024", "13.02.2024", "01.03.2024", "15.03.2024", "16.03.2024"};
     }
     void dateRangeIncludesBothLimits()
     {
@@ -226,10 +228,9 @@ private Q_SLOTS:
         QDir(dir.path()).mkdir(QStringLiteral("sub"));
         child<QLineEdit>(&window, "namee")->setText(QStringLiteral("sub/maerz.txt"));
         child<QPushButton>(&window, "cmdExport")->click();
-        QCOMPARE(dir.read(QStringLiteral("sub/maerz.txt")),
-                 QByteArray("Hof\tIN1\t01.03.2024\t8\t5\t\t\rT\xfcr S\xfc"
-                            "d\tIN1\t15.03.2024\t23\t\tgepr\xfc"
-                            "ft\t\r"));
+        QCOMPARE(dir.read(QStringLiteral("sub/maerz.txt")), QByteArray("Hof\tIN1\t01.03.2024\t8\t5\t\t\rT\xfcr S\xfc"
+                                                                       "d\tIN1\t15.03.2024\t23\t\tgepr\xfc"
+                                                                       "ft\t\r"));
     }
 
     void exportRefusesNamesOutsideTheProgramDirectory_data()
@@ -355,21 +356,24 @@ private Q_SLOTS:
         QCOMPARE(boxes.shown().first().text, QStringLiteral("Datensätze ausgedruckt !"));
         const QString pdf = printedPdf(dir);
         QVERIFY(!pdf.isEmpty());
-        const QStringList lines = runTool(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf,
-                                                                        QStringLiteral("-")})
-                                      .split(QLatin1Char('\n'));
+        const QStringList lines =
+            runTool(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")})
+                .split(QLatin1Char('\n'));
         QVERIFY(lines.first().contains(QStringLiteral("Filialnummer = 123")));
         const QString header = lines.filter(QStringLiteral("Eingang")).value(0);
         QVERIFY2(header.simplified().startsWith(QStringLiteral("IP Eingang Datum Stunde")), qPrintable(header));
         QCOMPARE(lines.filter(QStringLiteral("2024")).size(), 5);
         // a Null count prints as 0, a Null text as nothing
         const QString nullCount = lines.filter(QStringLiteral("15.03.2024")).value(0);
-        QVERIFY2(nullCount.contains(QRegularExpression(QStringLiteral("^\\s*Tür Süd\\s+IN1\\s+15\\.03\\.2024\\s+23\\s+0\\s*"
-                                                                      "geprüft\\s*$"))),
-                 qPrintable(nullCount));
+        QVERIFY2(
+            nullCount.contains(QRegularExpression(QStringLiteral("^\\s*Tür Süd\\s+IN1\\s+15\\.03\\.2024\\s+23\\s+0\\s*"
+                                                                 "geprüft\\s*$"))),
+            qPrintable(nullCount));
 
-        const QString pageSize = runTool(QStringLiteral("pdfinfo"), {pdf}).split(QLatin1Char('\n'))
-                                     .filter(QStringLiteral("Page size")).value(0);
+        const QString pageSize = runTool(QStringLiteral("pdfinfo"), {pdf})
+                                     .split(QLatin1Char('\n'))
+                                     .filter(QStringLiteral("Page size"))
+                                     .value(0);
         const QStringList size = pageSize.split(QLatin1Char(' '), Qt::SkipEmptyParts);
         QVERIFY2(size.size() > 4, qPrintable(pageSize));
         QCOMPARE(size[2].toDouble() > size[4].toDouble(), landscape);
@@ -393,13 +397,15 @@ private Q_SLOTS:
         const QString pdf = printedPdf(dir);
         QVERIFY(!pdf.isEmpty());
         const QString info = runTool(QStringLiteral("pdfinfo"), {pdf});
-        const int pages = info.split(QLatin1Char('\n')).filter(QStringLiteral("Pages:")).value(0).section(
-                                                                                              QLatin1Char(':'), 1)
+        const int pages = info.split(QLatin1Char('\n'))
+                              .filter(QStringLiteral("Pages:"))
+                              .value(0)
+                              .section(QLatin1Char(':'), 1)
                               .trimmed()
                               .toInt();
         QVERIFY2(pages > 1, qPrintable(info));
-        const QString text = runTool(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf,
-                                                                  QStringLiteral("-")});
+        const QString text =
+            runTool(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
         for (const StatRow& row : rows)
             QVERIFY2(text.contains(QRegularExpression(QStringLiteral("\\b") + row.ip + QStringLiteral("\\b"))),
                      qPrintable(row.ip));
@@ -424,13 +430,27 @@ private Q_SLOTS:
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("format");
         QTest::addColumn<QString>("cell");
-        QTest::newRow("fits exactly") << "Hallo" << "10" << "Hallo";
-        QTest::newRow("cut from the right") << "Hallo Welt" << "10" << "Hallo";
-        QTest::newRow("trailing blanks go") << "abc   " << "10" << "abc";
-        QTest::newRow("right-aligned ends with a blank") << "12" << ">10" << "  12 ";
-        QTest::newRow("right-aligned and cut") << "123456" << ">10" << "1234 ";
-        QTest::newRow("centred") << "ab" << "^10" << "  ab  ";
-        QTest::newRow("right-aligned narrower than a blank") << "7" << ">1" << " ";
+        QTest::newRow("fits exactly") << "Hallo"
+                                      << "10"
+                                      << "Hallo";
+        QTest::newRow("cut from the right") << "Hallo Welt"
+                                            << "10"
+                                            << "Hallo";
+        QTest::newRow("trailing blanks go") << "abc   "
+                                            << "10"
+                                            << "abc";
+        QTest::newRow("right-aligned ends with a blank") << "12"
+                                                         << ">10"
+                                                         << "  12 ";
+        QTest::newRow("right-aligned and cut") << "123456"
+                                               << ">10"
+                                               << "1234 ";
+        QTest::newRow("centred") << "ab"
+                                 << "^10"
+                                 << "  ab  ";
+        QTest::newRow("right-aligned narrower than a blank") << "7"
+                                                             << ">1"
+                                                             << " ";
     }
     void cellsAreFittedToTheirColumns()
     {
