@@ -18,7 +18,9 @@ const QString createStatistik = QStringLiteral(
     "Datum DATE, Stunde SMALLINT, Haeufigkeit SMALLINT, Korrektur VARCHAR(255))");
 const QString createHourIndex =
     QStringLiteral("CREATE INDEX IF NOT EXISTS idxStatistikStunde ON tblstatistik(IP, Eingang, Datum, Stunde)");
-const QString createDayIndex = QStringLiteral("CREATE INDEX IF NOT EXISTS idxStatistikDatum ON tblstatistik(Datum)");
+// Day ranges; it also carries input and count, so period sums read the index alone.
+const QString createDayIndex =
+    QStringLiteral("CREATE INDEX IF NOT EXISTS idxStatistikTag ON tblstatistik(Datum, Eingang, Haeufigkeit)");
 const QString createSabotage = QStringLiteral("CREATE TABLE tblSabotage(") +
                                QStringLiteral("Terminal   VARCHAR(20)  NOT NULL,") +
                                QStringLiteral("Eingang   VARCHAR(20)  NOT NULL,") +
@@ -39,11 +41,15 @@ bool hasTable(const QSqlDatabase& db, const QString& table)
                        [&](const QString& name) { return name.compare(table, Qt::CaseInsensitive) == 0; });
 }
 
+bool createIndexes(QSqlDatabase& db, const QString& location)
+{
+    return execStatement(db, createHourIndex, location) && execStatement(db, createDayIndex, location);
+}
+
 bool createStatistikLayout(QSqlDatabase& db)
 {
     const QString location = QStringLiteral(" Public Sub openDatabase ");
-    return execStatement(db, createStatistik, location) && execStatement(db, createHourIndex, location) &&
-           execStatement(db, createDayIndex, location);
+    return execStatement(db, createStatistik, location) && createIndexes(db, location);
 }
 
 void tuneConnection(QSqlDatabase& db)
@@ -108,11 +114,11 @@ void closeDatabase(const QString& connectionName)
 
 bool upgradeStatistikTable(QSqlDatabase& db)
 {
-    if (db.record(QStringLiteral("tblstatistik")).count() != oldLayoutColumns)
-        return true;
-    return execStatement(db, addEingang, QStringLiteral(" Public Sub upgradeStatistikTable ")) &&
-           execStatement(db, createHourIndex, QStringLiteral(" Public Sub upgradeStatistikTable ")) &&
-           execStatement(db, createDayIndex, QStringLiteral(" Public Sub upgradeStatistikTable "));
+    const QString location = QStringLiteral(" Public Sub upgradeStatistikTable ");
+    if (db.record(QStringLiteral("tblstatistik")).count() == oldLayoutColumns && !execStatement(db, addEingang, location))
+        return false;
+    // A database supplied without them gets the lookup indexes too.
+    return createIndexes(db, location);
 }
 
 bool createNewSabotageTable(QSqlDatabase& db)

@@ -22,7 +22,8 @@ struct OpenedDatabase {
 OpenedDatabase openDatabase(const QString& path, const QString& connectionName, OpenMode mode);
 void closeDatabase(const QString& connectionName);
 
-// Adds the column Eingang to a five-column tblstatistik; all rows are kept.
+// Adds the column Eingang to a five-column tblstatistik (all rows are kept) and the indexes
+// where they are missing.
 bool upgradeStatistikTable(QSqlDatabase& db);
 
 // Creates tblSabotage when it is missing.

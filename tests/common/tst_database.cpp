@@ -89,6 +89,7 @@ private Q_SLOTS:
         QVERIFY(opened.db.record(QStringLiteral("tblstatistik")).contains(QStringLiteral("Eingang")));
         QCOMPARE(scalar(opened.db, QStringLiteral("SELECT SUM(Haeufigkeit) FROM tblstatistik")).toInt(), 6);
         QCOMPARE(scalar(opened.db, QStringLiteral("SELECT COUNT(*) FROM tblstatistik WHERE Eingang IS NULL")).toInt(), 2);
+        QCOMPARE(scalar(opened.db, QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE type='index'")).toInt(), 2);
 
         // A second start finds six columns and changes nothing.
         QVERIFY(upgradeStatistikTable(opened.db));
