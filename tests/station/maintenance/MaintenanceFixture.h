@@ -43,6 +43,17 @@ public:
         });
     }
 
+    // Several statements through one connection.
+    void script(const QStringList& statements) const
+    {
+        withDb([&](QSqlDatabase& db) {
+            for (const QString& statement : statements) {
+                QSqlQuery query(db);
+                QVERIFY2(query.exec(statement), qPrintable(query.lastError().text()));
+            }
+        });
+    }
+
     // Creates the statistics layout when the file is missing, then appends the rows.
     void insert(const QVector<StatRow>& rows) const
     {
@@ -111,6 +122,19 @@ inline QStringList rowTexts(const QVector<StatRow>& rows)
     for (const StatRow& row : rows)
         texts << rowText(row);
     return texts;
+}
+
+inline QStringList sorted(QStringList texts)
+{
+    texts.sort();
+    return texts;
+}
+
+// The rows were appended behind the kept ones, in any order.
+inline void compareAppended(const QStringList& all, const QStringList& kept, const QStringList& appended)
+{
+    QCOMPARE(all.mid(0, kept.size()), kept);
+    QCOMPARE(sorted(all.mid(kept.size())), sorted(appended));
 }
 
 template <typename T> T* child(const QObject* parent, const char* name)

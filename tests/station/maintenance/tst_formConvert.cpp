@@ -129,13 +129,19 @@ private Q_SLOTS:
             });
         SharedConnection conn;
         QVERIFY(conn.ok());
-        const QByteArray once("12/03/2024 08:00 15\r\n12/03/2024 08:00 14\r\n12/03/2024 10:00 7\r\n"
-                              "01/12/2024 00:00 \r\n31/01/2025 23:00 120\r\n");
+        // one line a row, in the order the database delivers them
+        const QStringList lines = {"12/03/2024 08:00 15", "12/03/2024 08:00 14", "12/03/2024 10:00 7",
+                                   "01/12/2024 00:00 ", "31/01/2025 23:00 120"};
         MessageBoxRecorder boxes;
+        QByteArray first;
         for (int run = 1; run <= 2; ++run) {
             formConvert prompt(formConvert::Zweck::Export);
             enter(prompt, "Command2", QStringLiteral("pluvio"));
-            QCOMPARE(dir.read(QStringLiteral("log_alt.txt")), once.repeated(run));
+            const QByteArray content = dir.read(QStringLiteral("log_alt.txt"));
+            QVERIFY(content.endsWith("\r\n"));
+            QVERIFY(content.startsWith(first));
+            QCOMPARE(sorted(textLines(content.mid(first.size()))), sorted(lines));
+            first = content;
         }
         QCOMPARE(boxes.texts(), QStringList({successText, successText}));
         QCOMPARE(boxes.shown().first().title, MessageBox::programTitle());

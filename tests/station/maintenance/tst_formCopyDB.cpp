@@ -237,11 +237,13 @@ private Q_SLOTS:
         QCOMPARE(boxes.texts(), QStringList({QStringLiteral("Operation erfolgreich abgeschlossen!\rEs wurden "
                                                             "insgesamt 2 Daten kopiert. (4 Datensätze)")}));
         QCOMPARE(boxes.shown().first().title, MessageBox::programTitle());
-        QStringList expected = rowTexts(rows);
-        expected << QStringLiteral("Hof|IN1|2024-03-05|8|5|NULL") << QStringLiteral("Hof|OUT1|2024-03-05|8|4|NULL")
-                 << QStringLiteral("Tor|NULL|2024-03-05|9|NULL|NULL")
-                 << QStringLiteral("Hof|IN1|2024-03-07|17|30|NULL");
-        QCOMPARE(file.rows(), expected);
+        // the rows of a day come in no particular order
+        const QStringList all = file.rows();
+        QCOMPARE(all.mid(0, rows.size()), rowTexts(rows));
+        QStringList copied = all.mid(rows.size());
+        copied.sort();
+        QCOMPARE(copied, QStringList({"Hof|IN1|2024-03-05|8|5|NULL", "Hof|IN1|2024-03-07|17|30|NULL",
+                                      "Hof|OUT1|2024-03-05|8|4|NULL", "Tor|NULL|2024-03-05|9|NULL|NULL"}));
         QVERIFY(!window.isVisible());
     }
 

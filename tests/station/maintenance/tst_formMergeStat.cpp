@@ -175,7 +175,7 @@ private Q_SLOTS:
             "Filiale|ohne|2024-03-02|8|NULL|NULL",       "Filiale|vier|2024-03-02|9|1|NULL",
             "Filiale|X9|2024-03-02|10|2|NULL",
         };
-        QCOMPARE(setup.targetFile.rows(), rowTexts(targetRows) + appended);
+        compareAppended(setup.targetFile.rows(), rowTexts(targetRows), appended);
         QCOMPARE(setup.sourceFile.rows(), rowTexts(sourceRows));
         QCOMPARE(ReadINI(settingsFile(), QStringLiteral("Statistik"), QStringLiteral("QuellDatenbank"), {}),
                  setup.source);
@@ -197,12 +197,12 @@ private Q_SLOTS:
         QCOMPARE(boxes.texts(), QStringList({QStringLiteral("Kopiervorgang erfolgreich abgeschlossen!\r\rEs wurden "
                                                             "insgesamt 7 Einträge kopiert.\rDavon wurden 0 Felder "
                                                             "umbenannt.")}));
-        QStringList expected = rowTexts(targetRows);
+        QStringList appended;
         for (StatRow row : sourceRows) {
             row.korrektur = null();
-            expected << rowText(row);
+            appended << rowText(row);
         }
-        QCOMPARE(setup.targetFile.rows(), expected);
+        compareAppended(setup.targetFile.rows(), rowTexts(targetRows), appended);
     }
 
     void refusesPathsOfNoFileAndTheSameFile_data()
@@ -290,10 +290,13 @@ private Q_SLOTS:
         MergeSetup setup;
         const QString old = setup.dir.file(QStringLiteral("alt.mdb"));
         DatabaseFile(old).insert({});
-        DatabaseFile(old).exec(QStringLiteral("DROP INDEX idxStatistikStunde"));
-        DatabaseFile(old).exec(QStringLiteral("ALTER TABLE tblstatistik DROP COLUMN Eingang"));
-        DatabaseFile(old).exec(QStringLiteral("INSERT INTO tblstatistik(IP,Datum,Stunde,Haeufigkeit) "
-                                              "VALUES('Alt','2020-01-01',8,1)"));
+        // the layout before the column Eingang
+        DatabaseFile(old).script(
+            {QStringLiteral("DROP TABLE tblstatistik"),
+             QStringLiteral("CREATE TABLE tblstatistik(IP VARCHAR(50), Datum DATE, Stunde SMALLINT, "
+                            "Haeufigkeit SMALLINT, Korrektur VARCHAR(255))"),
+             QStringLiteral("INSERT INTO tblstatistik(IP,Datum,Stunde,Haeufigkeit) "
+                            "VALUES('Alt','2020-01-01',8,1)")});
         MessageBoxRecorder boxes;
         formMergeStat window;
         setPaths(window, old, setup.target);
@@ -342,7 +345,8 @@ private Q_SLOTS:
                                                         "umbenannt."));
         const QStringList copied = target.rows();
         QCOMPARE(copied.size(), 7001);
-        QCOMPARE(copied.last(), QStringLiteral("T7000|IN|2024-03-01|16|7000|NULL"));
+        QVERIFY(copied.contains(QStringLiteral("T0|IN|2024-03-01|0|0|NULL")));
+        QVERIFY(copied.contains(QStringLiteral("T7000|IN|2024-03-01|16|7000|NULL")));
         auto* bar = child<QProgressBar>(&window, "ProgressBar");
         QCOMPARE(bar->minimum(), 1);
         QCOMPARE(bar->maximum(), 7000);
