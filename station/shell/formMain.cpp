@@ -16,6 +16,11 @@
 #include "db/Database.h"
 #include "ini/Ini.h"
 #include "log/Logs.h"
+#include "maintenance/formConvert.h"
+#include "maintenance/formCopyDB.h"
+#include "maintenance/formLoeschen.h"
+#include "maintenance/formMergeStat.h"
+#include "maintenance/formStatistik.h"
 #include "offline/formOffline.h"
 #include "offline/formSynchronize.h"
 #include "settings/Settings.h"
@@ -85,10 +90,12 @@ void formMain::createMenus()
           [this] { showTool(m_formResetZeit, [] { return new formResetZeit; }); });
     QMenu* statistik = menu(einstellungen, "mnustat", QStringLiteral("Statistik"));
     entry(statistik, "mnuein", QStringLiteral("Statistik &einsehen"), &formMain::startStatistik);
-    entry(statistik, "mnuclear", QStringLiteral("Statistik &löschen"), nullptr);
+    entry(statistik, "mnuclear", QStringLiteral("Statistik &löschen"), &formMain::showDelete);
     separator(statistik, "mnutrenn2");
-    entry(statistik, "mnuDbKopieren", QStringLiteral("&Datensätze kopieren"), nullptr);
-    entry(statistik, "mnumerge", QStringLiteral("&Statistik Datenbanken zusammenfügen"), nullptr);
+    entry(statistik, "mnuDbKopieren", QStringLiteral("&Datensätze kopieren"),
+          [this] { showTool(m_formCopyDB, [] { return new formCopyDB; }); });
+    entry(statistik, "mnumerge", QStringLiteral("&Statistik Datenbanken zusammenfügen"),
+          [this] { showTool(m_formMergeStat, [] { return new formMergeStat; }); });
     separator(einstellungen, "mnutrenn1");
     QMenu* sabotage = menu(einstellungen, "mnusab", QStringLiteral("Sabotage Funktionen"));
     entry(sabotage, "mnusab2", QStringLiteral("Sabotage Optionen"),
@@ -98,7 +105,10 @@ void formMain::createMenus()
 
     QMenu* tools = menuBar()->addMenu(QStringLiteral("&Tools"));
     tools->setObjectName(QStringLiteral("mnutools"));
-    entry(tools, "mnuconv", QStringLiteral("&Datenbank nach txt konvertieren "), nullptr);
+    entry(tools, "mnuconv", QStringLiteral("&Datenbank nach txt konvertieren "), [this] {
+        disconnectAll();
+        showTool(m_formConvert, [] { return new formConvert(formConvert::Zweck::Export); });
+    });
     entry(tools, "mnubsp", QStringLiteral("&Beispiel Eintrag in DB vornehmen (TEST)"), &formMain::testEntry);
     entry(tools, "mnustatus", QStringLiteral("&Statusfenster"),
           [this] { showTool(m_formStatus, [this] { return new formStatus(this); }); });
@@ -244,8 +254,24 @@ void formMain::displayEtagenStatistik()
 void formMain::startStatistik()
 {
     const QString program = programExecutable(QStringLiteral("statistik"));
-    if (FileExists(program))
+    if (FileExists(program)) {
         QProcess::startDetached(program, {}, programDir());
+        return;
+    }
+    disconnectAll();
+    showTool(m_formStatistik, [] { return new formStatistik; });
+}
+
+void formMain::showDelete()
+{
+    disconnectAll();
+    showTool(m_formLoeschen, [this] {
+        auto* dialog = new formLoeschen;
+        connect(dialog, &formLoeschen::connectAllRequested, this, &formMain::connectAll);
+        // After deleting a range of days the station ends; it records its end like any other.
+        connect(dialog, &formLoeschen::programEndRequested, this, &QWidget::close, Qt::QueuedConnection);
+        return dialog;
+    });
 }
 
 void formMain::testEntry()

@@ -49,6 +49,7 @@ private:
     void showTerminalSettings(int terminalIndex);
     void resumePolling(const QString& address);
     void startStatistik();
+    void showDelete();
     void testEntry();
     void aboutBox();
     // Shows a tool window, creating it on first use; at (0, 0) when placed is set.
@@ -64,6 +65,11 @@ private:
     QPointer<QWidget> m_formSabotageView;
     QPointer<QWidget> m_formDeviceEinstellungen;
     QPointer<QWidget> m_formOffline;
+    QPointer<QWidget> m_formStatistik;
+    QPointer<QWidget> m_formLoeschen;
+    QPointer<QWidget> m_formCopyDB;
+    QPointer<QWidget> m_formMergeStat;
+    QPointer<QWidget> m_formConvert;
     formSynchronize* m_formSynchronize;
     std::array<formDevice*, maxTerminals> m_devices{};
     bool m_databaseOpen = false;

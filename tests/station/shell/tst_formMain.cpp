@@ -3,6 +3,7 @@
 #include "app/Twips.h"
 #include "shell/formMain.h"
 #include "shell/formStatus.h"
+#include "maintenance/formLoeschen.h"
 #include "terminal/formDevice.h"
 
 #include <QAction>
@@ -172,6 +173,50 @@ private Q_SLOTS:
         action(window, "mnuoffline")->trigger();
         QVERIFY(!window.device(0)->isOn());
         QVERIFY(window.findChild<QWidget*>(QStringLiteral("formOffline"))->isVisible());
+    }
+
+    void maintenanceEntriesDisconnectOnlyWhereTheyMust_data()
+    {
+        QTest::addColumn<QString>("entry");
+        QTest::addColumn<QString>("window");
+        QTest::addColumn<bool>("disconnects");
+        QTest::newRow("delete") << "mnuclear" << "formLoeschen" << true;
+        QTest::newRow("copy days") << "mnuDbKopieren" << "formCopyDB" << false;
+        QTest::newRow("merge") << "mnumerge" << "formMergeStat" << false;
+        QTest::newRow("text export") << "mnuconv" << "formConvert" << true;
+        QTest::newRow("statistics view without statistik") << "mnuein" << "formStatistik" << true;
+    }
+    void maintenanceEntriesDisconnectOnlyWhereTheyMust()
+    {
+        QFETCH(QString, entry);
+        QFETCH(QString, window);
+        QFETCH(bool, disconnects);
+        TempProgramDir dir;
+        writeSettings(dir);
+        SimulatedTerminal first(QHostAddress(QStringLiteral("127.0.8.1")));
+        QVERIFY(first.listen());
+        formMain station;
+        QVERIFY(station.startUp());
+        QTRY_VERIFY(station.device(0)->isOn());
+        station.findChild<QAction*>(entry)->trigger();
+        QCOMPARE(station.device(0)->isOn(), !disconnects);
+        QVERIFY(station.findChild<QWidget*>(window)->isVisible());
+    }
+
+    void deletingDaysEndsTheStationWithItsEndEvent()
+    {
+        TempProgramDir dir;
+        dir.write(QStringLiteral("einstellung.ini"), "[Verbindung]\r\nAnzahl=0\r\n");
+        formMain station;
+        QVERIFY(station.startUp());
+        station.show();
+        action(station, "mnuclear")->trigger();
+        auto* dialog = station.findChild<formLoeschen*>();
+        Q_EMIT dialog->programEndRequested();
+        QTRY_VERIFY(!station.isVisible());
+        QSqlQuery events(QSqlDatabase::database(stationConnectionName));
+        QVERIFY(events.exec(QStringLiteral("SELECT Grund FROM tblSabotage ORDER BY rowid DESC")) && events.next());
+        QCOMPARE(events.value(0).toString(), QStringLiteral("Programmende"));
     }
 
     void aboutBoxNamesTheVersion()
