@@ -239,24 +239,30 @@ TableResult Auswertung::periodTable(const QString& von, const QString& bis) cons
     return result;
 }
 
-TableResult Auswertung::dayTable(const QString& datum, int h1, int h2) const
+std::optional<Failure> Auswertung::runDayQuery(QSqlQuery& query, const QString& sql, const QString& datum, int h1,
+                                               int h2) const
 {
-    TableResult result;
     const auto day = parseUserDate(datum);
-    if (!day) {
-        result.failure = dateFailure();
-        return result;
-    }
-    QSqlQuery query(m_db);
-    result.failure = prepare(query, QStringLiteral("SELECT Eingang, Datum, Stunde, Haeufigkeit FROM tblstatistik "
-                                                   "WHERE Datum = ? AND Stunde BETWEEN ? AND ? "
-                                                   "ORDER BY Stunde, Eingang, IP"));
-    if (result.failure)
-        return result;
+    if (!day)
+        return dateFailure();
+    if (auto failure = prepare(query, sql))
+        return failure;
     query.addBindValue(dayValue(*day));
     query.addBindValue(h1);
     query.addBindValue(h2);
-    if ((result.failure = execute(query)))
+    return execute(query);
+}
+
+TableResult Auswertung::dayTable(const QString& datum, int h1, int h2) const
+{
+    TableResult result;
+    QSqlQuery query(m_db);
+    result.failure = runDayQuery(query,
+                                 QStringLiteral("SELECT Eingang, Datum, Stunde, Haeufigkeit FROM tblstatistik "
+                                                "WHERE Datum = ? AND Stunde BETWEEN ? AND ? "
+                                                "ORDER BY Stunde, Eingang, IP"),
+                                 datum, h1, h2);
+    if (result.failure)
         return result;
     const auto number = [](const QVariant& value) {
         return value.isNull() ? QString() : QString::number(value.toLongLong());
@@ -304,21 +310,13 @@ ChartResult Auswertung::periodChart(const QString& von, const QString& bis) cons
 ChartResult Auswertung::dayChart(const QString& datum, int h1, int h2) const
 {
     ChartResult result;
-    const auto day = parseUserDate(datum);
-    if (!day) {
-        result.failure = dateFailure();
-        return result;
-    }
     QSqlQuery query(m_db);
-    result.failure = prepare(query, QStringLiteral("SELECT Eingang, Stunde, SUM(Haeufigkeit) FROM tblstatistik "
-                                                   "WHERE Datum = ? AND Stunde BETWEEN ? AND ? "
-                                                   "GROUP BY Stunde, Eingang ORDER BY Stunde, Eingang"));
+    result.failure = runDayQuery(query,
+                                 QStringLiteral("SELECT Eingang, Stunde, SUM(Haeufigkeit) FROM tblstatistik "
+                                                "WHERE Datum = ? AND Stunde BETWEEN ? AND ? "
+                                                "GROUP BY Stunde, Eingang ORDER BY Stunde, Eingang"),
+                                 datum, h1, h2);
     if (result.failure)
-        return result;
-    query.addBindValue(dayValue(*day));
-    query.addBindValue(h1);
-    query.addBindValue(h2);
-    if ((result.failure = execute(query)))
         return result;
 
     QHash<QString, QHash<QString, qint64>> cells;

@@ -82,6 +82,9 @@ public:
 
 private:
     std::optional<Failure> prepare(class QSqlQuery& query, const QString& sql) const;
+    // Runs a query over the hours h1..h2 of one day typed by the user.
+    std::optional<Failure> runDayQuery(class QSqlQuery& query, const QString& sql, const QString& datum, int h1,
+                                       int h2) const;
     std::optional<Failure> dayTotals(const QDate& from, const QDate& to, QVector<DayTotal>* totals) const;
 
     static constexpr int minimumDaysPerPart = 16;

@@ -1,18 +1,13 @@
 #pragma once
 
+#include "app/Named.h"
+
 #include <QString>
 #include <functional>
 
 class QWidget;
 
 namespace maint {
-
-// Controls carry their names as object names; tests and the calendar find them by these names.
-template <typename T> T* named(T* widget, const QString& name)
-{
-    widget->setObjectName(name);
-    return widget;
-}
 
 // Runs action when the user double-clicks into widget while it is enabled.
 void onDoubleClick(QWidget* widget, std::function<void()> action);

@@ -9,7 +9,7 @@
 #include <QVBoxLayout>
 
 formCalendar::formCalendar(QWidget* caller)
-    : QWidget(caller), m_calendar(maint::named(new QCalendarWidget(this), QStringLiteral("Calendar")))
+    : QWidget(caller), m_calendar(named(new QCalendarWidget(this), QStringLiteral("Calendar")))
 {
     maint::makeToolWindow(this, QStringLiteral("formCalendar"), QStringLiteral("Bitte wählen Sie ein Datum aus"));
     setWindowFlag(Qt::Tool);

@@ -14,7 +14,6 @@
 #include <QStatusBar>
 #include <QVBoxLayout>
 
-using maint::named;
 
 formConvert::formConvert(Zweck zweck, QWidget* parent)
     : QDialog(parent),

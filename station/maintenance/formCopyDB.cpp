@@ -17,7 +17,6 @@
 #include <QStyle>
 #include <QVBoxLayout>
 
-using maint::named;
 
 namespace {
 

@@ -25,7 +25,6 @@
 #include <QTableView>
 #include <QVBoxLayout>
 
-using maint::named;
 
 namespace {
 

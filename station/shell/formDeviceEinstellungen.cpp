@@ -1,4 +1,5 @@
 #include "formDeviceEinstellungen.h"
+#include "app/Named.h"
 
 #include "app/MessageBox.h"
 #include "ini/Ini.h"
@@ -24,12 +25,6 @@ QString indexedKey(const QString& key, int i)
 QString inputKey(int k, int i)
 {
     return QStringLiteral("Input") + QString::number(k) + QString::number(i);
-}
-
-template <typename T> T* named(T* widget, const QString& name)
-{
-    widget->setObjectName(name);
-    return widget;
 }
 
 } // namespace

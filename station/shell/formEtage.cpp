@@ -1,6 +1,7 @@
 #include "formEtage.h"
 
 #include "FloorCounting.h"
+#include "app/Named.h"
 #include "app/MessageBox.h"
 #include "ini/Ini.h"
 #include "settings/Settings.h"
@@ -56,10 +57,6 @@ formEtage::formEtage(QWidget* parent) : QWidget(parent)
 
 void formEtage::createControls()
 {
-    const auto named = [](QWidget* widget, const char* name) {
-        widget->setObjectName(QLatin1String(name));
-        return widget;
-    };
     m_listEtage = new QComboBox(this);
     m_listZaehlerEtage = new QListWidget(this);
     m_listZaehlerVorhanden = new QListWidget(this);
@@ -73,18 +70,18 @@ void formEtage::createControls()
 
     auto* grid = new QGridLayout(this);
     grid->addWidget(new QLabel(QStringLiteral("Anzahl der Etagen"), this), 0, 0);
-    grid->addWidget(named(m_txtEtagenAnzahl, "txtEtagenAnzahl"), 0, 1);
-    grid->addWidget(named(m_chkEtagenzaehlung, "chkEtagenzaehlung"), 1, 0, 1, 3);
+    grid->addWidget(named(m_txtEtagenAnzahl, QStringLiteral("txtEtagenAnzahl")), 0, 1);
+    grid->addWidget(named(m_chkEtagenzaehlung, QStringLiteral("chkEtagenzaehlung")), 1, 0, 1, 3);
     grid->addWidget(new QLabel(QStringLiteral("Zuweisungen für Etage festlegen"), this), 2, 0);
-    grid->addWidget(named(m_listEtage, "listEtage"), 2, 1);
-    grid->addWidget(named(m_label3, "Label3"), 3, 0);
+    grid->addWidget(named(m_listEtage, QStringLiteral("listEtage")), 2, 1);
+    grid->addWidget(named(m_label3, QStringLiteral("Label3")), 3, 0);
     grid->addWidget(new QLabel(QStringLiteral("Vorhandene Zähler"), this), 3, 2);
-    grid->addWidget(named(m_listZaehlerEtage, "listZaehlerEtage"), 4, 0, 2, 1);
-    grid->addWidget(named(m_cmdDel, "cmdDel"), 4, 1);
-    grid->addWidget(named(m_cmdAdd, "cmdAdd"), 5, 1);
-    grid->addWidget(named(m_listZaehlerVorhanden, "listZaehlerVorhanden"), 4, 2, 2, 1);
-    grid->addWidget(named(m_cmdSave, "cmdSave"), 6, 1);
-    grid->addWidget(named(m_command1, "Command1"), 6, 2);
+    grid->addWidget(named(m_listZaehlerEtage, QStringLiteral("listZaehlerEtage")), 4, 0, 2, 1);
+    grid->addWidget(named(m_cmdDel, QStringLiteral("cmdDel")), 4, 1);
+    grid->addWidget(named(m_cmdAdd, QStringLiteral("cmdAdd")), 5, 1);
+    grid->addWidget(named(m_listZaehlerVorhanden, QStringLiteral("listZaehlerVorhanden")), 4, 2, 2, 1);
+    grid->addWidget(named(m_cmdSave, QStringLiteral("cmdSave")), 6, 1);
+    grid->addWidget(named(m_command1, QStringLiteral("Command1")), 6, 2);
 
     connect(m_txtEtagenAnzahl, &QLineEdit::textChanged, this, &formEtage::floorCountChanged);
     connect(m_listEtage, &QComboBox::currentIndexChanged, this, &formEtage::floorSelected);

@@ -1,4 +1,5 @@
 #include "formOptions.h"
+#include "app/Named.h"
 
 #include "app/MessageBox.h"
 #include "formMain.h"
@@ -18,12 +19,6 @@
 namespace {
 
 constexpr int maxInt16 = 32767;
-
-template <typename T> T* named(T* widget, const QString& name)
-{
-    widget->setObjectName(name);
-    return widget;
-}
 
 } // namespace
 

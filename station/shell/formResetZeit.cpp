@@ -1,4 +1,5 @@
 #include "formResetZeit.h"
+#include "app/Named.h"
 
 #include "app/MessageBox.h"
 #include "formStatus.h"
@@ -30,12 +31,6 @@ std::optional<QTime> timeOfDay(const QString& text)
     if (!time.isValid())
         return std::nullopt;
     return time;
-}
-
-template <typename T> T* named(T* widget, const QString& name)
-{
-    widget->setObjectName(name);
-    return widget;
 }
 
 } // namespace

@@ -1,4 +1,5 @@
 #include "formSabotageOptions.h"
+#include "app/Named.h"
 
 #include "app/MessageBox.h"
 #include "db/Database.h"
@@ -17,12 +18,6 @@
 namespace {
 
 constexpr int maxSeconds = 32767;
-
-template <typename T> T* named(T* widget, const QString& name)
-{
-    widget->setObjectName(name);
-    return widget;
-}
 
 } // namespace
 

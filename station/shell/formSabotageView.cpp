@@ -1,4 +1,5 @@
 #include "formSabotageView.h"
+#include "app/Named.h"
 
 #include "app/MessageBox.h"
 #include "app/PrinterChoice.h"
@@ -53,12 +54,6 @@ void prepareKind(QSqlQuery& query, SabotageAnzeige kind)
     }
     query.addBindValue(Grund::programmstart);
     query.addBindValue(Grund::programmende);
-}
-
-template <typename T> T* named(T* widget, const QString& name)
-{
-    widget->setObjectName(name);
-    return widget;
 }
 
 } // namespace

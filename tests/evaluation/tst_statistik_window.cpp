@@ -90,15 +90,6 @@ QString ini(const QString& section, const QString& key)
     return ReadINI(settingsFile(), section, key, QStringLiteral("<none>"));
 }
 
-QString pdfText(const QString& path)
-{
-    QProcess process;
-    process.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), path, QStringLiteral("-")});
-    if (!process.waitForFinished(30000))
-        return {};
-    return QString::fromUtf8(process.readAllStandardOutput());
-}
-
 QStringList pdfFiles(const TempProgramDir& dir)
 {
     QStringList files = QDir(dir.path()).entryList({QStringLiteral("*.pdf")}, QDir::Files, QDir::Name);

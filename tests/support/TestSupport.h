@@ -41,5 +41,11 @@ private:
     QList<MessageBox::Shown> m_shown;
 };
 
+// Standard output of a program run to its end; empty when it did not finish within 30 s.
+QString toolOutput(const QString& program, const QStringList& arguments);
+
+// The text of a PDF file with its layout kept.
+QString pdfText(const QString& path);
+
 // Lines of a text file written with CR LF endings.
 QStringList textLines(const QByteArray& bytes);

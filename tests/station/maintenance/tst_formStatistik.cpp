@@ -79,15 +79,6 @@ QByteArray fixture(const QString& name)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
-QString runTool(const QString& program, const QStringList& arguments)
-{
-    QProcess process;
-    process.start(program, arguments);
-    if (!process.waitForFinished(30000))
-        return QString();
-    return QString::fromUtf8(process.readAllStandardOutput());
-}
-
 QString printedPdf(const TempProgramDir& dir)
 {
     const QStringList pdfs = QDir(dir.path()).entryList({QStringLiteral("Druck_*.pdf")}, QDir::Files, QDir::Name);
@@ -357,7 +348,7 @@ private Q_SLOTS:
         const QString pdf = printedPdf(dir);
         QVERIFY(!pdf.isEmpty());
         const QStringList lines =
-            runTool(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")})
+            pdfText(pdf)
                 .split(QLatin1Char('\n'));
         QVERIFY(lines.first().contains(QStringLiteral("Filialnummer = 123")));
         const QString header = lines.filter(QStringLiteral("Eingang")).value(0);
@@ -370,7 +361,7 @@ private Q_SLOTS:
                                                                  "geprüft\\s*$"))),
             qPrintable(nullCount));
 
-        const QString pageSize = runTool(QStringLiteral("pdfinfo"), {pdf})
+        const QString pageSize = toolOutput(QStringLiteral("pdfinfo"), {pdf})
                                      .split(QLatin1Char('\n'))
                                      .filter(QStringLiteral("Page size"))
                                      .value(0);
@@ -396,7 +387,7 @@ private Q_SLOTS:
 
         const QString pdf = printedPdf(dir);
         QVERIFY(!pdf.isEmpty());
-        const QString info = runTool(QStringLiteral("pdfinfo"), {pdf});
+        const QString info = toolOutput(QStringLiteral("pdfinfo"), {pdf});
         const int pages = info.split(QLatin1Char('\n'))
                               .filter(QStringLiteral("Pages:"))
                               .value(0)
@@ -405,7 +396,7 @@ private Q_SLOTS:
                               .toInt();
         QVERIFY2(pages > 1, qPrintable(info));
         const QString text =
-            runTool(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
+            pdfText(pdf);
         for (const StatRow& row : rows)
             QVERIFY2(text.contains(QRegularExpression(QStringLiteral("\\b") + row.ip + QStringLiteral("\\b"))),
                      qPrintable(row.ip));

@@ -22,6 +22,21 @@ void writeSettings(const TempProgramDir& dir, const QByteArray& extra = QByteArr
                                                  "[Sabotage]\r\nisOn=False\r\n" + extra);
 }
 
+// A started station whose first terminal is served and connected.
+struct ConnectedStation {
+    explicit ConnectedStation(const QByteArray& extraSettings = QByteArray())
+    {
+        writeSettings(dir, extraSettings);
+        QVERIFY(first.listen());
+        QVERIFY(window.startUp());
+        QTRY_VERIFY(window.device(0)->isOn());
+    }
+
+    TempProgramDir dir;
+    SimulatedTerminal first{QHostAddress(QStringLiteral("127.0.8.1"))};
+    formMain window;
+};
+
 QAction* action(const formMain& window, const char* name)
 {
     return window.findChild<QAction*>(QLatin1String(name));
@@ -111,13 +126,8 @@ private Q_SLOTS:
 
     void terminalSettingsOpenFromTheTerminalAndCancelReconnects()
     {
-        TempProgramDir dir;
-        writeSettings(dir);
-        SimulatedTerminal first(QHostAddress(QStringLiteral("127.0.8.1")));
-        QVERIFY(first.listen());
-        formMain window;
-        QVERIFY(window.startUp());
-        QTRY_VERIFY(window.device(0)->isOn());
+        ConnectedStation station;
+        formMain& window = station.window;
         QTest::mouseClick(window.device(0)->findChild<QPushButton*>(QStringLiteral("btnOptions")), Qt::LeftButton);
         QVERIFY(!window.device(0)->isOn());
         auto* dialog = window.findChild<QWidget*>(QStringLiteral("formDeviceEinstellungen"));
@@ -127,31 +137,12 @@ private Q_SLOTS:
         QTRY_VERIFY(window.device(0)->isOn());
     }
 
-    void synchronisationTimeEntryDisconnectsAllAndOpensTheOptions()
-    {
-        TempProgramDir dir;
-        writeSettings(dir);
-        SimulatedTerminal first(QHostAddress(QStringLiteral("127.0.8.1")));
-        QVERIFY(first.listen());
-        formMain window;
-        QVERIFY(window.startUp());
-        QTRY_VERIFY(window.device(0)->isOn());
-        action(window, "mnusynch")->trigger();
-        QVERIFY(!window.device(0)->isOn());
-        QVERIFY(window.findChild<QWidget*>(QStringLiteral("formOptions"))->isVisible());
-    }
-
     void timedSynchronisationResumesPollingAfterwards()
     {
-        TempProgramDir dir;
-        // No FTP server answers on port 9 of the terminal: the synchronisation fails at once.
-        writeSettings(dir, "[FTPZugang]\r\nPort=9\r\n");
-        SimulatedTerminal first(QHostAddress(QStringLiteral("127.0.8.1")));
-        QVERIFY(first.listen());
         MessageBoxRecorder boxes;
-        formMain window;
-        QVERIFY(window.startUp());
-        QTRY_VERIFY(window.device(0)->isOn());
+        // No FTP server answers on port 9 of the terminal: the synchronisation fails at once.
+        ConnectedStation station("[FTPZugang]\r\nPort=9\r\n");
+        formMain& window = station.window;
         auto* synchronize = window.device(0)->findChild<QTimer*>(QStringLiteral("tmrSynchronize"));
         auto* poll = window.device(0)->findChild<QTimer*>(QStringLiteral("tmrZaehler"));
         connect(window.device(0), &formDevice::synchronizationRequested, synchronize, &QTimer::stop);
@@ -161,21 +152,7 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(poll->isActive(), 15000);
     }
 
-    void offlineManagementDisconnectsAllTerminals()
-    {
-        TempProgramDir dir;
-        writeSettings(dir);
-        SimulatedTerminal first(QHostAddress(QStringLiteral("127.0.8.1")));
-        QVERIFY(first.listen());
-        formMain window;
-        QVERIFY(window.startUp());
-        QTRY_VERIFY(window.device(0)->isOn());
-        action(window, "mnuoffline")->trigger();
-        QVERIFY(!window.device(0)->isOn());
-        QVERIFY(window.findChild<QWidget*>(QStringLiteral("formOffline"))->isVisible());
-    }
-
-    void maintenanceEntriesDisconnectOnlyWhereTheyMust_data()
+    void entriesDisconnectOnlyWhereTheyMust_data()
     {
         QTest::addColumn<QString>("entry");
         QTest::addColumn<QString>("window");
@@ -185,22 +162,18 @@ private Q_SLOTS:
         QTest::newRow("merge") << "mnumerge" << "formMergeStat" << false;
         QTest::newRow("text export") << "mnuconv" << "formConvert" << true;
         QTest::newRow("statistics view without statistik") << "mnuein" << "formStatistik" << true;
+        QTest::newRow("synchronisation time") << "mnusynch" << "formOptions" << true;
+        QTest::newRow("offline management") << "mnuoffline" << "formOffline" << true;
     }
-    void maintenanceEntriesDisconnectOnlyWhereTheyMust()
+    void entriesDisconnectOnlyWhereTheyMust()
     {
         QFETCH(QString, entry);
         QFETCH(QString, window);
         QFETCH(bool, disconnects);
-        TempProgramDir dir;
-        writeSettings(dir);
-        SimulatedTerminal first(QHostAddress(QStringLiteral("127.0.8.1")));
-        QVERIFY(first.listen());
-        formMain station;
-        QVERIFY(station.startUp());
-        QTRY_VERIFY(station.device(0)->isOn());
-        station.findChild<QAction*>(entry)->trigger();
-        QCOMPARE(station.device(0)->isOn(), !disconnects);
-        QVERIFY(station.findChild<QWidget*>(window)->isVisible());
+        ConnectedStation station;
+        station.window.findChild<QAction*>(entry)->trigger();
+        QCOMPARE(station.window.device(0)->isOn(), !disconnects);
+        QVERIFY(station.window.findChild<QWidget*>(window)->isVisible());
     }
 
     void deletingDaysEndsTheStationWithItsEndEvent()

@@ -44,15 +44,6 @@ const QStringList secondStart = row("alle", "", "02.01.2021 06:00:00", "Programm
 const QStringList programEnd = row("alle", "", "01.01.2021 19:00:00", "Programmende");
 const QStringList firstStart = row("alle", "", "31.12.2020 07:00:00", "Programmstart");
 
-QString pdfText(const QString& path)
-{
-    QProcess process;
-    process.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), path, QStringLiteral("-")});
-    if (!process.waitForFinished(30000))
-        return {};
-    return QString::fromUtf8(process.readAllStandardOutput());
-}
-
 } // namespace
 
 class TestFormSabotageView : public QObject {
