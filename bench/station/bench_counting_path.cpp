@@ -26,7 +26,8 @@ void fill(QSqlDatabase& db, const QDate& today)
     beginImmediate(db, QString());
     QSqlQuery insert(db);
     insert.prepare(QStringLiteral("INSERT INTO tblstatistik(IP,Eingang,Datum,Stunde,Haeufigkeit) VALUES(?,?,?,?,?)"));
-    const QStringList names = {QStringLiteral("IN1"), QStringLiteral("OUT1"), QStringLiteral("IN2"), QStringLiteral("OUT2")};
+    const QStringList names = {QStringLiteral("IN1"), QStringLiteral("OUT1"), QStringLiteral("IN2"),
+                               QStringLiteral("OUT2")};
     for (int d = 30; d >= 1; --d) {
         for (int t = 0; t < terminals; ++t) {
             for (const QString& name : names) {
@@ -74,9 +75,8 @@ void measureCountingPath(QTextStream& out)
             recorder.dayTotal(terminal, QStringLiteral("OUT1"), day, now);
             latencies.push_back(double(timer.nsecsElapsed()) / 1e6);
         }
-        out << "counting path (book + commit + day total), " << passages << " passages on "
-            << 30 * terminals * 4 * 24 << " stored rows: median "
-            << QString::number(percentile(latencies, 0.5), 'f', 3) << " ms, p99 "
+        out << "counting path (book + commit + day total), " << passages << " passages on " << 30 * terminals * 4 * 24
+            << " stored rows: median " << QString::number(percentile(latencies, 0.5), 'f', 3) << " ms, p99 "
             << QString::number(percentile(latencies, 0.99), 'f', 3) << " ms\n";
     }
     opened.db = QSqlDatabase();
@@ -119,8 +119,8 @@ void measureEchoStall(QApplication& app, QTextStream& out)
     round.start(1000);
     QTimer::singleShot(3600, &app, &QApplication::quit);
     app.exec();
-    out << "timed-out requests: " << timedOut << "; longest user-interface stall: "
-        << QString::number(double(longestGapNs) / 1e6, 'f', 2) << " ms\n";
+    out << "timed-out requests: " << timedOut
+        << "; longest user-interface stall: " << QString::number(double(longestGapNs) / 1e6, 'f', 2) << " ms\n";
 }
 
 } // namespace

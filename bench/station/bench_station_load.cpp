@@ -6,14 +6,14 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QEventLoop>
 #include <QFile>
 #include <QProcess>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTextStream>
-#include <QTimer>
-#include <QEventLoop>
 #include <QThread>
+#include <QTimer>
 #include <unistd.h>
 
 namespace {
@@ -112,9 +112,10 @@ int main(int argc, char* argv[])
     waitFor(1000);
     const double loadCpu = (cpuSeconds(station.processId()) - loadStart) / elapsed;
 
-    OpenedDatabase opened =
-        openDatabase(QDir(dir.path()).filePath(QStringLiteral("tallero.mdb")), QStringLiteral("bench"), OpenMode::ReadOnly);
-    const QStringList names = {QStringLiteral("IN1"), QStringLiteral("OUT1"), QStringLiteral("IN2"), QStringLiteral("OUT2")};
+    OpenedDatabase opened = openDatabase(QDir(dir.path()).filePath(QStringLiteral("tallero.mdb")),
+                                         QStringLiteral("bench"), OpenMode::ReadOnly);
+    const QStringList names = {QStringLiteral("IN1"), QStringLiteral("OUT1"), QStringLiteral("IN2"),
+                               QStringLiteral("OUT2")};
     qint64 stored = 0;
     int mismatches = 0;
     for (int t = 0; t < terminals; ++t) {

@@ -24,9 +24,7 @@ std::optional<QString> normalizeDate(const QString& text)
     const QStringList parts = text.split(QLatin1Char('.'));
     if (parts.size() < 3)
         return std::nullopt;
-    const auto twoDigits = [](const QString& part) {
-        return part.size() == 1 ? QLatin1Char('0') + part : part;
-    };
+    const auto twoDigits = [](const QString& part) { return part.size() == 1 ? QLatin1Char('0') + part : part; };
     return twoDigits(parts[0]) + QLatin1Char('.') + twoDigits(parts[1]) + QLatin1Char('.') + parts[2];
 }
 

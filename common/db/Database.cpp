@@ -13,19 +13,18 @@
 namespace {
 
 // The layout of the two tables, kept here only.
-const QString createStatistik = QStringLiteral(
-    "CREATE TABLE tblstatistik(IP VARCHAR(50) COLLATE NOCASE, Eingang VARCHAR(50) COLLATE NOCASE, "
-    "Datum DATE, Stunde SMALLINT, Haeufigkeit SMALLINT, Korrektur VARCHAR(255))");
+const QString createStatistik =
+    QStringLiteral("CREATE TABLE tblstatistik(IP VARCHAR(50) COLLATE NOCASE, Eingang VARCHAR(50) COLLATE NOCASE, "
+                   "Datum DATE, Stunde SMALLINT, Haeufigkeit SMALLINT, Korrektur VARCHAR(255))");
 const QString createHourIndex =
     QStringLiteral("CREATE INDEX IF NOT EXISTS idxStatistikStunde ON tblstatistik(IP, Eingang, Datum, Stunde)");
 // Day ranges; it also carries input and count, so period sums read the index alone.
 const QString createDayIndex =
     QStringLiteral("CREATE INDEX IF NOT EXISTS idxStatistikTag ON tblstatistik(Datum, Eingang, Haeufigkeit)");
-const QString createSabotage = QStringLiteral("CREATE TABLE tblSabotage(") +
-                               QStringLiteral("Terminal   VARCHAR(20)  NOT NULL,") +
-                               QStringLiteral("Eingang   VARCHAR(20)  NOT NULL,") +
-                               QStringLiteral("Datum DATETIME      NOT NULL,") +
-                               QStringLiteral("Grund  VARCHAR(40)  NOT NULL)");
+const QString createSabotage =
+    QStringLiteral("CREATE TABLE tblSabotage(") + QStringLiteral("Terminal   VARCHAR(20)  NOT NULL,") +
+    QStringLiteral("Eingang   VARCHAR(20)  NOT NULL,") + QStringLiteral("Datum DATETIME      NOT NULL,") +
+    QStringLiteral("Grund  VARCHAR(40)  NOT NULL)");
 // Lines of offline logs already booked while the terminal still holds them, so that a log
 // whose deletion failed is never booked twice.
 const QString createOfflineBooked = QStringLiteral(
@@ -115,7 +114,8 @@ void closeDatabase(const QString& connectionName)
 bool upgradeStatistikTable(QSqlDatabase& db)
 {
     const QString location = QStringLiteral(" Public Sub upgradeStatistikTable ");
-    if (db.record(QStringLiteral("tblstatistik")).count() == oldLayoutColumns && !execStatement(db, addEingang, location))
+    if (db.record(QStringLiteral("tblstatistik")).count() == oldLayoutColumns &&
+        !execStatement(db, addEingang, location))
         return false;
     // A database supplied without them gets the lookup indexes too.
     return createIndexes(db, location);

@@ -14,7 +14,6 @@
 #include <QStatusBar>
 #include <QVBoxLayout>
 
-
 formConvert::formConvert(Zweck zweck, QWidget* parent)
     : QDialog(parent),
       m_label1(named(new QLabel(QStringLiteral("Bitte geben Sie das Passwort ein"), this), QStringLiteral("Label1"))),

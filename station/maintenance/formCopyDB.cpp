@@ -17,7 +17,6 @@
 #include <QStyle>
 #include <QVBoxLayout>
 
-
 namespace {
 
 // Date entry fields take the digits 0-9 and the dot as typed characters; every other printable

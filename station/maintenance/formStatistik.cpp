@@ -25,7 +25,6 @@
 #include <QTableView>
 #include <QVBoxLayout>
 
-
 namespace {
 
 const QString defaultExportName = QStringLiteral("export.xls");

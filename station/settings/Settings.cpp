@@ -80,16 +80,15 @@ void loadTerminal(ModVars& vars, const Reader& ini, int i)
     vars.Adresse[i] = ini.text("Verbindung", indexed("Adresse", i), QStringLiteral("127.0.0.1"));
     vars.IPName[i] = ini.text("Namenszuweisungen", indexed("IPName", i), vars.Adresse[i]);
     for (int k = 0; k < inputsPerTerminal; ++k) {
-        vars.eingangName[i][k] = ini.text("Namenszuweisungen", QLatin1String("Input") + QString::number(k) +
-                                                                   QString::number(i),
-                                          QLatin1String(defaultInputNames[k]));
+        vars.eingangName[i][k] =
+            ini.text("Namenszuweisungen", QLatin1String("Input") + QString::number(k) + QString::number(i),
+                     QLatin1String(defaultInputNames[k]));
     }
     if (i >= floorTableSize)
         return;
     for (int f = 0; f <= vars.anzahlEtagen && f < floorTableSize; ++f) {
-        vars.etagenZaehler[f][i] =
-            ini.text("EtagenZaehlung", QLatin1String("etagenZaehler") + QString::number(f) + QString::number(i),
-                     QString());
+        vars.etagenZaehler[f][i] = ini.text(
+            "EtagenZaehlung", QLatin1String("etagenZaehler") + QString::number(f) + QString::number(i), QString());
     }
 }
 
@@ -127,7 +126,8 @@ void SaveSettings(const ModVars& vars, const QString& file, QPoint statusWindowT
     write("FensterPosition", QStringLiteral("LeftPos"), QString::number(statusWindowTwips.x()));
     write("FensterPosition", QStringLiteral("TopPos"), QString::number(statusWindowTwips.y()));
     for (int i = 0; i < vars.Anzahl; ++i) {
-        write("Verbindung", indexed("KUnabhaengig", i), vars.KUnabhaengig[i] ? QStringLiteral("1") : QStringLiteral("0"));
+        write("Verbindung", indexed("KUnabhaengig", i),
+              vars.KUnabhaengig[i] ? QStringLiteral("1") : QStringLiteral("0"));
         write("Verbindung", indexed("Adresse", i), vars.Adresse[i]);
     }
     write("Zeiten", QStringLiteral("uhrzeitTagBeginn"), vars.uhrzeitTagBeginn);

@@ -1,8 +1,8 @@
 #include "formEtage.h"
 
 #include "FloorCounting.h"
-#include "app/Named.h"
 #include "app/MessageBox.h"
+#include "app/Named.h"
 #include "ini/Ini.h"
 #include "settings/Settings.h"
 
@@ -102,8 +102,8 @@ bool formEtage::saveEtagenOptionen()
 {
     const auto floors = toInt16(m_txtEtagenAnzahl->text());
     if (!floors || *floors < 0 || *floors > maxFloors) {
-        MessageBox::information(this, QStringLiteral("Bitte als Anzahl der Etagen eine Zahl von 0 bis %1 eingeben.")
-                                          .arg(maxFloors));
+        MessageBox::information(
+            this, QStringLiteral("Bitte als Anzahl der Etagen eine Zahl von 0 bis %1 eingeben.").arg(maxFloors));
         return false;
     }
     ModVars& vars = modVars();

@@ -1,6 +1,11 @@
 #include "formMain.h"
 
 #include "FloorCounting.h"
+#include "app/Help.h"
+#include "app/MessageBox.h"
+#include "app/ProgramDir.h"
+#include "app/Twips.h"
+#include "db/Database.h"
 #include "formDeviceEinstellungen.h"
 #include "formEtage.h"
 #include "formOptions.h"
@@ -9,11 +14,6 @@
 #include "formSabotageView.h"
 #include "formStatus.h"
 #include "formZaehlerDisplay.h"
-#include "app/Help.h"
-#include "app/MessageBox.h"
-#include "app/ProgramDir.h"
-#include "app/Twips.h"
-#include "db/Database.h"
 #include "ini/Ini.h"
 #include "log/Logs.h"
 #include "maintenance/formConvert.h"
@@ -27,10 +27,10 @@
 #include "terminal/formDevice.h"
 
 #include <QCloseEvent>
-#include <QMenuBar>
-#include <QProcess>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QMenuBar>
+#include <QProcess>
 
 namespace {
 
@@ -51,7 +51,8 @@ formMain::formMain(QWidget* parent)
 {
     connect(m_formSynchronize, &formSynchronize::finished, this, &formMain::resumePolling);
     setObjectName(QStringLiteral("formMain"));
-    setWindowTitle(programTitle + QStringLiteral(" Version %1.%2").arg(PROJECT_VERSION_MAJOR).arg(PROJECT_VERSION_MINOR));
+    setWindowTitle(programTitle +
+                   QStringLiteral(" Version %1.%2").arg(PROJECT_VERSION_MAJOR).arg(PROJECT_VERSION_MINOR));
     MessageBox::setProgramTitle(programTitle);
     m_mdi->setObjectName(QStringLiteral("mdiArea"));
     setCentralWidget(m_mdi);
@@ -164,7 +165,8 @@ bool formMain::startUp()
     }
     m_databaseOpen = true;
     if (opened.createdNew)
-        writeErrorLog(QStringLiteral("Datenbank ") + databaseFile() + QStringLiteral(" fehlte und wurde leer angelegt."));
+        writeErrorLog(QStringLiteral("Datenbank ") + databaseFile() +
+                      QStringLiteral(" fehlte und wurde leer angelegt."));
     upgradeStatistikTable(opened.db);
     reportBoundedSettings();
     initializeDevices();
@@ -286,17 +288,19 @@ void formMain::testEntry()
 
 void formMain::aboutBox()
 {
-    MessageBox::information(this, QStringLiteral("Tallero Programmversion: %1.%2\r\r").arg(PROJECT_VERSION_MAJOR).arg(PROJECT_VERSION_MINOR) +
-                                      QStringLiteral("Tallero Kundenzählung – Entwicklung und Vertrieb: Tallero-Team\r"
-                                                     "https://tallero.example"));
+    MessageBox::information(
+        this,
+        QStringLiteral("Tallero Programmversion: %1.%2\r\r").arg(PROJECT_VERSION_MAJOR).arg(PROJECT_VERSION_MINOR) +
+            QStringLiteral("Tallero Kundenzählung – Entwicklung und Vertrieb: Tallero-Team\r"
+                           "https://tallero.example"));
 }
 
 void formMain::initDevice(int i)
 {
     auto* device = new formDevice;
     m_devices[i] = device;
-    QMdiSubWindow* window = m_mdi->addSubWindow(device, Qt::SubWindow | Qt::CustomizeWindowHint |
-                                                            Qt::WindowTitleHint | Qt::WindowMinimizeButtonHint);
+    QMdiSubWindow* window = m_mdi->addSubWindow(device, Qt::SubWindow | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                                                            Qt::WindowMinimizeButtonHint);
     window->setObjectName(QStringLiteral("Tallero_%1").arg(i + 1));
     window->setAttribute(Qt::WA_DeleteOnClose);
     connect(device, &formDevice::dayTotalsChanged, this, &formMain::displayEtagenStatistik);

@@ -4,8 +4,8 @@
 
 #include <QMainWindow>
 #include <QPointer>
-#include <functional>
 #include <array>
+#include <functional>
 
 class QAction;
 class QMdiArea;

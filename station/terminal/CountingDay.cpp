@@ -16,10 +16,8 @@ QTime timeOf(const QString& text, QTime fallback)
 } // namespace
 
 CountingDay::CountingDay(const QString& beginText, const QString& endText, const QString& tagesUebergreifend)
-    : m_begin(timeOf(beginText, QTime(0, 0))),
-      m_end(timeOf(endText, QTime(23, 59))),
-      m_spansMidnight(tagesUebergreifend != QLatin1String("0")),
-      m_beginHour(roundedHour(beginText)),
+    : m_begin(timeOf(beginText, QTime(0, 0))), m_end(timeOf(endText, QTime(23, 59))),
+      m_spansMidnight(tagesUebergreifend != QLatin1String("0")), m_beginHour(roundedHour(beginText)),
       m_endHour(roundedHour(endText))
 {
 }

@@ -43,8 +43,9 @@ HourlyRecorder::HourlyRecorder(const QSqlDatabase& db)
             QStringLiteral("INSERT INTO tblstatistik(IP,Eingang,Datum,Stunde,Haeufigkeit) VALUES(?,?,?,?,1)"));
     prepare(m_hourSum, QStringLiteral("SELECT SUM(Haeufigkeit) FROM tblstatistik "
                                       "WHERE IP=? AND Eingang=? AND Datum=? AND Stunde=?"));
-    prepare(m_dayTotal, QStringLiteral("SELECT SUM(Haeufigkeit) FROM tblstatistik WHERE IP=? AND Eingang=? AND "
-                                       "((Datum=? AND Stunde>=? AND Stunde<=?) OR (Datum=? AND Stunde>=? AND Stunde<=?))"));
+    prepare(m_dayTotal,
+            QStringLiteral("SELECT SUM(Haeufigkeit) FROM tblstatistik WHERE IP=? AND Eingang=? AND "
+                           "((Datum=? AND Stunde>=? AND Stunde<=?) OR (Datum=? AND Stunde>=? AND Stunde<=?))"));
 }
 
 HourlyRecorder::Result HourlyRecorder::record(const QString& terminalName, const QString& inputName,

@@ -17,8 +17,7 @@ public:
     // hour is never split. A row that has reached the 16-bit maximum gets a further row for the
     // same hour, so no passage is lost. The first row of an hour writes the previous hour's IN/OUT
     // totals to the count log.
-    Result record(const QString& terminalName, const QString& inputName, const CountingDay& day,
-                  const QDateTime& now);
+    Result record(const QString& terminalName, const QString& inputName, const CountingDay& day, const QDateTime& now);
 
     // The input's total over the counting day as of now; no value when the query failed.
     std::optional<qint32> dayTotal(const QString& terminalName, const QString& inputName, const CountingDay& day,

@@ -97,7 +97,8 @@ int statusForSendError(int error)
 
 void finishLater(Pinger* pinger, int status)
 {
-    QMetaObject::invokeMethod(pinger, [pinger, status] { Q_EMIT pinger->finished(status, 0); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        pinger, [pinger, status] { Q_EMIT pinger->finished(status, 0); }, Qt::QueuedConnection);
 }
 
 // One ICMP socket for the whole process. Requests are told apart by their sequence number;
@@ -211,14 +212,8 @@ void EchoDispatcher::send(Pinger* pinger, quint32 destination, bool ignoreReply)
         return;
     }
     const quint16 sequence = freeSequence();
-    uchar packet[icmpHeaderSize + payloadSize] = {typeEchoRequest,
-                                                  0,
-                                                  0,
-                                                  0,
-                                                  uchar(m_identifier >> 8),
-                                                  uchar(m_identifier),
-                                                  uchar(sequence >> 8),
-                                                  uchar(sequence)};
+    uchar packet[icmpHeaderSize + payloadSize] = {
+        typeEchoRequest, 0, 0, 0, uchar(m_identifier >> 8), uchar(m_identifier), uchar(sequence >> 8), uchar(sequence)};
     std::memcpy(packet + icmpHeaderSize, echoPayload, payloadSize);
     const quint16 checksum = internetChecksum(packet, sizeof packet);
     packet[2] = uchar(checksum >> 8);
@@ -257,12 +252,11 @@ void EchoDispatcher::readAvailable()
     for (int round = 0; round < 256; ++round) {
         sockaddr_in from{};
         socklen_t fromSize = sizeof from;
-        const ssize_t size =
-            ::recvfrom(m_fd, buffer, sizeof buffer, 0, reinterpret_cast<sockaddr*>(&from), &fromSize);
+        const ssize_t size = ::recvfrom(m_fd, buffer, sizeof buffer, 0, reinterpret_cast<sockaddr*>(&from), &fromSize);
         if (size < 0) {
             if (errno == EAGAIN || errno == EWOULDBLOCK)
                 return;
-            continue;  // a pending socket error; the error queue carries its details
+            continue; // a pending socket error; the error queue carries its details
         }
         if (!m_raw) {
             handleIcmp(buffer, int(size), ntohl(from.sin_addr.s_addr));

@@ -71,11 +71,8 @@ QString nowText()
 } // namespace
 
 formDevice::formDevice(QWidget* parent)
-    : QWidget(parent),
-      m_socketInput(new QTcpSocket(this)),
-      m_socketIP(new QTcpSocket(this)),
-      m_detector(new PassageDetector(this)),
-      m_sabotage(new SabotageWatch(this)),
+    : QWidget(parent), m_socketInput(new QTcpSocket(this)), m_socketIP(new QTcpSocket(this)),
+      m_detector(new PassageDetector(this)), m_sabotage(new SabotageWatch(this)),
       m_recorder(std::make_unique<HourlyRecorder>(QSqlDatabase::database(stationConnectionName, false)))
 {
     setObjectName(QStringLiteral("formDevice"));
@@ -158,7 +155,8 @@ void formDevice::placeControls(int units)
     m_txtIP->setGeometry(twipsRect(leftTwips + 720, 840, controlWidthTwips - 720, 315));
     m_btnConnect->setGeometry(twipsRect(leftTwips, 1260, controlWidthTwips, optionsButtonHeightTwips));
     for (int k = 0; k < inputsPerTerminal; ++k)
-        m_lblStatus[k]->setGeometry(twipsRect(leftTwips, labelsTopTwips + k * labelHeight, controlWidthTwips, labelHeight));
+        m_lblStatus[k]->setGeometry(
+            twipsRect(leftTwips, labelsTopTwips + k * labelHeight, controlWidthTwips, labelHeight));
     m_btnOptions->setGeometry(
         twipsRect(leftTwips, units * labelHeight + labelsTopTwips + 50, controlWidthTwips, optionsButtonHeightTwips));
     setFixedSize(twipsToPixels(controlWidthTwips + 2 * leftTwips),
@@ -327,8 +325,8 @@ void formDevice::showStatusText(int typ, int k)
         const char* word;
         QColor colour;
     };
-    static const std::array<State, 3> states = {
-        State{"OFFLINE", unreachableRed}, State{"ONLINE", connectedGreen}, State{"INAKTIV", darkRed}};
+    static const std::array<State, 3> states = {State{"OFFLINE", unreachableRed}, State{"ONLINE", connectedGreen},
+                                                State{"INAKTIV", darkRed}};
     QString word;
     if (typ >= 0 && typ < int(states.size())) {
         word = QLatin1String(states[typ].word);
@@ -341,8 +339,8 @@ void formDevice::showStatusText(int typ, int k)
         m_tagesAnzahl[k] = *total;
     Q_EMIT dayTotalsChanged();
     m_lblStatus[k]->setText(QStringLiteral("Kunden gezählt      ") + QString::number(m_tagesAnzahl[k]) +
-                            QLatin1Char('\n') + QStringLiteral("Zähler (") + name.trimmed() +
-                            QStringLiteral(")  ") + word);
+                            QLatin1Char('\n') + QStringLiteral("Zähler (") + name.trimmed() + QStringLiteral(")  ") +
+                            word);
 }
 
 void formDevice::blinken(int output, int times)

@@ -74,8 +74,8 @@ private Q_SLOTS:
             old.setDatabaseName(databaseFile());
             QVERIFY(old.open());
             QSqlQuery query(old);
-            QVERIFY(query.exec(QStringLiteral(
-                "CREATE TABLE tblstatistik(IP TEXT, Datum DATE, Stunde SMALLINT, Haeufigkeit SMALLINT, Korrektur TEXT)")));
+            QVERIFY(query.exec(QStringLiteral("CREATE TABLE tblstatistik(IP TEXT, Datum DATE, Stunde SMALLINT, "
+                                              "Haeufigkeit SMALLINT, Korrektur TEXT)")));
             QVERIFY(query.exec(QStringLiteral("INSERT INTO tblstatistik VALUES('T1','2002-03-07',9,4,NULL)")));
             QVERIFY(query.exec(QStringLiteral("INSERT INTO tblstatistik VALUES('T1','2002-03-07',10,2,NULL)")));
             old.close();
@@ -88,7 +88,8 @@ private Q_SLOTS:
         QCOMPARE(opened.db.record(QStringLiteral("tblstatistik")).count(), 6);
         QVERIFY(opened.db.record(QStringLiteral("tblstatistik")).contains(QStringLiteral("Eingang")));
         QCOMPARE(scalar(opened.db, QStringLiteral("SELECT SUM(Haeufigkeit) FROM tblstatistik")).toInt(), 6);
-        QCOMPARE(scalar(opened.db, QStringLiteral("SELECT COUNT(*) FROM tblstatistik WHERE Eingang IS NULL")).toInt(), 2);
+        QCOMPARE(scalar(opened.db, QStringLiteral("SELECT COUNT(*) FROM tblstatistik WHERE Eingang IS NULL")).toInt(),
+                 2);
         QCOMPARE(scalar(opened.db, QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE type='index'")).toInt(), 2);
 
         // A second start finds six columns and changes nothing.
@@ -131,7 +132,8 @@ private Q_SLOTS:
         const QString terminal = QStringLiteral("O'Brien's Tür");
         QVERIFY(insertEvent(opened.db, terminal, QStringLiteral("IN'1"), Grund::sabotageGestoppt, QString()));
         QSqlQuery insert(opened.db);
-        insert.prepare(QStringLiteral("INSERT INTO tblstatistik(IP,Eingang,Datum,Stunde,Haeufigkeit) VALUES(?,?,?,?,?)"));
+        insert.prepare(
+            QStringLiteral("INSERT INTO tblstatistik(IP,Eingang,Datum,Stunde,Haeufigkeit) VALUES(?,?,?,?,?)"));
         insert.addBindValue(terminal);
         insert.addBindValue(QStringLiteral("IN'1"));
         insert.addBindValue(dayValue(QDate(2002, 3, 7)));

@@ -104,8 +104,10 @@ private Q_SLOTS:
         QVERIFY(writelog(QStringLiteral("07/03/2002"), QStringLiteral("09:00"), 3, 5));
         QVERIFY(writelog(QStringLiteral("07/03/2002"), QStringLiteral("10:00"), 40000, 0));
         WriteLog(QStringLiteral("Programmversion: 5.5.4"));
-        QCOMPARE(dir.read(QStringLiteral("log.txt")), QByteArray("07/03/2002 09:00 3 5\r\n07/03/2002 10:00 40000 0\r\n"));
-        QCOMPARE(dir.read(QStringLiteral("statistik.log")), QByteArray("31.08.2011|20:33:34S: Programmversion: 5.5.4\r\n"));
+        QCOMPARE(dir.read(QStringLiteral("log.txt")),
+                 QByteArray("07/03/2002 09:00 3 5\r\n07/03/2002 10:00 40000 0\r\n"));
+        QCOMPARE(dir.read(QStringLiteral("statistik.log")),
+                 QByteArray("31.08.2011|20:33:34S: Programmversion: 5.5.4\r\n"));
     }
 
     void unwritableCountLogIsReportedInTheErrorLog()

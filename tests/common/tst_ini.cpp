@@ -51,8 +51,10 @@ private Q_SLOTS:
         const QString name = QStringLiteral("Tür Süd €5 Straße");
         const QString file = settingsFile();
         QVERIFY(WriteINI(file, QStringLiteral("Namenszuweisungen"), QStringLiteral("IPName0"), name));
-        QCOMPARE(dir.read(QStringLiteral("einstellung.ini")),
-                 QByteArray("[Namenszuweisungen]\r\nIPName0=T\xFCr S\xFC" "d \x80" "5 Stra\xDF" "e\r\n"));
+        QCOMPARE(dir.read(QStringLiteral("einstellung.ini")), QByteArray("[Namenszuweisungen]\r\nIPName0=T\xFCr S\xFC"
+                                                                         "d \x80"
+                                                                         "5 Stra\xDF"
+                                                                         "e\r\n"));
         QCOMPARE(ReadINI(file, QStringLiteral("Namenszuweisungen"), QStringLiteral("IPName0"), QString()), name);
     }
 

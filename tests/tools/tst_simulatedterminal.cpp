@@ -67,8 +67,7 @@ private Q_SLOTS:
         QTest::newRow("one poll") << QByteArray("T") << QByteArray("\x05");
         QTest::newRow("two polls at once") << QByteArray("TT") << QByteArray("\x05\x05");
         QTest::newRow("sabotage request and poll") << QByteArray("ATAT") << QByteArray("\x05\x05");
-        QTest::newRow("flash command between polls")
-            << QByteArray("T\x61\x00T", 4) << QByteArray("\x05\x05");
+        QTest::newRow("flash command between polls") << QByteArray("T\x61\x00T", 4) << QByteArray("\x05\x05");
         QTest::newRow("sabotage request alone") << QByteArray("A") << QByteArray();
         QTest::newRow("flash command alone") << QByteArray("\x79\x00", 2) << QByteArray();
     }

@@ -88,8 +88,8 @@ private Q_SLOTS:
     void refusesUnusableOptions_data()
     {
         QTest::addColumn<QStringList>("arguments");
-        QTest::newRow("address outside loopback") << QStringList{QStringLiteral("--first-address"),
-                                                                 QStringLiteral("10.0.0.1")};
+        QTest::newRow("address outside loopback")
+            << QStringList{QStringLiteral("--first-address"), QStringLiteral("10.0.0.1")};
         QTest::newRow("last terminal outside loopback")
             << QStringList{QStringLiteral("--terminals"), QStringLiteral("3"), QStringLiteral("--first-address"),
                            QStringLiteral("127.255.255.254")};
@@ -167,10 +167,11 @@ private Q_SLOTS:
         QFETCH(int, signalNumber);
         QFETCH(int, host);
         const QString report = m_dir->file(QStringLiteral("report.txt"));
-        startSimulator({QStringLiteral("--terminals"), QStringLiteral("2"), QStringLiteral("--first-address"),
-                        address(host).toString(), QStringLiteral("--rate"), QStringLiteral("20"),
-                        QStringLiteral("--report"), report},
-                       QStringLiteral("listening on %1 … %2").arg(address(host).toString(), address(host + 1).toString()));
+        startSimulator(
+            {QStringLiteral("--terminals"), QStringLiteral("2"), QStringLiteral("--first-address"),
+             address(host).toString(), QStringLiteral("--rate"), QStringLiteral("20"), QStringLiteral("--report"),
+             report},
+            QStringLiteral("listening on %1 … %2").arg(address(host).toString(), address(host + 1).toString()));
         QTest::qWait(300);
         QCOMPARE(::kill(pid_t(m_simulator->processId()), signalNumber), 0);
         QVERIFY(m_simulator->waitForFinished(5000));

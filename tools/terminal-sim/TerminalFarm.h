@@ -20,9 +20,9 @@ public:
     static constexpr int inputsPerTerminal = 4;
 
     struct Timing {
-        int riseGapMs = 100;  // first input rises, second follows after this
-        int holdMs = 150;     // both stay active this long after the second rose
-        int pauseMs = 100;    // the pair stays idle this long after falling
+        int riseGapMs = 100; // first input rises, second follows after this
+        int holdMs = 150;    // both stay active this long after the second rose
+        int pauseMs = 100;   // the pair stays idle this long after falling
         int busyMs() const { return riseGapMs + holdMs + pauseMs; }
     };
 
@@ -73,8 +73,8 @@ private:
     void checkFinished();
 
     std::vector<std::unique_ptr<SimulatedTerminal>> m_terminals;
-    std::vector<bool> m_pairBusy;  // terminal index * 2 + pair
-    std::vector<qint64> m_counts;  // terminal index * 4 + input
+    std::vector<bool> m_pairBusy; // terminal index * 2 + pair
+    std::vector<qint64> m_counts; // terminal index * 4 + input
     Timing m_timing;
     bool m_independent = false;
     QRandomGenerator m_random;

@@ -347,9 +347,7 @@ private Q_SLOTS:
         QCOMPARE(boxes.shown().first().text, QStringLiteral("Datensätze ausgedruckt !"));
         const QString pdf = printedPdf(dir);
         QVERIFY(!pdf.isEmpty());
-        const QStringList lines =
-            pdfText(pdf)
-                .split(QLatin1Char('\n'));
+        const QStringList lines = pdfText(pdf).split(QLatin1Char('\n'));
         QVERIFY(lines.first().contains(QStringLiteral("Filialnummer = 123")));
         const QString header = lines.filter(QStringLiteral("Eingang")).value(0);
         QVERIFY2(header.simplified().startsWith(QStringLiteral("IP Eingang Datum Stunde")), qPrintable(header));
@@ -395,8 +393,7 @@ private Q_SLOTS:
                               .trimmed()
                               .toInt();
         QVERIFY2(pages > 1, qPrintable(info));
-        const QString text =
-            pdfText(pdf);
+        const QString text = pdfText(pdf);
         for (const StatRow& row : rows)
             QVERIFY2(text.contains(QRegularExpression(QStringLiteral("\\b") + row.ip + QStringLiteral("\\b"))),
                      qPrintable(row.ip));

@@ -111,8 +111,8 @@ private Q_SLOTS:
         QByteArray ini = "[Verbindung]\r\nAnzahl=3\r\n[EtagenZaehlung]\r\naktiviert=1\r\nanzahlEtagen=2\r\n";
         for (int f = 0; f <= 3; ++f) {
             for (int s = 0; s <= 3; ++s)
-                ini += "etagenZaehler" + QByteArray::number(f) + QByteArray::number(s) + "=f" +
-                       QByteArray::number(f) + "s" + QByteArray::number(s) + "\r\n";
+                ini += "etagenZaehler" + QByteArray::number(f) + QByteArray::number(s) + "=f" + QByteArray::number(f) +
+                       "s" + QByteArray::number(s) + "\r\n";
         }
         const ModVars vars = load(ini);
         QVERIFY(vars.EtagenZaehlungAktiv);
@@ -127,7 +127,8 @@ private Q_SLOTS:
     void emptyNameAndAddressFallBack()
     {
         const ModVars vars = load("[Verbindung]\r\nAnzahl=8\r\nAdresse3=\r\nAdresse7=127.0.0.7\r\n"
-                                  "[Namenszuweisungen]\r\nIPName7=\r\nIPName2=Haupteingang\r\nInput12=S\xFC" "d\r\n");
+                                  "[Namenszuweisungen]\r\nIPName7=\r\nIPName2=Haupteingang\r\nInput12=S\xFC"
+                                  "d\r\n");
         QCOMPARE(vars.IPName[7], QStringLiteral("127.0.0.7"));
         QCOMPARE(vars.Adresse[3], QStringLiteral("127.0.0.1"));
         QCOMPARE(vars.IPName[3], QStringLiteral("127.0.0.1"));

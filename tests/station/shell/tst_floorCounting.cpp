@@ -68,15 +68,24 @@ private Q_SLOTS:
         QTest::addColumn<QString>("input0");
         QTest::addColumn<QString>("input1");
         QTest::addColumn<int>("floorValue"); // input 0 counted 10, input 1 counted 3
-        QTest::newRow("one unit, Haus-Eingang is an exit") << 1 << "Haus-Eingang" << "" << -10;
-        QTest::newRow("one unit, Output") << 1 << "Output" << "" << -10;
-        QTest::newRow("one unit, lower-case out") << 1 << "out" << "" << -10;
-        QTest::newRow("one unit, Eingang") << 1 << "Eingang" << "" << 10;
-        QTest::newRow("two units, IN2 adds input 1") << 2 << "OUT1" << "IN2" << 3 - 10;
-        QTest::newRow("two units, OUT1 adds input 0") << 2 << "IN1" << "OUT1" << 10 - 3;
-        QTest::newRow("two units, mixed-case Aus") << 2 << "x" << "Aus" << 10 - 3;
-        QTest::newRow("three units add nothing") << 3 << "IN1" << "OUT1" << 0;
-        QTest::newRow("four units add nothing") << 4 << "IN1" << "OUT1" << 0;
+        QTest::newRow("one unit, Haus-Eingang is an exit") << 1 << "Haus-Eingang"
+                                                           << "" << -10;
+        QTest::newRow("one unit, Output") << 1 << "Output"
+                                          << "" << -10;
+        QTest::newRow("one unit, lower-case out") << 1 << "out"
+                                                  << "" << -10;
+        QTest::newRow("one unit, Eingang") << 1 << "Eingang"
+                                           << "" << 10;
+        QTest::newRow("two units, IN2 adds input 1") << 2 << "OUT1"
+                                                     << "IN2" << 3 - 10;
+        QTest::newRow("two units, OUT1 adds input 0") << 2 << "IN1"
+                                                      << "OUT1" << 10 - 3;
+        QTest::newRow("two units, mixed-case Aus") << 2 << "x"
+                                                   << "Aus" << 10 - 3;
+        QTest::newRow("three units add nothing") << 3 << "IN1"
+                                                 << "OUT1" << 0;
+        QTest::newRow("four units add nothing") << 4 << "IN1"
+                                                << "OUT1" << 0;
     }
     void namesDecideTheDirection()
     {

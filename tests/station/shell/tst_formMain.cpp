@@ -1,9 +1,9 @@
 #include "../terminal/TerminalFixture.h"
 #include "SimulatedTerminal.h"
 #include "app/Twips.h"
+#include "maintenance/formLoeschen.h"
 #include "shell/formMain.h"
 #include "shell/formStatus.h"
-#include "maintenance/formLoeschen.h"
 #include "terminal/formDevice.h"
 
 #include <QAction>
@@ -19,7 +19,8 @@ void writeSettings(const TempProgramDir& dir, const QByteArray& extra = QByteArr
 {
     dir.write(QStringLiteral("einstellung.ini"), "[Verbindung]\r\nAnzahl=2\r\nAdresse0=127.0.8.1\r\n"
                                                  "Adresse1=127.0.8.2\r\n[Namenszuweisungen]\r\nIPName1=Hof\r\n"
-                                                 "[Sabotage]\r\nisOn=False\r\n" + extra);
+                                                 "[Sabotage]\r\nisOn=False\r\n" +
+                                                     extra);
 }
 
 // A started station whose first terminal is served and connected.
@@ -104,8 +105,10 @@ private Q_SLOTS:
         QTRY_COMPARE(second.receivedCommands(), QByteArray("\x79\x00", 2));
         QCOMPARE(first.receivedCommands(), QByteArray());
         QCOMPARE(window.device(1)->getAnzahl(0), 1);
-        QVERIFY(window.device(1)->findChild<QLabel*>(QStringLiteral("lblStatus_0"))->text().startsWith(
-            QStringLiteral("Kunden gezählt      1\n")));
+        QVERIFY(window.device(1)
+                    ->findChild<QLabel*>(QStringLiteral("lblStatus_0"))
+                    ->text()
+                    .startsWith(QStringLiteral("Kunden gezählt      1\n")));
     }
 
     void testEntryWithOneTerminalDoesNothing()
@@ -157,13 +160,20 @@ private Q_SLOTS:
         QTest::addColumn<QString>("entry");
         QTest::addColumn<QString>("window");
         QTest::addColumn<bool>("disconnects");
-        QTest::newRow("delete") << "mnuclear" << "formLoeschen" << true;
-        QTest::newRow("copy days") << "mnuDbKopieren" << "formCopyDB" << false;
-        QTest::newRow("merge") << "mnumerge" << "formMergeStat" << false;
-        QTest::newRow("text export") << "mnuconv" << "formConvert" << true;
-        QTest::newRow("statistics view without statistik") << "mnuein" << "formStatistik" << true;
-        QTest::newRow("synchronisation time") << "mnusynch" << "formOptions" << true;
-        QTest::newRow("offline management") << "mnuoffline" << "formOffline" << true;
+        QTest::newRow("delete") << "mnuclear"
+                                << "formLoeschen" << true;
+        QTest::newRow("copy days") << "mnuDbKopieren"
+                                   << "formCopyDB" << false;
+        QTest::newRow("merge") << "mnumerge"
+                               << "formMergeStat" << false;
+        QTest::newRow("text export") << "mnuconv"
+                                     << "formConvert" << true;
+        QTest::newRow("statistics view without statistik") << "mnuein"
+                                                           << "formStatistik" << true;
+        QTest::newRow("synchronisation time") << "mnusynch"
+                                              << "formOptions" << true;
+        QTest::newRow("offline management") << "mnuoffline"
+                                            << "formOffline" << true;
     }
     void entriesDisconnectOnlyWhereTheyMust()
     {

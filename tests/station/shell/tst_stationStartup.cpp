@@ -47,8 +47,8 @@ private Q_SLOTS:
         QVERIFY(QFile::exists(dir.file(QStringLiteral("tallero.mdb"))));
         QVERIFY(dir.read(QStringLiteral("error.log")).contains("fehlte und wurde leer angelegt"));
         OpenedDatabase opened = openDatabase(databaseFile(), QStringLiteral("check"), OpenMode::ReadOnly);
-        QCOMPARE(programEvents(opened.db), QStringList({QStringLiteral("alle||Programmstart"),
-                                                        QStringLiteral("alle||Programmende")}));
+        QCOMPARE(programEvents(opened.db),
+                 QStringList({QStringLiteral("alle||Programmstart"), QStringLiteral("alle||Programmende")}));
         opened.db = QSqlDatabase();
         closeDatabase(QStringLiteral("check"));
     }
@@ -87,8 +87,9 @@ private Q_SLOTS:
         MessageBoxRecorder boxes;
         formMain window;
         QVERIFY(window.startUp());
-        QCOMPARE(boxes.texts(), QStringList{QStringLiteral(
-                                    "In den Einstellungen sind 60 Terminals eingetragen; es werden nur die ersten 51 verwendet.")});
+        QCOMPARE(boxes.texts(),
+                 QStringList{QStringLiteral(
+                     "In den Einstellungen sind 60 Terminals eingetragen; es werden nur die ersten 51 verwendet.")});
         QVERIFY(window.device(50));
     }
 
@@ -117,20 +118,22 @@ private Q_SLOTS:
         QTest::qWait(700);
         west.passage(1, 0);
 
-        OpenedDatabase opened = openDatabase(dir.file(QStringLiteral("tallero.mdb")), QStringLiteral("check"),
-                                             OpenMode::ReadOnly);
+        OpenedDatabase opened =
+            openDatabase(dir.file(QStringLiteral("tallero.mdb")), QStringLiteral("check"), OpenMode::ReadOnly);
         QVERIFY2(opened.ok(), qPrintable(opened.error));
         const auto counted = [&] {
             QStringList rows;
             QSqlQuery query(opened.db);
-            query.exec(QStringLiteral("SELECT IP || ' ' || Eingang || ' ' || Haeufigkeit FROM tblstatistik ORDER BY IP, Eingang"));
+            query.exec(QStringLiteral(
+                "SELECT IP || ' ' || Eingang || ' ' || Haeufigkeit FROM tblstatistik ORDER BY IP, Eingang"));
             while (query.next())
                 rows << query.value(0).toString();
             return rows;
         };
-        QTRY_COMPARE_WITH_TIMEOUT(counted(), QStringList({QStringLiteral("Ost IN2 1"), QStringLiteral("West IN1 1"),
-                                                          QStringLiteral("West OUT1 1")}),
-                                  10000);
+        QTRY_COMPARE_WITH_TIMEOUT(
+            counted(),
+            QStringList({QStringLiteral("Ost IN2 1"), QStringLiteral("West IN1 1"), QStringLiteral("West OUT1 1")}),
+            10000);
         opened.db = QSqlDatabase();
         closeDatabase(QStringLiteral("check"));
         station.kill();

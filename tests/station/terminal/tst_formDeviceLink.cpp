@@ -64,8 +64,10 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("message");
-        QTest::newRow("no three dots") << "127.0.0" << "Fehlerhafte IP Adresse !";
-        QTest::newRow("no address") << "a.b.c.d" << "Fehlerhafte Adresse !";
+        QTest::newRow("no three dots") << "127.0.0"
+                                       << "Fehlerhafte IP Adresse !";
+        QTest::newRow("no address") << "a.b.c.d"
+                                    << "Fehlerhafte Adresse !";
     }
     void badAddressesAreRefused()
     {

@@ -38,12 +38,24 @@ private Q_SLOTS:
         QTest::addColumn<QString>("spans");
         QTest::addColumn<QTime>("time");
         QTest::addColumn<bool>("recorded");
-        QTest::newRow("23:58:59") << "00:00" << "23:59" << "0" << QTime(23, 58, 59) << true;
-        QTest::newRow("23:59:30") << "00:00" << "23:59" << "0" << QTime(23, 59, 30) << false;
-        QTest::newRow("00:00:00") << "00:00" << "23:59" << "0" << QTime(0, 0, 0) << true;
-        QTest::newRow("span 19:00") << "18:00" << "06:00" << "1" << QTime(19, 0) << true;
-        QTest::newRow("span 03:00") << "18:00" << "06:00" << "1" << QTime(3, 0) << true;
-        QTest::newRow("span 12:00") << "18:00" << "06:00" << "1" << QTime(12, 0) << false;
+        QTest::newRow("23:58:59") << "00:00"
+                                  << "23:59"
+                                  << "0" << QTime(23, 58, 59) << true;
+        QTest::newRow("23:59:30") << "00:00"
+                                  << "23:59"
+                                  << "0" << QTime(23, 59, 30) << false;
+        QTest::newRow("00:00:00") << "00:00"
+                                  << "23:59"
+                                  << "0" << QTime(0, 0, 0) << true;
+        QTest::newRow("span 19:00") << "18:00"
+                                    << "06:00"
+                                    << "1" << QTime(19, 0) << true;
+        QTest::newRow("span 03:00") << "18:00"
+                                    << "06:00"
+                                    << "1" << QTime(3, 0) << true;
+        QTest::newRow("span 12:00") << "18:00"
+                                    << "06:00"
+                                    << "1" << QTime(12, 0) << false;
     }
     void countingDayLimits()
     {
@@ -54,8 +66,8 @@ private Q_SLOTS:
         QFETCH(bool, recorded);
         StationFixture station;
         HourlyRecorder recorder(station.db());
-        const auto result =
-            recorder.record(terminal, QStringLiteral("IN1"), CountingDay(begin, end, spans), QDateTime(QDate(2002, 3, 7), time));
+        const auto result = recorder.record(terminal, QStringLiteral("IN1"), CountingDay(begin, end, spans),
+                                            QDateTime(QDate(2002, 3, 7), time));
         QCOMPARE(result == HourlyRecorder::Result::Recorded, recorded);
         QCOMPARE(station.rows(QStringLiteral("tblstatistik")), recorded ? 1 : 0);
     }
@@ -81,7 +93,8 @@ private Q_SLOTS:
         recorder.record(terminal, QStringLiteral("IN"), wholeDay, at(10, 12));
         recorder.record(terminal, QStringLiteral("IN"), wholeDay, at(10, 13));
         recorder.record(terminal, QStringLiteral("OUT"), wholeDay, at(10, 14));
-        QCOMPARE(station.dir().read(QStringLiteral("log.txt")), QByteArray("07/03/2002 09:00 3 5\r\n07/03/2002 09:00 3 5\r\n"));
+        QCOMPARE(station.dir().read(QStringLiteral("log.txt")),
+                 QByteArray("07/03/2002 09:00 3 5\r\n07/03/2002 09:00 3 5\r\n"));
     }
 
     void firstPassageAfterMidnightLogsHour23OfYesterday()
@@ -126,11 +139,18 @@ private Q_SLOTS:
         QTest::addColumn<QTime>("now");
         QTest::addColumn<int>("total");
         // Rows: yesterday hours 17, 18, 23 and today hours 3, 6, 7, 8, 17, 18, 19 (count = hour + 100).
-        QTest::newRow("spanning, at 03:00") << "18:00" << "06:00" << "1" << QTime(3, 0) << (118 + 123) + (103 + 106);
-        QTest::newRow("spanning, at 19:00") << "18:00" << "06:00" << "1" << QTime(19, 0) << 118 + 119;
-        QTest::newRow("07:45-17:10") << "07:45" << "17:10" << "0" << QTime(12, 0) << 108 + 117;
-        QTest::newRow("whole day") << "00:00" << "23:59" << "0" << QTime(12, 0)
-                                   << 103 + 106 + 107 + 108 + 117 + 118 + 119;
+        QTest::newRow("spanning, at 03:00") << "18:00"
+                                            << "06:00"
+                                            << "1" << QTime(3, 0) << (118 + 123) + (103 + 106);
+        QTest::newRow("spanning, at 19:00") << "18:00"
+                                            << "06:00"
+                                            << "1" << QTime(19, 0) << 118 + 119;
+        QTest::newRow("07:45-17:10") << "07:45"
+                                     << "17:10"
+                                     << "0" << QTime(12, 0) << 108 + 117;
+        QTest::newRow("whole day") << "00:00"
+                                   << "23:59"
+                                   << "0" << QTime(12, 0) << 103 + 106 + 107 + 108 + 117 + 118 + 119;
     }
     void dayTotals()
     {
@@ -147,8 +167,9 @@ private Q_SLOTS:
             insertRow(station.db(), QStringLiteral("IN1"), today, hour, hour + 100);
         insertRow(station.db(), QStringLiteral("OUT1"), today, 8, 1000);
         HourlyRecorder recorder(station.db());
-        QCOMPARE(recorder.dayTotal(terminal, QStringLiteral("IN1"), CountingDay(begin, end, spans), QDateTime(today, now)),
-                 std::optional<qint32>(total));
+        QCOMPARE(
+            recorder.dayTotal(terminal, QStringLiteral("IN1"), CountingDay(begin, end, spans), QDateTime(today, now)),
+            std::optional<qint32>(total));
     }
 
     void namesWithQuotesAreRecordedLikeAnyOther()

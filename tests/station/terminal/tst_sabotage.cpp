@@ -46,14 +46,16 @@ private Q_SLOTS:
         Clock::setOffsetTo(QDateTime(QDate(2002, 3, 7), QTime(14, 0, 0)));
         harness.setInputs(0x01);
         QTRY_COMPARE(harness.station.events(), QStringList{started.arg(QStringLiteral("IN1"))});
-        QVERIFY(status(harness)->toPlainText().startsWith(QStringLiteral("Sabotageversuch erkannt am 07.03.2002 14:00:")));
+        QVERIFY(
+            status(harness)->toPlainText().startsWith(QStringLiteral("Sabotageversuch erkannt am 07.03.2002 14:00:")));
         QCOMPARE(status(harness)->palette().color(QPalette::Base), QColor(192, 0, 0));
         QTest::qWait(1300);
         QCOMPARE(harness.station.events().size(), 1);
         harness.setInputs(0x00);
         QTRY_COMPARE(harness.station.events().size(), 2);
         QCOMPARE(harness.station.events().last(), stopped.arg(QStringLiteral("IN1")));
-        QVERIFY(status(harness)->toPlainText().startsWith(QStringLiteral("Sabotageversuch beendet am 07.03.2002 14:00:")));
+        QVERIFY(
+            status(harness)->toPlainText().startsWith(QStringLiteral("Sabotageversuch beendet am 07.03.2002 14:00:")));
         QCOMPARE(status(harness)->palette().color(QPalette::Base), QColor(255, 255, 255));
     }
 
