@@ -144,7 +144,8 @@ private Q_SLOTS:
     void unknownHostIsReported_data()
     {
         QTest::addColumn<QString>("host");
-        QTest::newRow("unresolvable name") << QStringLiteral("no-such-host.invalid");
+        // Empty labels make the name invalid before any resolver is asked.
+        QTest::newRow("unresolvable name") << QStringLiteral("kein..name");
         QTest::newRow("empty text") << QString();
     }
 
