@@ -34,9 +34,7 @@ QLabel* statusPanel(QWidget* parent, const QString& name)
 
 formOffline::formOffline(QWidget* parent)
     : QWidget(parent), ui(std::make_unique<Ui::formOffline>()), statusPanel1(nullptr), statusPanel2(nullptr),
-      Timer1(stepTimer(this, QStringLiteral("Timer1"))), Timer2(stepTimer(this, QStringLiteral("Timer2"))),
-      m_session(
-          std::make_unique<FtpSession>(loadFtpSettings(settingsFile()), FtpSession::ErrorReporting::Interactive, this))
+      Timer1(stepTimer(this, QStringLiteral("Timer1"))), Timer2(stepTimer(this, QStringLiteral("Timer2")))
 {
     ui->setupUi(this);
     statusPanel1 = statusPanel(ui->status, QStringLiteral("statusPanel1"));
@@ -44,9 +42,7 @@ formOffline::formOffline(QWidget* parent)
     ui->status->addWidget(statusPanel1, 1);
     ui->status->addWidget(statusPanel2, 1);
 
-    connect(m_session.get(), &FtpSession::statusChanged, statusPanel1, &QLabel::setText);
-    connect(m_session.get(), &FtpSession::directoryChanged, ui->FTP_dir, &QPlainTextEdit::setPlainText);
-    connect(m_session.get(), &FtpSession::finished, this, &formOffline::ftpFinished);
+    openSession();
     connect(Timer1, &QTimer::timeout, this, &formOffline::Timer1_Timer);
     connect(Timer2, &QTimer::timeout, this, &formOffline::Timer2_Timer);
     connect(ui->Command1, &QPushButton::clicked, this, &formOffline::Command1_Click);
@@ -84,10 +80,24 @@ void formOffline::Command1_Click()
     m_running = true;
     ui->aListe->clear();
     ui->eListe->clear();
+    // A session stays with its terminal: another terminal gets a session of its own, so its
+    // log is never edited with the first terminal's file.
+    const QString address = ui->ipadresse->currentText().trimmed();
+    if (!m_session->address().isEmpty() && m_session->address() != address)
+        openSession();
     // Only a file downloaded by this run may be edited and put back.
     QFile::remove(programFile(offlineLogName));
-    if (!m_session->connect_ip(ui->ipadresse->currentText()))
+    if (!m_session->connect_ip(address))
         Timer1->start();
+}
+
+void formOffline::openSession()
+{
+    m_session =
+        std::make_unique<FtpSession>(loadFtpSettings(settingsFile()), FtpSession::ErrorReporting::Interactive, this);
+    connect(m_session.get(), &FtpSession::statusChanged, statusPanel1, &QLabel::setText);
+    connect(m_session.get(), &FtpSession::directoryChanged, ui->FTP_dir, &QPlainTextEdit::setPlainText);
+    connect(m_session.get(), &FtpSession::finished, this, &formOffline::ftpFinished);
 }
 
 void formOffline::ftpFinished(FtpOperation operation, bool ok)

@@ -26,6 +26,7 @@ private:
     void Command1_Click();
     void Timer1_Timer();
     void Timer2_Timer();
+    void openSession();
     void ftpFinished(FtpOperation operation, bool ok);
     void showKeptLines();
     void endRun();

@@ -123,6 +123,12 @@ void formMain::createMenus()
     entry(abgleich, "mnuk1", QStringLiteral("Tallero Nr. 1"), nullptr);
     entry(abgleich, "mnuk2", QStringLiteral("Tallero Nr. 2"), nullptr);
     entry(offline, "mnuoffline", QStringLiteral("Offline Datenbank verwalten"), [this] {
+        // Editing a log while it is being booked could bring its lines back for a second booking.
+        if (m_formSynchronize->isRunning()) {
+            MessageBox::information(this, QStringLiteral("Die Synchronisation mit einem Terminal läuft gerade. "
+                                                         "Bitte versuchen Sie es gleich noch einmal."));
+            return;
+        }
         disconnectAll();
         showTool(m_formOffline, [] { return new formOffline; });
     });
@@ -324,7 +330,7 @@ void formMain::delDevice(int i)
 
 void formMain::delDevices()
 {
-    for (int i = 0; i <= std::min<int>(modVars().Anzahl, maxTerminals - 1); ++i)
+    for (int i = 0; i < maxTerminals; ++i)
         delDevice(i);
 }
 

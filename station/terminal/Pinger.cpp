@@ -259,7 +259,8 @@ void EchoDispatcher::readAvailable()
             continue; // a pending socket error; the error queue carries its details
         }
         if (!m_raw) {
-            handleIcmp(buffer, int(size), ntohl(from.sin_addr.s_addr));
+            if (size >= icmpHeaderSize)
+                handleIcmp(buffer, int(size), ntohl(from.sin_addr.s_addr));
             continue;
         }
         if (size < minimumIpHeaderSize)

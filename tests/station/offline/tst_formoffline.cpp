@@ -120,6 +120,29 @@ private Q_SLOTS:
                                  30000);
     }
 
+    void anotherTerminalIsEditedWithItsOwnFile()
+    {
+        OfflineFixture fixture;
+        FtpTestServer second;
+        FtpTestServer::Options options;
+        options.host = QStringLiteral("127.0.0.2");
+        options.port = fixture.server.port();
+        QVERIFY(second.start(options));
+        const QStringList secondLog = {terminalLog[1], terminalLog[4]};
+        second.write(QStringLiteral("clog.txt"), crlfLines(secondLog));
+        MessageBoxRecorder boxes(QMessageBox::No);
+        formOffline form;
+        setRange(form, QStringLiteral("1.4.2008"), QStringLiteral("15.04.2008"));
+        runAndAnswer(form, boxes);
+
+        control<QComboBox>(form, "ipadresse")->setCurrentIndex(1);
+        boxes.answerWith(QMessageBox::Yes);
+        runAndAnswer(form, boxes);
+        QTRY_COMPARE_WITH_TIMEOUT(second.read(QStringLiteral("clog.txt")), crlfLines({terminalLog[4]}), 30000);
+        QCOMPARE(entries(form, "aListe"), secondLog);
+        QCOMPARE(fixture.server.read(QStringLiteral("clog.txt")), crlfLines(terminalLog));
+    }
+
     void emptyResultWarnsThatEverythingGoes()
     {
         OfflineFixture fixture;
