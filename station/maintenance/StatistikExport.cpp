@@ -16,6 +16,18 @@ bool isInside(const QString& canonicalPath, const QString& canonicalDir)
     return canonicalPath == canonicalDir || canonicalPath.startsWith(canonicalDir + QLatin1Char('/'));
 }
 
+// The settings, the database with its journal files, the logs and the programs are never
+// replaced by an export.
+bool isSystemFile(const QFileInfo& file)
+{
+    static const QStringList names = {QStringLiteral("einstellung.ini"), QStringLiteral("tallero.mdb"),
+                                      QStringLiteral("tallero.mdb-wal"), QStringLiteral("tallero.mdb-shm"),
+                                      QStringLiteral("error.log"),       QStringLiteral("log.txt"),
+                                      QStringLiteral("statistik.log"),   QStringLiteral("log_alt.txt"),
+                                      QStringLiteral("clog.txt"),        QStringLiteral("clog_sync.txt")};
+    return names.contains(file.fileName(), Qt::CaseInsensitive) || (file.exists() && file.isExecutable());
+}
+
 } // namespace
 
 std::optional<QString> exportPath(const QString& name)
@@ -26,7 +38,7 @@ std::optional<QString> exportPath(const QString& name)
     const QString path = QDir::cleanPath(programDir() + QLatin1Char('/') + name);
     const QFileInfo file(path);
     const QString parent = QFileInfo(file.absolutePath()).canonicalFilePath();
-    if (parent.isEmpty() || !isInside(parent, dir) || file.isDir())
+    if (parent.isEmpty() || !isInside(parent, dir) || file.isDir() || isSystemFile(file))
         return std::nullopt;
     if (file.exists() && !isInside(file.canonicalFilePath(), dir))
         return std::nullopt;

@@ -7,8 +7,8 @@
 class StatistikModel;
 
 // The export file for a name typed by the user: the name taken inside the program directory. No
-// value when the resulting path leaves the program directory (also through a link) or names no
-// file there.
+// value when the resulting path leaves the program directory (also through a link), names no
+// file there, or names one of the system's own files (settings, database, logs, programs).
 std::optional<QString> exportPath(const QString& name);
 
 // The shown rows as Windows-1252 bytes: every cell followed by a TAB, every row by a CR; no

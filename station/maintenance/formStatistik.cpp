@@ -163,7 +163,8 @@ void formStatistik::cmdExportClick()
     if (!path) {
         MessageBox::show(this, QStringLiteral("Exportieren"),
                          QStringLiteral("Ungültiger Dateiname: ") + m_namee->text() +
-                             QStringLiteral("\rDie Exportdatei muss im Programmverzeichnis liegen."),
+                             QStringLiteral("\rDie Exportdatei muss im Programmverzeichnis liegen und darf keine "
+                                            "Datei des Programms ersetzen."),
                          QMessageBox::Ok, QMessageBox::Warning);
         return;
     }

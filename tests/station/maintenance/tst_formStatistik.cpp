@@ -255,6 +255,30 @@ private Q_SLOTS:
         QVERIFY(QDir(outside.path()).isEmpty());
     }
 
+    void exportNeverReplacesTheSystemsOwnFiles_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("database") << "tallero.mdb";
+        QTest::newRow("database journal, other case") << "TALLERO.MDB-wal";
+        QTest::newRow("settings") << "einstellung.ini";
+        QTest::newRow("error log") << "error.log";
+    }
+    void exportNeverReplacesTheSystemsOwnFiles()
+    {
+        QFETCH(QString, name);
+        TempProgramDir dir;
+        DatabaseFile(databaseFile()).insert(fixtureRows);
+        dir.write(QStringLiteral("einstellung.ini"), "[Verbindung]\r\nAnzahl=1\r\n");
+        const QByteArray before = dir.read(name);
+        MessageBoxRecorder boxes;
+        formStatistik window;
+        child<QLineEdit>(&window, "namee")->setText(name);
+        child<QPushButton>(&window, "cmdExport")->click();
+        QCOMPARE(boxes.shown().size(), 1);
+        QCOMPARE(boxes.shown().first().title, QStringLiteral("Exportieren"));
+        QCOMPARE(dir.read(name), before);
+    }
+
     void correctionUnlocksAndWritesChangedCountsBack()
     {
         TempProgramDir dir;
