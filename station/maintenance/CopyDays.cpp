@@ -1,6 +1,7 @@
 #include "CopyDays.h"
 
 #include "OwnConnection.h"
+#include "db/Database.h"
 #include "db/DateValues.h"
 
 #include <QRegularExpression>
@@ -34,20 +35,29 @@ std::optional<QVector<Zeile>> rowsOfDay(const QSqlDatabase& db, const QDate& day
     return rows;
 }
 
-void insertRow(const QSqlDatabase& db, const Zeile& row, const QDate& day)
+// All rows onto the target day in one transaction: either every row is copied or none.
+bool copyRows(QSqlDatabase db, const QVector<Zeile>& rows, const QDate& day)
 {
-    QSqlQuery query(db);
-    if (!prepareLogged(query,
-                       QStringLiteral("INSERT INTO tblstatistik(IP,Datum,Stunde,Haeufigkeit,Eingang) "
-                                      "VALUES(?,?,?,?,?)"),
-                       location))
-        return;
-    query.addBindValue(row[0]);
-    query.addBindValue(dayValue(day));
-    query.addBindValue(row[1]);
-    query.addBindValue(row[2]);
-    query.addBindValue(row[3]);
-    execLogged(query, location);
+    if (!beginImmediate(db, location))
+        return false;
+    QSqlQuery insert(db);
+    bool ok = prepareLogged(insert,
+                            QStringLiteral("INSERT INTO tblstatistik(IP,Datum,Stunde,Haeufigkeit,Eingang) "
+                                           "VALUES(?,?,?,?,?)"),
+                            location);
+    for (int i = 0; ok && i < rows.size(); ++i) {
+        const Zeile& row = rows.at(i);
+        insert.addBindValue(row[0]);
+        insert.addBindValue(dayValue(day));
+        insert.addBindValue(row[1]);
+        insert.addBindValue(row[2]);
+        insert.addBindValue(row[3]);
+        ok = execLogged(insert, location);
+    }
+    if (ok && commit(db, location))
+        return true;
+    rollback(db);
+    return false;
 }
 
 } // namespace
@@ -93,14 +103,13 @@ KopierErgebnis KopiereDaten(const QSqlDatabase& db, const QStringList& sources, 
             continue;
         }
         const auto rows = rowsOfDay(db, *from);
-        if (!rows)
+        if (!rows || (!rows->isEmpty() && !copyRows(db, *rows, *to))) {
+            result.fehlgeschlagen.append(sources.at(i) + QStringLiteral(" -> ") + targets.at(i));
             continue;
+        }
         if (!rows->isEmpty())
             ++result.days;
-        for (const Zeile& row : *rows) {
-            ++result.records;
-            insertRow(db, row, *to);
-        }
+        result.records += int(rows->size());
     }
     return result;
 }

@@ -17,9 +17,10 @@ bool IstInListe(const QStringList& list, const QString& text);
 bool isQuellDatumText(const QString& text);
 
 struct KopierErgebnis {
-    int days = 0;              // source days that had rows
-    int records = 0;           // rows read from them
-    QStringList uebersprungen; // "source -> target" pairs of which a date is no real date
+    int days = 0;               // source days whose rows were copied
+    int records = 0;            // rows copied
+    QStringList uebersprungen;  // "source -> target" pairs of which a date is no real date
+    QStringList fehlgeschlagen; // pairs whose copy failed; their target day is unchanged
 };
 
 // Copies the rows of every source day onto the target day at the same position: IP, hour,

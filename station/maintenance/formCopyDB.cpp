@@ -161,6 +161,17 @@ void formCopyDB::Command3_Click()
         return;
     }
     const KopierErgebnis result = KopiereDaten(m_connection->db(), sources, targets);
+    if (!result.fehlgeschlagen.isEmpty()) {
+        MessageBox::show(this, QStringLiteral("Fehler"),
+                         QStringLiteral("Diese Tage konnten nicht kopiert werden und blieben unverändert:\r") +
+                             result.fehlgeschlagen.join(QLatin1Char('\r')) +
+                             QStringLiteral("\rKopiert wurden %1 Daten (%2 Datensätze). Näheres steht in der Datei "
+                                            "error.log im Programmverzeichnis.")
+                                 .arg(result.days)
+                                 .arg(result.records),
+                         QMessageBox::Ok, QMessageBox::Warning);
+        return;
+    }
     if (result.days > 0) {
         MessageBox::information(this, QStringLiteral("Operation erfolgreich abgeschlossen!\rEs wurden insgesamt %1 "
                                                      "Daten kopiert. (%2 Datensätze)")

@@ -247,6 +247,28 @@ private Q_SLOTS:
         QVERIFY(!window.isVisible());
     }
 
+    void aDayThatFailsToCopyIsReportedAndLeftUnchanged()
+    {
+        TempProgramDir dir;
+        DatabaseFile file(databaseFile());
+        file.insert(rows);
+        file.exec(QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON tblstatistik WHEN NEW.Datum = '2024-03-05' "
+                                 "AND NEW.Stunde = 9 BEGIN SELECT RAISE(ABORT, 'abgelehnt'); END"));
+        MessageBoxRecorder boxes;
+        formCopyDB window;
+        window.show();
+        fill(window, {QStringLiteral("1.3.24"), QStringLiteral("2.3.24")},
+             {QStringLiteral("5.3.24"), QStringLiteral("7.3.24")});
+        transfer(window);
+
+        QCOMPARE(boxes.shown().size(), 1);
+        QCOMPARE(boxes.shown().first().title, QStringLiteral("Fehler"));
+        QVERIFY(boxes.texts().first().contains(QStringLiteral("01.03.2024 -> 05.03.2024")));
+        QVERIFY(boxes.texts().first().contains(QStringLiteral("Kopiert wurden 1 Daten (1 Datensätze)")));
+        QCOMPARE(file.rows(), rowTexts(rows) << QStringLiteral("Hof|IN1|2024-03-07|17|30|NULL"));
+        QVERIFY(window.isVisible());
+    }
+
     void aPairWithoutARealDateIsSkippedAndNamed()
     {
         TempProgramDir dir;
