@@ -140,11 +140,6 @@ void EvaluationChart::setMatrix(const ChartMatrix& matrix)
     rebuild();
 }
 
-int EvaluationChart::seriesCount() const
-{
-    return static_cast<int>(chart()->series().size());
-}
-
 bool EvaluationChart::drawsDepth() const
 {
     return is3D(m_type) && m_plot != nullptr;

@@ -29,7 +29,6 @@ public:
     void setMatrix(const ChartMatrix& matrix);
     const ChartMatrix& matrix() const { return m_matrix; }
 
-    int seriesCount() const;
     bool drawsDepth() const;
 
     QImage picture();

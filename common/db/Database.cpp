@@ -150,14 +150,18 @@ bool createOfflineBookedTable(QSqlDatabase& db, const QString& location)
     return execStatement(db, createOfflineBooked, location);
 }
 
+bool prepareLogged(QSqlQuery& query, const QString& statement, const QString& location)
+{
+    if (query.prepare(statement))
+        return true;
+    logError(location, query.lastError().text(), query.lastError().nativeErrorCode().toInt());
+    return false;
+}
+
 bool execStatement(QSqlDatabase& db, const QString& statement, const QString& location)
 {
     QSqlQuery query(db);
-    if (!query.prepare(statement)) {
-        logError(location, query.lastError().text(), query.lastError().nativeErrorCode().toInt());
-        return false;
-    }
-    return execLogged(query, location);
+    return prepareLogged(query, statement, location) && execLogged(query, location);
 }
 
 bool execLogged(QSqlQuery& query, const QString& location)

@@ -47,6 +47,9 @@ bool insertEvent(QSqlDatabase& db, const QString& terminal, const QString& einga
 // A program event (terminal "alle", no input).
 bool insertProgramEvent(QSqlDatabase& db, const QString& grund, const QString& location);
 
+// Prepares a statement; a failure is written to the error log under location.
+bool prepareLogged(QSqlQuery& query, const QString& statement, const QString& location);
+
 // Prepares and runs one statement without values; a failure is logged under location.
 bool execStatement(QSqlDatabase& db, const QString& statement, const QString& location);
 

@@ -21,11 +21,3 @@ QSqlDatabase OwnConnection::db() const
 {
     return QSqlDatabase::database(m_name, false);
 }
-
-bool prepareLogged(QSqlQuery& query, const QString& statement, const QString& location)
-{
-    if (query.prepare(statement))
-        return true;
-    logError(location, query.lastError().text(), query.lastError().nativeErrorCode().toInt());
-    return false;
-}

@@ -24,6 +24,3 @@ private:
     QString m_name;
     QString m_error;
 };
-
-// Prepares a statement; a failure is written to the error log under location.
-bool prepareLogged(QSqlQuery& query, const QString& statement, const QString& location);

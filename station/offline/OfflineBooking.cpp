@@ -92,19 +92,16 @@ bool OfflineBooking::prepare()
         return true;
     if (!createOfflineBookedTable(m_db, runLocation))
         return false;
-    const auto prepareLogged = [](QSqlQuery& query, const QString& statement) {
-        if (query.prepare(statement))
-            return true;
-        logError(runLocation, query.lastError().text(), query.lastError().nativeErrorCode().toInt());
-        return false;
+    const auto prepare = [](QSqlQuery& query, const QString& statement) {
+        return prepareLogged(query, statement, runLocation);
     };
     // Only the first row of an hour is counted on, as rows of one hour may exist twice.
     m_prepared =
-        prepareLogged(m_find, QStringLiteral("SELECT rowid, Haeufigkeit FROM tblstatistik "
-                                             "WHERE IP=? AND Eingang=? AND Datum=? AND Stunde=? ORDER BY rowid")) &&
-        prepareLogged(m_update, QStringLiteral("UPDATE tblstatistik SET Haeufigkeit=? WHERE rowid=?")) &&
-        prepareLogged(m_insert, QStringLiteral(
-                                    "INSERT INTO tblstatistik(IP,Eingang,Datum,Stunde,Haeufigkeit) VALUES(?,?,?,?,?)"));
+        prepare(m_find, QStringLiteral("SELECT rowid, Haeufigkeit FROM tblstatistik "
+                                       "WHERE IP=? AND Eingang=? AND Datum=? AND Stunde=? ORDER BY rowid")) &&
+        prepare(m_update, QStringLiteral("UPDATE tblstatistik SET Haeufigkeit=? WHERE rowid=?")) &&
+        prepare(m_insert,
+                QStringLiteral("INSERT INTO tblstatistik(IP,Eingang,Datum,Stunde,Haeufigkeit) VALUES(?,?,?,?,?)"));
     return m_prepared;
 }
 

@@ -7,7 +7,6 @@
 
 struct ModVars;
 
-constexpr int shownFloors = 6;
 constexpr int maxFloors = 10;
 
 // True when one of the first slots (one per terminal) of the floor holds the address.

@@ -15,8 +15,7 @@ const QString statusLocation = QStringLiteral(" Public Sub set_text ");
 
 void prepare(QSqlQuery& query, const QString& statement)
 {
-    if (!query.prepare(statement))
-        logError(saveStatLocation, query.lastError().text(), query.lastError().nativeErrorCode().toInt());
+    prepareLogged(query, statement, saveStatLocation);
 }
 
 void bindAll(QSqlQuery& query, const QVariantList& values)
