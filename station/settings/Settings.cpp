@@ -16,7 +16,7 @@ std::optional<qint16> toInt16(const QString& text)
     const double value = text.trimmed().toDouble(&ok);
     if (!ok)
         return std::nullopt;
-    const double rounded = std::nearbyint(value); // halves to even, like the settings always did
+    const double rounded = std::nearbyint(value); // halves round to even
     if (rounded < -32768.0 || rounded > 32767.0)
         return std::nullopt;
     return static_cast<qint16>(rounded);
