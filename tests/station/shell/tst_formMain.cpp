@@ -11,6 +11,7 @@
 #include <QLineEdit>
 #include <QMdiSubWindow>
 #include <QPushButton>
+#include <QTcpServer>
 #include <QTimer>
 
 namespace {
@@ -153,6 +154,24 @@ private Q_SLOTS:
         QTRY_VERIFY(!synchronize->isActive());
         QVERIFY(!poll->isActive());
         QTRY_VERIFY_WITH_TIMEOUT(poll->isActive(), 15000);
+    }
+
+    void offlineManagementWaitsForARunningSynchronisation()
+    {
+        // An FTP server that accepts and never greets keeps the synchronisation running.
+        QTcpServer silentFtp;
+        QVERIFY(silentFtp.listen(QHostAddress(QStringLiteral("127.0.8.1"))));
+        MessageBoxRecorder boxes;
+        ConnectedStation station("[FTPZugang]\r\nPort=" + QByteArray::number(silentFtp.serverPort()) + "\r\n");
+        auto* synchronize = station.window.device(0)->findChild<QTimer*>(QStringLiteral("tmrSynchronize"));
+        connect(station.window.device(0), &formDevice::synchronizationRequested, synchronize, &QTimer::stop);
+        synchronize->start(10);
+        QTRY_VERIFY(silentFtp.hasPendingConnections());
+        action(station.window, "mnuoffline")->trigger();
+        QCOMPARE(boxes.shown().size(), 1);
+        QVERIFY(
+            boxes.texts().first().startsWith(QStringLiteral("Die Synchronisation mit einem Terminal läuft gerade.")));
+        QVERIFY(!station.window.findChild<QWidget*>(QStringLiteral("formOffline")));
     }
 
     void entriesDisconnectOnlyWhereTheyMust_data()
