@@ -222,16 +222,19 @@ std::optional<Failure> Auswertung::dayTotals(const QDate& from, const QDate& to,
     return failure;
 }
 
+std::optional<Failure> Auswertung::periodTotals(const QString& von, const QString& bis, QVector<DayTotal>* totals) const
+{
+    const auto range = dayRange(von, bis);
+    if (!range)
+        return dateFailure();
+    return dayTotals(range->from, range->to, totals);
+}
+
 TableResult Auswertung::periodTable(const QString& von, const QString& bis) const
 {
     TableResult result;
-    const auto range = dayRange(von, bis);
-    if (!range) {
-        result.failure = dateFailure();
-        return result;
-    }
     QVector<DayTotal> totals;
-    if ((result.failure = dayTotals(range->from, range->to, &totals)))
+    if ((result.failure = periodTotals(von, bis, &totals)))
         return result;
     result.rows.reserve(totals.size());
     for (const DayTotal& total : std::as_const(totals))
@@ -276,13 +279,8 @@ TableResult Auswertung::dayTable(const QString& datum, int h1, int h2) const
 ChartResult Auswertung::periodChart(const QString& von, const QString& bis) const
 {
     ChartResult result;
-    const auto range = dayRange(von, bis);
-    if (!range) {
-        result.failure = dateFailure();
-        return result;
-    }
     QVector<DayTotal> totals;
-    if ((result.failure = dayTotals(range->from, range->to, &totals)))
+    if ((result.failure = periodTotals(von, bis, &totals)))
         return result;
 
     QHash<QString, QHash<QString, qint64>> cells;

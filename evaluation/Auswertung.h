@@ -86,6 +86,8 @@ private:
     std::optional<Failure> runDayQuery(class QSqlQuery& query, const QString& sql, const QString& datum, int h1,
                                        int h2) const;
     std::optional<Failure> dayTotals(const QDate& from, const QDate& to, QVector<DayTotal>* totals) const;
+    // The day totals of a period typed by the user.
+    std::optional<Failure> periodTotals(const QString& von, const QString& bis, QVector<DayTotal>* totals) const;
 
     static constexpr int minimumDaysPerPart = 16;
 

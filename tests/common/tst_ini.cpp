@@ -21,10 +21,10 @@ private Q_SLOTS:
     void sectionsAndKeysIgnoreCaseAndEmptyValueGivesDefault()
     {
         TempProgramDir dir;
-        dir.write(QStringLiteral("einstellung.ini"), "[verbindung]\r\nADRESSE0 = 10.1.1.1 \r\nAdresse1=\r\n");
+        dir.write(QStringLiteral("einstellung.ini"), "[verbindung]\r\nADRESSE0 = 127.1.1.1 \r\nAdresse1=\r\n");
         const QString file = settingsFile();
         QCOMPARE(ReadINI(file, QStringLiteral("Verbindung"), QStringLiteral("Adresse0"), QString()),
-                 QStringLiteral("10.1.1.1"));
+                 QStringLiteral("127.1.1.1"));
         QCOMPARE(ReadINI(file, QStringLiteral("Verbindung"), QStringLiteral("Adresse1"), QStringLiteral("x")),
                  QStringLiteral("x"));
         QCOMPARE(ReadINI(file, QStringLiteral("Zeiten"), QStringLiteral("Adresse0"), QStringLiteral("y")),

@@ -203,9 +203,9 @@ private Q_SLOTS:
 
     void gridHeaderLine()
     {
-        QCOMPARE(PrintJob::gridHeaderLine(QStringLiteral("Tallero"), QStringLiteral("10.0.0.5"),
+        QCOMPARE(PrintJob::gridHeaderLine(QStringLiteral("Tallero"), QStringLiteral("127.0.0.5"),
                                           QStringLiteral("62 Einträge gefunden.")),
-                 QStringLiteral("Tallerostatistik für IP 10.0.0.5 - 62 Einträge gefunden.\r"));
+                 QStringLiteral("Tallerostatistik für IP 127.0.0.5 - 62 Einträge gefunden.\r"));
     }
 
     void localAddressOfANameThatDoesNotResolveIsEmpty()
