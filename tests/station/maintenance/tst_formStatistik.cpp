@@ -357,7 +357,7 @@ private Q_SLOTS:
         QFETCH(bool, landscape);
         TempProgramDir dir;
         DatabaseFile(databaseFile()).insert(fixtureRows);
-        modVars().Adresse[0] = QStringLiteral("192.168.1.123");
+        modVars().Adresse[0] = QStringLiteral("127.0.1.123");
         MessageBoxRecorder boxes;
         formStatistik window;
         auto* printers = child<QComboBox>(&window, "Combo1");
