@@ -1,4 +1,4 @@
-#include "ChartPlot.h"
+#include "evaluation/ChartPlot.h"
 
 #include <QChart>
 #include <QPainter>

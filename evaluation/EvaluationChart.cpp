@@ -1,6 +1,6 @@
-#include "EvaluationChart.h"
+#include "evaluation/EvaluationChart.h"
 
-#include "ChartPlot.h"
+#include "evaluation/ChartPlot.h"
 
 #include <QCategoryAxis>
 #include <QLegendMarker>

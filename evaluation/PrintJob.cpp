@@ -1,4 +1,4 @@
-#include "PrintJob.h"
+#include "evaluation/PrintJob.h"
 
 #include <QPageLayout>
 #include <QPainter>

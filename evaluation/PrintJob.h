@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Auswertung.h"
+#include "core/evaluation/EvaluationQueries.h"
 
 #include <QImage>
 #include <QString>

@@ -1,4 +1,4 @@
-#include "ResultGrid.h"
+#include "evaluation/ResultGrid.h"
 
 #include <cmath>
 

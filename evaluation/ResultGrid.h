@@ -1,6 +1,6 @@
 #pragma once
 
-#include "grid/FlexGrid.h"
+#include "ui/FlexGrid.h"
 
 #include <QString>
 

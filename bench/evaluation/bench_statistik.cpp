@@ -8,13 +8,13 @@
 // DIR keeps the generated tallero.mdb between runs (default: a temporary directory).
 // N limits the per-input-and-day comparison to the first N inputs and scales its time up.
 
-#include "Auswertung.h"
-#include "EvaluationChart.h"
-#include "Statistik.h"
-#include "app/Clock.h"
-#include "db/Database.h"
-#include "db/DateValues.h"
-#include "grid/FlexGrid.h"
+#include "core/evaluation/EvaluationQueries.h"
+#include "core/storage/Database.h"
+#include "core/support/Clock.h"
+#include "core/support/DateValues.h"
+#include "evaluation/EvaluationChart.h"
+#include "evaluation/EvaluationWindow.h"
+#include "ui/FlexGrid.h"
 
 #include <QAction>
 #include <QApplication>
@@ -179,7 +179,7 @@ ChartMatrix periodChartPerInputAndDay(QSqlDatabase db, int inputLimit, int* inpu
     return matrix;
 }
 
-template <class T> T* control(Statistik& window, const char* name)
+template <class T> T* control(EvaluationWindow& window, const char* name)
 {
     return window.findChild<T*>(QString::fromLatin1(name));
 }
@@ -228,8 +228,8 @@ int main(int argc, char* argv[])
         count.next();
         std::printf("database %s: %lld rows\n\n", qPrintable(path), count.value(0).toLongLong());
     }
-    auto evaluation = std::make_unique<Auswertung>(opened.db, QString());
-    const Auswertung& auswertung = *evaluation;
+    auto evaluation = std::make_unique<EvaluationQueries>(opened.db, QString());
+    const EvaluationQueries& auswertung = *evaluation;
 
     std::printf("Evaluation queries and matrix (no window):\n");
 
@@ -252,7 +252,7 @@ int main(int argc, char* argv[])
 
     std::printf("\nThrough the window (OK button to result shown, offscreen):\n");
     {
-        Statistik window;
+        EvaluationWindow window;
         window.resize(1200, 800);
         window.show();
         QApplication::processEvents();

@@ -1,12 +1,12 @@
 // The counting path's database work (hour row booked and committed, day total read back) on a
 // database with 30 days of rows for 51 terminals, and how long the user-interface thread is held
 // up while 51 echo requests go unanswered.
-#include "app/ProgramDir.h"
-#include "db/Database.h"
-#include "db/DateValues.h"
-#include "terminal/CountingDay.h"
-#include "terminal/HourlyRecorder.h"
-#include "terminal/Pinger.h"
+#include "core/counting/CountingDay.h"
+#include "core/counting/HourlyRecorder.h"
+#include "core/counting/Pinger.h"
+#include "core/storage/Database.h"
+#include "core/support/DateValues.h"
+#include "core/support/ProgramDir.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

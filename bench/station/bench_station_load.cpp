@@ -1,8 +1,8 @@
 // One station process with 51 terminal windows against 51 simulated terminals on
 // 127.0.0.1-127.0.0.51: CPU use while idle polling, then passages at a given rate, and a check
 // that the database holds exactly the generated passages.
-#include "TerminalFarm.h"
-#include "db/Database.h"
+#include "core/storage/Database.h"
+#include "tools/terminal-sim/TerminalFarm.h"
 
 #include <QCoreApplication>
 #include <QDir>

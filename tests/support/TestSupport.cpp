@@ -1,4 +1,4 @@
-#include "TestSupport.h"
+#include "tests/support/TestSupport.h"
 
 #include <QDir>
 #include <QFile>
@@ -32,27 +32,6 @@ void TempProgramDir::write(const QString& name, const QByteArray& bytes) const
     QFile out(file(name));
     QVERIFY(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
     QCOMPARE(out.write(bytes), bytes.size());
-}
-
-MessageBoxRecorder::MessageBoxRecorder(QMessageBox::StandardButton answer) : m_answer(answer)
-{
-    MessageBox::setAnswerer([this](const MessageBox::Shown& box) {
-        m_shown.append(box);
-        return m_answer;
-    });
-}
-
-MessageBoxRecorder::~MessageBoxRecorder()
-{
-    MessageBox::setAnswerer({});
-}
-
-QStringList MessageBoxRecorder::texts() const
-{
-    QStringList result;
-    for (const auto& box : m_shown)
-        result << box.text;
-    return result;
 }
 
 QStringList textLines(const QByteArray& bytes)

@@ -1,7 +1,5 @@
 #pragma once
 
-#include "app/MessageBox.h"
-
 #include <QByteArray>
 #include <QList>
 #include <QString>
@@ -22,23 +20,6 @@ public:
 
 private:
     QTemporaryDir m_dir;
-};
-
-// Answers every message box with a fixed button and keeps what was shown.
-class MessageBoxRecorder {
-public:
-    explicit MessageBoxRecorder(QMessageBox::StandardButton answer = QMessageBox::Ok);
-    ~MessageBoxRecorder();
-    MessageBoxRecorder(const MessageBoxRecorder&) = delete;
-    MessageBoxRecorder& operator=(const MessageBoxRecorder&) = delete;
-
-    void answerWith(QMessageBox::StandardButton answer) { m_answer = answer; }
-    const QList<MessageBox::Shown>& shown() const { return m_shown; }
-    QStringList texts() const;
-
-private:
-    QMessageBox::StandardButton m_answer;
-    QList<MessageBox::Shown> m_shown;
 };
 
 // Standard output of a program run to its end; empty when it did not finish within 30 s.

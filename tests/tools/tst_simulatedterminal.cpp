@@ -1,5 +1,5 @@
-#include "PollClient.h"
-#include "SimulatedTerminal.h"
+#include "tests/support/PollClient.h"
+#include "tools/terminal-sim/SimulatedTerminal.h"
 
 #include <QSignalSpy>
 #include <QTcpServer>

@@ -1,5 +1,5 @@
-#include "PollClient.h"
-#include "TerminalFarm.h"
+#include "tests/support/PollClient.h"
+#include "tools/terminal-sim/TerminalFarm.h"
 
 #include <QSignalSpy>
 #include <QTcpServer>

@@ -1,5 +1,5 @@
-#include "PollClient.h"
-#include "TestSupport.h"
+#include "tests/support/PollClient.h"
+#include "tests/support/TestSupport.h"
 
 #include <QProcess>
 #include <QtTest>

@@ -1,4 +1,4 @@
-#include "SimulatedTerminal.h"
+#include "tools/terminal-sim/SimulatedTerminal.h"
 
 #include <QPointer>
 #include <QTcpServer>

@@ -1,6 +1,6 @@
-#include "SimulatorScript.h"
+#include "tools/terminal-sim/SimulatorScript.h"
 
-#include "TerminalFarm.h"
+#include "tools/terminal-sim/TerminalFarm.h"
 
 #include <QRegularExpression>
 

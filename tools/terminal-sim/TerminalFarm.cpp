@@ -1,4 +1,4 @@
-#include "TerminalFarm.h"
+#include "tools/terminal-sim/TerminalFarm.h"
 
 #include <cmath>
 

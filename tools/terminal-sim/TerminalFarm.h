@@ -1,6 +1,6 @@
 #pragma once
 
-#include "SimulatedTerminal.h"
+#include "tools/terminal-sim/SimulatedTerminal.h"
 
 #include <QElapsedTimer>
 #include <QHostAddress>

@@ -1,5 +1,5 @@
-#include "SimulatorScript.h"
-#include "TerminalFarm.h"
+#include "tools/terminal-sim/SimulatorScript.h"
+#include "tools/terminal-sim/TerminalFarm.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>

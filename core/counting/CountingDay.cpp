@@ -1,0 +1,46 @@
+#include "core/counting/CountingDay.h"
+
+#include "core/settings/ModVars.h"
+#include "core/support/TextChecks.h"
+
+namespace {
+
+constexpr int lastHourOfDay = 23;
+
+QTime timeOf(const QString& text, QTime fallback)
+{
+    const QTime time = QTime::fromString(text.trimmed(), QStringLiteral("H:mm"));
+    return time.isValid() ? time : fallback;
+}
+
+} // namespace
+
+CountingDay::CountingDay(const QString& beginText, const QString& endText, const QString& tagesUebergreifend)
+    : m_begin(timeOf(beginText, QTime(0, 0))), m_end(timeOf(endText, QTime(23, 59))),
+      m_spansMidnight(tagesUebergreifend != QLatin1String("0")), m_beginHour(roundedHour(beginText)),
+      m_endHour(roundedHour(endText))
+{
+}
+
+CountingDay CountingDay::fromSettings(const ModVars& vars)
+{
+    return CountingDay(vars.uhrzeitTagBeginn, vars.uhrzeitTagEnde, vars.tagesUebergreifend);
+}
+
+bool CountingDay::contains(const QDateTime& now) const
+{
+    const QTime time = now.time();
+    if (m_spansMidnight)
+        return time >= m_begin || time <= m_end;
+    return m_begin <= time && time <= m_end;
+}
+
+std::array<CountingDay::HourRange, 2> CountingDay::totalRanges(const QDateTime& now) const
+{
+    const QDate today = now.date();
+    if (!m_spansMidnight)
+        return {HourRange{today, m_beginHour, m_endHour}, HourRange{}};
+    if (now.time() >= m_begin)
+        return {HourRange{today, m_beginHour, lastHourOfDay}, HourRange{}};
+    return {HourRange{today.addDays(-1), m_beginHour, lastHourOfDay}, HourRange{today, 0, m_endHour}};
+}

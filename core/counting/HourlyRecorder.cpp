@@ -1,0 +1,140 @@
+#include "core/counting/HourlyRecorder.h"
+
+#include "core/counting/CountingDay.h"
+#include "core/storage/Database.h"
+#include "core/support/DateValues.h"
+#include "core/support/Logs.h"
+
+#include <QSqlError>
+#include <QVariant>
+
+namespace {
+
+const QString saveStatLocation = QStringLiteral("Sub SaveStat ");
+const QString statusLocation = QStringLiteral(" Public Sub set_text ");
+
+void prepare(QSqlQuery& query, const QString& statement)
+{
+    prepareLogged(query, statement, saveStatLocation);
+}
+
+void bindAll(QSqlQuery& query, const QVariantList& values)
+{
+    for (int i = 0; i < values.size(); ++i)
+        query.bindValue(i, values[i]);
+}
+
+QString twoDigits(int number)
+{
+    return QStringLiteral("%1").arg(number, 2, 10, QLatin1Char('0'));
+}
+
+} // namespace
+
+HourlyRecorder::HourlyRecorder(const QSqlDatabase& db)
+    : m_db(db), m_findRows(db), m_update(db), m_insert(db), m_hourSum(db), m_dayTotal(db)
+{
+    // rowid picks exactly one row even where an hour has duplicate rows (copied or merged days).
+    prepare(m_findRows, QStringLiteral("SELECT rowid, Haeufigkeit FROM tblstatistik "
+                                       "WHERE IP=? AND Eingang=? AND Datum=? AND Stunde=? ORDER BY Haeufigkeit"));
+    prepare(m_update, QStringLiteral("UPDATE tblstatistik SET Haeufigkeit=? WHERE rowid=?"));
+    prepare(m_insert,
+            QStringLiteral("INSERT INTO tblstatistik(IP,Eingang,Datum,Stunde,Haeufigkeit) VALUES(?,?,?,?,1)"));
+    prepare(m_hourSum, QStringLiteral("SELECT SUM(Haeufigkeit) FROM tblstatistik "
+                                      "WHERE IP=? AND Eingang=? AND Datum=? AND Stunde=?"));
+    prepare(m_dayTotal,
+            QStringLiteral("SELECT SUM(Haeufigkeit) FROM tblstatistik WHERE IP=? AND Eingang=? AND "
+                           "((Datum=? AND Stunde>=? AND Stunde<=?) OR (Datum=? AND Stunde>=? AND Stunde<=?))"));
+}
+
+HourlyRecorder::Result HourlyRecorder::record(const QString& terminalName, const QString& inputName,
+                                              const CountingDay& day, const QDateTime& now)
+{
+    if (!day.contains(now))
+        return Result::OutsideCountingDay;
+    if (!beginImmediate(m_db, saveStatLocation))
+        return Result::Failed;
+    const Booking booking = addToHourRow(terminalName, inputName, now);
+    if (booking == Booking::Failed || !commit(m_db, saveStatLocation)) {
+        rollback(m_db);
+        return Result::Failed;
+    }
+    if (booking == Booking::NewHourRow)
+        logPreviousHour(terminalName, now);
+    return Result::Recorded;
+}
+
+HourlyRecorder::Booking HourlyRecorder::addToHourRow(const QString& terminalName, const QString& inputName,
+                                                     const QDateTime& now)
+{
+    const QString today = dayValue(now.date());
+    const int hour = now.time().hour();
+    bindAll(m_findRows, {terminalName, inputName, today, hour});
+    if (!execLogged(m_findRows, saveStatLocation))
+        return Booking::Failed;
+    bool anyRow = false;
+    QVariant rowId;
+    int count = 0;
+    while (m_findRows.next()) {
+        anyRow = true;
+        const int stored = std::max(0, m_findRows.value(1).toInt());
+        if (stored < maxHourCount) {
+            rowId = m_findRows.value(0);
+            count = stored;
+            break;
+        }
+    }
+    m_findRows.finish();
+
+    if (rowId.isValid()) {
+        bindAll(m_update, {count + 1, rowId});
+        return execLogged(m_update, saveStatLocation) ? Booking::Incremented : Booking::Failed;
+    }
+    bindAll(m_insert, {terminalName, inputName, today, hour});
+    if (!execLogged(m_insert, saveStatLocation))
+        return Booking::Failed;
+    return anyRow ? Booking::OverflowRow : Booking::NewHourRow;
+}
+
+qint32 HourlyRecorder::hourSum(const QString& terminalName, const QString& inputName, const QDate& day, int hour)
+{
+    bindAll(m_hourSum, {terminalName, inputName, dayValue(day), hour});
+    qint32 sum = 0;
+    if (execLogged(m_hourSum, saveStatLocation) && m_hourSum.next())
+        sum = m_hourSum.value(0).toInt();
+    m_hourSum.finish();
+    return sum;
+}
+
+void HourlyRecorder::logPreviousHour(const QString& terminalName, const QDateTime& now)
+{
+    const int currentHour = now.time().hour();
+    const QDate day = currentHour == 0 ? now.date().addDays(-1) : now.date();
+    const int hour = currentHour == 0 ? 23 : currentHour - 1;
+    const qint32 in = hourSum(terminalName, QStringLiteral("IN"), day, hour);
+    const qint32 out = hourSum(terminalName, QStringLiteral("OUT"), day, hour);
+    if (in + out <= 0)
+        return;
+    writelog(twoDigits(day.day()) + QLatin1Char('/') + twoDigits(day.month()) + QLatin1Char('/') +
+                 QString::number(day.year()),
+             twoDigits(hour) + QStringLiteral(":00"), in, out);
+}
+
+std::optional<qint32> HourlyRecorder::dayTotal(const QString& terminalName, const QString& inputName,
+                                               const CountingDay& day, const QDateTime& now)
+{
+    const auto ranges = day.totalRanges(now);
+    const auto rangeValues = [](const CountingDay::HourRange& range) -> QVariantList {
+        // An unused range names no day, so it matches no row.
+        return {range.day.isValid() ? dayValue(range.day) : QStringLiteral(""), range.fromHour, range.toHour};
+    };
+    bindAll(m_dayTotal, QVariantList{terminalName, inputName} + rangeValues(ranges[0]) + rangeValues(ranges[1]));
+    std::optional<qint32> total;
+    if (m_dayTotal.exec()) {
+        total = m_dayTotal.next() ? m_dayTotal.value(0).toInt() : 0;
+    } else {
+        logError(statusLocation, m_dayTotal.lastError().text(), m_dayTotal.lastError().nativeErrorCode().toInt());
+    }
+    m_dayTotal.finish();
+    return total;
+}

@@ -1,0 +1,337 @@
+#include "core/evaluation/EvaluationQueries.h"
+
+#include "core/support/DateValues.h"
+
+#include <QAtomicInt>
+#include <QHash>
+#include <QLocale>
+#include <QRegularExpression>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QThread>
+#include <algorithm>
+#include <cmath>
+#include <future>
+#include <limits>
+
+namespace {
+
+const QString noDate = QStringLiteral("Falsches Datum eingegeben. Bitte überprüfen.");
+
+bool caseInsensitiveLess(const QString& left, const QString& right)
+{
+    const int folded = left.compare(right, Qt::CaseInsensitive);
+    return folded != 0 ? folded < 0 : left < right;
+}
+
+QString shownDay(const QString& stored)
+{
+    const auto day = fromDayValue(stored);
+    return day ? shortDate(*day) : stored;
+}
+
+struct DayRange {
+    QDate from;
+    QDate to;
+};
+
+std::optional<DayRange> dayRange(const QString& von, const QString& bis)
+{
+    const auto first = parseUserDate(von);
+    const auto last = parseUserDate(bis);
+    if (!first || !last)
+        return std::nullopt;
+    return DayRange{*first, *last};
+}
+
+struct PartResult {
+    QVector<DayTotal> totals;
+    std::optional<Failure> failure;
+};
+
+// Days from `from` up to `to`; the last part of a period also takes `to` itself.
+PartResult readPart(QSqlDatabase& db, const QDate& from, const QDate& to, bool last)
+{
+    PartResult part;
+    QSqlQuery query(db);
+    query.setForwardOnly(true);
+    const QString upTo = last ? QStringLiteral("<=") : QStringLiteral("<");
+    if (!query.prepare(QStringLiteral("SELECT Eingang, Datum, SUM(Haeufigkeit) FROM tblstatistik "
+                                      "WHERE Datum >= ? AND Datum ") +
+                       upTo + QStringLiteral(" ? GROUP BY Datum, Eingang ORDER BY Datum, Eingang"))) {
+        part.failure = Failure{false, query.lastError().text(), query.lastError().nativeErrorCode()};
+        return part;
+    }
+    query.addBindValue(dayValue(from));
+    query.addBindValue(dayValue(to));
+    if (!query.exec()) {
+        part.failure = Failure{false, query.lastError().text(), query.lastError().nativeErrorCode()};
+        return part;
+    }
+    while (query.next())
+        part.totals.append({query.value(0), query.value(1).toString(), query.value(2).toLongLong()});
+    return part;
+}
+
+// The same on a connection of its own, for a worker thread.
+PartResult readPartApart(const QString& source, const QDate& from, const QDate& to, bool last)
+{
+    static QAtomicInt parts;
+    const QString name = source + QStringLiteral("_part") + QString::number(parts.fetchAndAddRelaxed(1));
+    PartResult part;
+    {
+        QSqlDatabase db = QSqlDatabase::cloneDatabase(source, name);
+        if (db.open()) {
+            // Room for the grouping to sort a part in memory.
+            QSqlQuery(db).exec(QStringLiteral("PRAGMA cache_size = -65536"));
+            part = readPart(db, from, to, last);
+        } else
+            part.failure = Failure{false, db.lastError().text(), db.lastError().nativeErrorCode()};
+    }
+    QSqlDatabase::removeDatabase(name);
+    return part;
+}
+
+Failure dateFailure()
+{
+    return Failure{true, noDate, QString()};
+}
+
+std::optional<Failure> execute(QSqlQuery& query)
+{
+    if (query.exec())
+        return std::nullopt;
+    return Failure{false, query.lastError().text(), query.lastError().nativeErrorCode()};
+}
+
+// Cells from (input, category, value) triples, summed where they meet.
+ChartMatrix buildMatrix(const QStringList& inputs, const QStringList& categories,
+                        const QHash<QString, QHash<QString, qint64>>& cells)
+{
+    ChartMatrix matrix;
+    matrix.columnLabels = inputs;
+    matrix.rowLabels = categories;
+    matrix.values.resize(inputs.size());
+    for (int column = 0; column < inputs.size(); ++column) {
+        QVector<qint64>& values = matrix.values[column];
+        values.fill(0, categories.size());
+        const QHash<QString, qint64>& perCategory = cells.value(inputs.at(column));
+        for (int row = 0; row < categories.size(); ++row)
+            values[row] = perCategory.value(categories.at(row));
+    }
+    return matrix;
+}
+
+} // namespace
+
+bool matchesDatePattern(const QString& text)
+{
+    static const QRegularExpression pattern(
+        QRegularExpression::anchoredPattern(QStringLiteral("[0-9].*\\.[0-9].*\\.[0-9].*")),
+        QRegularExpression::DotMatchesEverythingOption);
+    return pattern.match(text).hasMatch();
+}
+
+HourValue hourValue(const QString& text)
+{
+    bool ok = false;
+    double value = QLocale(QLocale::German).toDouble(text.trimmed(), &ok);
+    if (!ok)
+        value = text.trimmed().toDouble(&ok);
+    if (!ok)
+        return HourValue{0, QStringLiteral("Typen unverträglich")};
+    const double rounded = std::nearbyint(value);
+    if (rounded < std::numeric_limits<qint16>::min() || rounded > std::numeric_limits<qint16>::max())
+        return HourValue{0, QStringLiteral("Überlauf")};
+    return HourValue{static_cast<int>(rounded), QString()};
+}
+
+ZaehlerTotals computeTotals(const ChartMatrix& matrix)
+{
+    ZaehlerTotals totals;
+    totals.summe.fill(0, matrix.columnCount());
+    totals.mittel.fill(0, matrix.columnCount());
+    for (int column = 0; column < matrix.columnCount(); ++column) {
+        qint64 counted = 0;
+        for (qint64 value : matrix.values.at(column)) {
+            if (value > 1) {
+                totals.summe[column] += value;
+                ++counted;
+            }
+        }
+        if (counted > 0)
+            totals.mittel[column] =
+                static_cast<qint64>(std::nearbyint(static_cast<double>(totals.summe[column]) / counted));
+    }
+    return totals;
+}
+
+QString totalsText(const ZaehlerTotals& totals)
+{
+    QString text = QStringLiteral("Gesamtzahl Kunden: ");
+    for (qint64 total : totals.summe)
+        text += QString::number(total) + QStringLiteral(", ");
+    return text;
+}
+
+EvaluationQueries::EvaluationQueries(QSqlDatabase db, QString unavailable)
+    : m_db(std::move(db)), m_unavailable(std::move(unavailable))
+{
+}
+
+std::optional<Failure> EvaluationQueries::prepare(QSqlQuery& query, const QString& sql) const
+{
+    if (!m_db.isOpen())
+        return Failure{false, m_unavailable, QString()};
+    query.setForwardOnly(true);
+    if (!query.prepare(sql))
+        return Failure{false, query.lastError().text(), query.lastError().nativeErrorCode()};
+    return std::nullopt;
+}
+
+std::optional<Failure> EvaluationQueries::dayTotals(const QDate& from, const QDate& to, QVector<DayTotal>* totals) const
+{
+    if (!m_db.isOpen())
+        return Failure{false, m_unavailable, QString()};
+    if (from > to)
+        return std::nullopt;
+    // A long period is read in parts side by side, one connection each; the parts follow each
+    // other day by day, so their rows joined stay in order.
+    const qint64 days = from.daysTo(to) + 1;
+    const int count = static_cast<int>(std::min<qint64>(days, std::clamp(QThread::idealThreadCount(), 1, 4)));
+    if (count == 1 || days < minimumDaysPerPart * 2) {
+        QSqlDatabase db = m_db;
+        PartResult whole = readPart(db, from, to, true);
+        *totals = std::move(whole.totals);
+        return whole.failure;
+    }
+    std::vector<std::future<PartResult>> parts;
+    for (int i = 0; i < count; ++i) {
+        const QDate first = from.addDays(days * i / count);
+        const bool last = i == count - 1;
+        const QDate end = last ? to : from.addDays(days * (i + 1) / count);
+        parts.push_back(std::async(std::launch::async, readPartApart, m_db.connectionName(), first, end, last));
+    }
+    std::optional<Failure> failure;
+    for (auto& part : parts) {
+        PartResult result = part.get();
+        if (result.failure && !failure)
+            failure = result.failure;
+        *totals += result.totals;
+    }
+    return failure;
+}
+
+std::optional<Failure> EvaluationQueries::periodTotals(const QString& von, const QString& bis,
+                                                       QVector<DayTotal>* totals) const
+{
+    const auto range = dayRange(von, bis);
+    if (!range)
+        return dateFailure();
+    return dayTotals(range->from, range->to, totals);
+}
+
+TableResult EvaluationQueries::periodTable(const QString& von, const QString& bis) const
+{
+    TableResult result;
+    QVector<DayTotal> totals;
+    if ((result.failure = periodTotals(von, bis, &totals)))
+        return result;
+    result.rows.reserve(totals.size());
+    for (const DayTotal& total : std::as_const(totals))
+        result.rows.append({total.eingang.toString(), shownDay(total.day), QString::number(total.sum)});
+    return result;
+}
+
+std::optional<Failure> EvaluationQueries::runDayQuery(QSqlQuery& query, const QString& sql, const QString& datum,
+                                                      int h1, int h2) const
+{
+    const auto day = parseUserDate(datum);
+    if (!day)
+        return dateFailure();
+    if (auto failure = prepare(query, sql))
+        return failure;
+    query.addBindValue(dayValue(*day));
+    query.addBindValue(h1);
+    query.addBindValue(h2);
+    return execute(query);
+}
+
+TableResult EvaluationQueries::dayTable(const QString& datum, int h1, int h2) const
+{
+    TableResult result;
+    QSqlQuery query(m_db);
+    result.failure = runDayQuery(query,
+                                 QStringLiteral("SELECT Eingang, Datum, Stunde, Haeufigkeit FROM tblstatistik "
+                                                "WHERE Datum = ? AND Stunde BETWEEN ? AND ? "
+                                                "ORDER BY Stunde, Eingang, IP"),
+                                 datum, h1, h2);
+    if (result.failure)
+        return result;
+    const auto number = [](const QVariant& value) {
+        return value.isNull() ? QString() : QString::number(value.toLongLong());
+    };
+    while (query.next())
+        result.rows.append({query.value(0).toString(), shownDay(query.value(1).toString()), number(query.value(2)),
+                            number(query.value(3))});
+    return result;
+}
+
+ChartResult EvaluationQueries::periodChart(const QString& von, const QString& bis) const
+{
+    ChartResult result;
+    QVector<DayTotal> totals;
+    if ((result.failure = periodTotals(von, bis, &totals)))
+        return result;
+
+    QHash<QString, QHash<QString, qint64>> cells;
+    QStringList days; // ascending, as the rows come
+    QString lastStored;
+    for (const DayTotal& total : std::as_const(totals)) {
+        if (days.isEmpty() || total.day != lastStored) {
+            lastStored = total.day;
+            days.append(shownDay(total.day));
+        }
+        if (!total.eingang.isNull())
+            cells[total.eingang.toString()][days.last()] += total.sum;
+    }
+    if (days.size() == 1) {
+        result.onlyDay = fromDayValue(lastStored);
+        if (result.onlyDay)
+            return result;
+    }
+    QStringList inputs = cells.keys();
+    std::sort(inputs.begin(), inputs.end(), caseInsensitiveLess);
+    result.matrix = buildMatrix(inputs, days, cells);
+    return result;
+}
+
+ChartResult EvaluationQueries::dayChart(const QString& datum, int h1, int h2) const
+{
+    ChartResult result;
+    QSqlQuery query(m_db);
+    result.failure = runDayQuery(query,
+                                 QStringLiteral("SELECT Eingang, Stunde, SUM(Haeufigkeit) FROM tblstatistik "
+                                                "WHERE Datum = ? AND Stunde BETWEEN ? AND ? "
+                                                "GROUP BY Stunde, Eingang ORDER BY Stunde, Eingang"),
+                                 datum, h1, h2);
+    if (result.failure)
+        return result;
+
+    QHash<QString, QHash<QString, qint64>> cells;
+    QStringList inputs;
+    QStringList hours;
+    while (query.next()) {
+        const QString hour = QString::number(query.value(1).toLongLong());
+        if (hours.isEmpty() || hours.last() != hour)
+            hours.append(hour);
+        if (query.value(0).isNull())
+            continue;
+        const QString input = query.value(0).toString();
+        if (!cells.contains(input))
+            inputs.append(input);
+        cells[input][hour] += query.value(2).toLongLong();
+    }
+    result.matrix = buildMatrix(inputs, hours, cells);
+    return result;
+}

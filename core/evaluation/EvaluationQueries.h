@@ -1,0 +1,96 @@
+#pragma once
+
+#include <QDate>
+#include <QSqlDatabase>
+#include <QStringList>
+#include <QVariant>
+#include <QVector>
+#include <optional>
+
+// The evaluations of tblstatistik: a period per input and day, or one day per input and hour,
+// as grid rows or as a chart matrix with totals per input.
+
+// A date field is accepted when it looks like digits.digits.digits; the date itself is checked later.
+bool matchesDatePattern(const QString& text);
+
+// An hour field as a 16-bit whole number, halves rounded to even; the error description otherwise.
+struct HourValue {
+    int hour = 0;
+    QString error;
+};
+HourValue hourValue(const QString& text);
+
+// Why an evaluation could not run.
+struct Failure {
+    bool dateRejected = false; // a date text that is no date
+    QString description;
+    QString number; // the database's error code, where it gave one
+};
+
+// One column per input, one row per category (day or hour).
+struct ChartMatrix {
+    QStringList columnLabels;        // input names
+    QStringList rowLabels;           // days as shown, or hours
+    QVector<QVector<qint64>> values; // [column][row]
+
+    int columnCount() const { return static_cast<int>(columnLabels.size()); }
+    int rowCount() const { return static_cast<int>(rowLabels.size()); }
+};
+
+// Per input: the customers of all cells above 1, and the rounded average over those cells.
+struct ZaehlerTotals {
+    QVector<qint64> summe;
+    QVector<qint64> mittel;
+};
+ZaehlerTotals computeTotals(const ChartMatrix& matrix);
+// "Gesamtzahl Kunden: " and each total followed by ", ".
+QString totalsText(const ZaehlerTotals& totals);
+
+// The sum of one input on one day; the day as stored.
+struct DayTotal {
+    QVariant eingang;
+    QString day;
+    qint64 sum = 0;
+};
+
+struct TableResult {
+    QVector<QStringList> rows;
+    std::optional<Failure> failure;
+};
+
+struct ChartResult {
+    ChartMatrix matrix;
+    std::optional<Failure> failure;
+    // A period with data on exactly one day: that day, to be shown hour by hour instead.
+    std::optional<QDate> onlyDay;
+};
+
+class EvaluationQueries {
+public:
+    // unavailable: why there is no database, when db is not open.
+    EvaluationQueries(QSqlDatabase db, QString unavailable);
+
+    // Period: one row per input and day with the day's sum, ordered by day.
+    TableResult periodTable(const QString& von, const QString& bis) const;
+    // Single day: one row per stored hourly count between the hours, ordered by hour.
+    TableResult dayTable(const QString& datum, int h1, int h2) const;
+
+    // Period: inputs and days ascending, each cell the input's sum of that day.
+    ChartResult periodChart(const QString& von, const QString& bis) const;
+    // Single day: inputs in the order of their first hour, hours with data ascending.
+    ChartResult dayChart(const QString& datum, int h1, int h2) const;
+
+private:
+    std::optional<Failure> prepare(class QSqlQuery& query, const QString& sql) const;
+    // Runs a query over the hours h1..h2 of one day typed by the user.
+    std::optional<Failure> runDayQuery(class QSqlQuery& query, const QString& sql, const QString& datum, int h1,
+                                       int h2) const;
+    std::optional<Failure> dayTotals(const QDate& from, const QDate& to, QVector<DayTotal>* totals) const;
+    // The day totals of a period typed by the user.
+    std::optional<Failure> periodTotals(const QString& von, const QString& bis, QVector<DayTotal>* totals) const;
+
+    static constexpr int minimumDaysPerPart = 16;
+
+    QSqlDatabase m_db;
+    QString m_unavailable;
+};

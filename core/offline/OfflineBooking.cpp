@@ -1,0 +1,254 @@
+#include "core/offline/OfflineBooking.h"
+
+#include "core/settings/ModVars.h"
+#include "core/storage/Database.h"
+#include "core/support/DateValues.h"
+#include "core/support/Logs.h"
+
+#include <QRegularExpression>
+#include <QSqlError>
+#include <array>
+#include <limits>
+
+namespace {
+
+const QString bookingLocation = QStringLiteral(" Sub Add2Database ");
+const QString runLocation = QStringLiteral(" Private Sub Timer1_Timer ");
+
+// Error numbers logged for the two ways a record does not convert.
+constexpr int typeMismatch = 13;
+constexpr int overflow = 6;
+
+std::optional<qint32> wholeNumber(const QString& field)
+{
+    static const QRegularExpression digits(QRegularExpression::anchoredPattern(QStringLiteral("[+-]?[0-9]+")));
+    QString text = field;
+    text.remove(QLatin1Char(' '));
+    if (!digits.match(text).hasMatch())
+        return std::nullopt;
+    bool ok = false;
+    const qlonglong value = text.toLongLong(&ok);
+    if (!ok || value < std::numeric_limits<qint32>::min() || value > std::numeric_limits<qint32>::max())
+        return std::nullopt;
+    return static_cast<qint32>(value);
+}
+
+} // namespace
+
+std::optional<OfflineRecord> readOfflineLine(const QString& line, QString* error)
+{
+    const auto fail = [&](const QString& field) -> std::optional<OfflineRecord> {
+        if (error)
+            *error = field + QStringLiteral(" nicht lesbar: ") + line;
+        return std::nullopt;
+    };
+    OfflineRecord record;
+    record.datum = line.left(10);
+    const int blank = line.indexOf(QLatin1Char(' '), 11);
+    record.zeit = blank < 0 ? line.mid(11) : line.mid(11, blank - 11);
+
+    const auto day = parseUserDate(record.datum);
+    if (!day)
+        return fail(QStringLiteral("Datum"));
+    record.day = *day;
+    static const QRegularExpression hourDigits(QRegularExpression::anchoredPattern(QStringLiteral("[0-9]{1,2}")));
+    const QString hour = record.zeit.left(2);
+    if (!hourDigits.match(hour).hasMatch())
+        return fail(QStringLiteral("Stunde"));
+    record.stunde = hour.toInt();
+    const auto count0 = wholeNumber(line.mid(17, 6));
+    if (!count0)
+        return fail(QStringLiteral("Zählerstand 1"));
+    const auto count1 = wholeNumber(line.mid(23, 7));
+    if (!count1)
+        return fail(QStringLiteral("Zählerstand 2"));
+    record.count0 = *count0;
+    record.count1 = *count1;
+    return record;
+}
+
+TerminalNames terminalNames(const ModVars& vars, int index)
+{
+    return TerminalNames{vars.IPName[index], vars.eingangName[index][0], vars.eingangName[index][1]};
+}
+
+std::optional<int> terminalIndexOf(const ModVars& vars, const QString& address)
+{
+    for (int i = 0; i < vars.Anzahl && i < maxTerminals; ++i) {
+        if (vars.Adresse[i] == address)
+            return i;
+    }
+    return std::nullopt;
+}
+
+OfflineBooking::OfflineBooking(QSqlDatabase db) : m_db(std::move(db)), m_find(m_db), m_update(m_db), m_insert(m_db)
+{
+    execStatement(m_db, QStringLiteral("PRAGMA synchronous=FULL"), runLocation);
+}
+
+bool OfflineBooking::prepare()
+{
+    if (m_prepared)
+        return true;
+    if (!createOfflineBookedTable(m_db, runLocation))
+        return false;
+    const auto prepare = [](QSqlQuery& query, const QString& statement) {
+        return prepareLogged(query, statement, runLocation);
+    };
+    // Only the first row of an hour is counted on, as rows of one hour may exist twice.
+    m_prepared =
+        prepare(m_find, QStringLiteral("SELECT rowid, Haeufigkeit FROM tblstatistik "
+                                       "WHERE IP=? AND Eingang=? AND Datum=? AND Stunde=? ORDER BY rowid")) &&
+        prepare(m_update, QStringLiteral("UPDATE tblstatistik SET Haeufigkeit=? WHERE rowid=?")) &&
+        prepare(m_insert,
+                QStringLiteral("INSERT INTO tblstatistik(IP,Eingang,Datum,Stunde,Haeufigkeit) VALUES(?,?,?,?,?)"));
+    return m_prepared;
+}
+
+bool OfflineBooking::bookDownload(const QString& address, const TerminalNames& names, const QStringList& lines)
+{
+    if (!prepare() || !beginImmediate(m_db, runLocation))
+        return false;
+    QList<LogEntry> logEntries;
+    if (!bookLines(address, names, lines, logEntries) || !commit(m_db, runLocation)) {
+        rollback(m_db);
+        return false;
+    }
+    for (const LogEntry& entry : logEntries)
+        writelog(entry.text, entry.zeit, entry.count0, entry.count1);
+    return true;
+}
+
+bool OfflineBooking::bookLines(const QString& address, const TerminalNames& names, const QStringList& lines,
+                               QList<LogEntry>& logEntries)
+{
+    QHash<QString, int> alreadyBooked;
+    for (const QString& line : rememberedLines(address))
+        ++alreadyBooked[line];
+    QStringList handled;
+    for (const QString& line : lines) {
+        if (!carriesRecord(line))
+            continue;
+        handled.append(line);
+        auto booked = alreadyBooked.find(line);
+        if (booked != alreadyBooked.end() && booked.value() > 0) {
+            --booked.value();
+            continue;
+        }
+        if (Add2Database(line, names, logEntries) == Outcome::Failed)
+            return false;
+    }
+    return rememberLines(address, handled);
+}
+
+OfflineBooking::Outcome OfflineBooking::Add2Database(const QString& strRemoteEintrag, const TerminalNames& names,
+                                                     QList<LogEntry>& logEntries)
+{
+    QString error;
+    const auto record = readOfflineLine(strRemoteEintrag, &error);
+    if (!record) {
+        logError(bookingLocation, error, typeMismatch);
+        return Outcome::Skipped;
+    }
+    const std::array<std::pair<QString, qint32>, 2> counts = {
+        {{names.eingang0, record->count0}, {names.eingang1, record->count1}}};
+    for (const auto& [eingang, count] : counts) {
+        if (count <= 0)
+            continue;
+        const auto row = findHourRow(names.name, eingang, *record);
+        if (!row)
+            return Outcome::Failed;
+        if (row->haeufigkeit + count > std::numeric_limits<qint32>::max()) {
+            logError(bookingLocation, QStringLiteral("Überlauf: ") + strRemoteEintrag, overflow);
+            return Outcome::Skipped;
+        }
+    }
+    for (const auto& [eingang, count] : counts) {
+        if (count > 0 && !bookCount(names.name, eingang, *record, count))
+            return Outcome::Failed;
+    }
+    logEntries.append(LogEntry{QStringLiteral("Offline Snchronisation am ") + record->datum, record->zeit,
+                               record->count0, record->count1});
+    return Outcome::Booked;
+}
+
+std::optional<OfflineBooking::HourRow> OfflineBooking::findHourRow(const QString& name, const QString& eingang,
+                                                                   const OfflineRecord& record)
+{
+    m_find.addBindValue(name);
+    m_find.addBindValue(eingang);
+    m_find.addBindValue(dayValue(record.day));
+    m_find.addBindValue(record.stunde);
+    if (!execLogged(m_find, bookingLocation))
+        return std::nullopt;
+    HourRow row;
+    if (m_find.next()) {
+        row.exists = true;
+        row.rowId = m_find.value(0).toLongLong();
+        row.haeufigkeit = m_find.value(1).toLongLong();
+    }
+    m_find.finish();
+    return row;
+}
+
+bool OfflineBooking::bookCount(const QString& name, const QString& eingang, const OfflineRecord& record, qint32 count)
+{
+    const auto row = findHourRow(name, eingang, record);
+    if (!row)
+        return false;
+    if (row->exists) {
+        m_update.addBindValue(row->haeufigkeit + count);
+        m_update.addBindValue(row->rowId);
+        return execLogged(m_update, bookingLocation);
+    }
+    m_insert.addBindValue(name);
+    m_insert.addBindValue(eingang);
+    m_insert.addBindValue(dayValue(record.day));
+    m_insert.addBindValue(record.stunde);
+    m_insert.addBindValue(count);
+    return execLogged(m_insert, bookingLocation);
+}
+
+QStringList OfflineBooking::rememberedLines(const QString& address)
+{
+    QStringList lines;
+    if (!prepare())
+        return lines;
+    QSqlQuery query(m_db);
+    query.prepare(QStringLiteral("SELECT Zeile FROM tblOfflineGebucht WHERE Adresse=?"));
+    query.addBindValue(address);
+    if (!execLogged(query, runLocation))
+        return lines;
+    while (query.next())
+        lines.append(query.value(0).toString());
+    return lines;
+}
+
+bool OfflineBooking::rememberLines(const QString& address, const QStringList& lines)
+{
+    QSqlQuery forget(m_db);
+    forget.prepare(QStringLiteral("DELETE FROM tblOfflineGebucht WHERE Adresse=?"));
+    forget.addBindValue(address);
+    if (!execLogged(forget, runLocation))
+        return false;
+    QSqlQuery remember(m_db);
+    remember.prepare(QStringLiteral("INSERT INTO tblOfflineGebucht(Adresse,Zeile) VALUES(?,?)"));
+    for (const QString& line : lines) {
+        remember.addBindValue(address);
+        remember.addBindValue(line);
+        if (!execLogged(remember, runLocation))
+            return false;
+    }
+    return true;
+}
+
+bool OfflineBooking::forgetBooked(const QString& address)
+{
+    if (!prepare() || !beginImmediate(m_db, runLocation))
+        return false;
+    if (!rememberLines(address, {}) || !commit(m_db, runLocation)) {
+        rollback(m_db);
+        return false;
+    }
+    return true;
+}

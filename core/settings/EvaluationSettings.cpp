@@ -1,0 +1,91 @@
+#include "core/settings/EvaluationSettings.h"
+
+#include "core/settings/IniFile.h"
+#include "core/support/Clock.h"
+#include "core/support/DateValues.h"
+
+#include <cmath>
+
+namespace StatistikSettings {
+
+namespace {
+const QString daten = QStringLiteral("Daten");
+const QString optionen = QStringLiteral("Optionen");
+constexpr int daysBeforeToday = 366;
+} // namespace
+
+QString read(const QString& section, const QString& key, const QString& defaultValue)
+{
+    return ReadINI(settingsFile(), section, key, defaultValue);
+}
+
+void write(const QString& section, const QString& key, const QString& value)
+{
+    WriteINI(settingsFile(), section, key, value);
+}
+
+int wholeNumber(const QString& text, int defaultValue)
+{
+    bool ok = false;
+    const double value = text.trimmed().toDouble(&ok);
+    return ok ? static_cast<int>(std::nearbyint(value)) : defaultValue;
+}
+
+QueryFields readQueryFields()
+{
+    const QDate today = Clock::today();
+    QueryFields fields;
+    fields.datum = read(daten, QStringLiteral("amDatum"), shortDate(today));
+    fields.s1 = read(daten, QStringLiteral("vonStunde"), QStringLiteral("0"));
+    fields.s2 = read(daten, QStringLiteral("zuStunde"), QStringLiteral("23"));
+    fields.von = read(daten, QStringLiteral("vonDatum"), shortDate(today.addDays(-daysBeforeToday)));
+    fields.bis = read(daten, QStringLiteral("zuDatum"), shortDate(today));
+    return fields;
+}
+
+void SetValues1(const QString& von, const QString& bis)
+{
+    write(daten, QStringLiteral("vonDatum"), von);
+    write(daten, QStringLiteral("zuDatum"), bis);
+}
+
+void SetValues2(const QString& datum, const QString& s1, const QString& s2)
+{
+    write(daten, QStringLiteral("amDatum"), datum);
+    write(daten, QStringLiteral("vonStunde"), s1);
+    write(daten, QStringLiteral("zuStunde"), s2);
+}
+
+int chartType()
+{
+    return wholeNumber(read(QStringLiteral("Chart"), QStringLiteral("Typ"), QStringLiteral("1")), 1);
+}
+
+void setChartType(int code)
+{
+    write(QStringLiteral("Chart"), QStringLiteral("Typ"), QString::number(code));
+}
+
+bool autoDruck()
+{
+    const QString text = read(optionen, QStringLiteral("autoDruck"), QStringLiteral("True"));
+    return text.compare(QStringLiteral("False"), Qt::CaseInsensitive) != 0 &&
+           text.compare(QStringLiteral("Falsch"), Qt::CaseInsensitive) != 0 && text.trimmed() != QStringLiteral("0");
+}
+
+void setAutoDruck(bool checked)
+{
+    write(optionen, QStringLiteral("autoDruck"), checked ? QStringLiteral("True") : QStringLiteral("False"));
+}
+
+int logging()
+{
+    return wholeNumber(read(optionen, QStringLiteral("logging"), QStringLiteral("1")), 0);
+}
+
+QString drucker()
+{
+    return read(optionen, QStringLiteral("Drucker"), QString());
+}
+
+} // namespace StatistikSettings

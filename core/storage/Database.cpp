@@ -1,0 +1,190 @@
+#include "core/storage/Database.h"
+
+#include "core/support/DateValues.h"
+#include "core/support/Logs.h"
+#include "core/support/ProgramDir.h"
+
+#include <QFileInfo>
+#include <QSqlError>
+#include <QSqlRecord>
+#include <QStringList>
+#include <algorithm>
+
+namespace {
+
+// The layout of the two tables, kept here only.
+const QString createStatistik =
+    QStringLiteral("CREATE TABLE tblstatistik(IP VARCHAR(50) COLLATE NOCASE, Eingang VARCHAR(50) COLLATE NOCASE, "
+                   "Datum DATE, Stunde SMALLINT, Haeufigkeit SMALLINT, Korrektur VARCHAR(255))");
+const QString createHourIndex =
+    QStringLiteral("CREATE INDEX IF NOT EXISTS idxStatistikStunde ON tblstatistik(IP, Eingang, Datum, Stunde)");
+// Day ranges; it also carries input and count, so period sums read the index alone.
+const QString createDayIndex =
+    QStringLiteral("CREATE INDEX IF NOT EXISTS idxStatistikTag ON tblstatistik(Datum, Eingang, Haeufigkeit)");
+const QString createSabotage =
+    QStringLiteral("CREATE TABLE tblSabotage(") + QStringLiteral("Terminal   VARCHAR(20)  NOT NULL,") +
+    QStringLiteral("Eingang   VARCHAR(20)  NOT NULL,") + QStringLiteral("Datum DATETIME      NOT NULL,") +
+    QStringLiteral("Grund  VARCHAR(40)  NOT NULL)");
+// Lines of offline logs already booked while the terminal still holds them, so that a log
+// whose deletion failed is never booked twice.
+const QString createOfflineBooked = QStringLiteral(
+    "CREATE TABLE IF NOT EXISTS tblOfflineGebucht(Adresse VARCHAR(50) COLLATE NOCASE, Zeile VARCHAR(255))");
+const QString addEingang = QStringLiteral("ALTER TABLE tblstatistik ADD COLUMN Eingang VARCHAR(50) COLLATE NOCASE");
+
+constexpr int oldLayoutColumns = 5;
+
+bool hasTable(const QSqlDatabase& db, const QString& table)
+{
+    const QStringList tables = db.tables();
+    return std::any_of(tables.cbegin(), tables.cend(),
+                       [&](const QString& name) { return name.compare(table, Qt::CaseInsensitive) == 0; });
+}
+
+bool createIndexes(QSqlDatabase& db, const QString& location)
+{
+    return execStatement(db, createHourIndex, location) && execStatement(db, createDayIndex, location);
+}
+
+bool createStatistikLayout(QSqlDatabase& db)
+{
+    const QString location = QStringLiteral(" Public Sub openDatabase ");
+    return execStatement(db, createStatistik, location) && createIndexes(db, location);
+}
+
+void tuneConnection(QSqlDatabase& db)
+{
+    const QString location = QStringLiteral(" Public Sub openDatabase ");
+    execStatement(db, QStringLiteral("PRAGMA journal_mode=WAL"), location);
+    execStatement(db, QStringLiteral("PRAGMA synchronous=NORMAL"), location);
+}
+
+// A file that is no SQLite database opens fine and fails at its first statement.
+bool isReadable(QSqlDatabase& db)
+{
+    QSqlQuery probe(db);
+    return probe.exec(QStringLiteral("SELECT COUNT(*) FROM sqlite_master"));
+}
+
+} // namespace
+
+QString databaseFile()
+{
+    return programFile(QStringLiteral("tallero.mdb"));
+}
+
+OpenedDatabase openDatabase(const QString& path, const QString& connectionName, OpenMode mode)
+{
+    OpenedDatabase opened;
+    const bool existed = QFileInfo::exists(path);
+    if (!existed && mode == OpenMode::ReadOnly) {
+        opened.error = QStringLiteral("Die Datenbank ") + path + QStringLiteral(" wurde nicht gefunden.");
+        return opened;
+    }
+    opened.db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connectionName);
+    opened.db.setDatabaseName(path);
+    QString options = QStringLiteral("QSQLITE_BUSY_TIMEOUT=8000");
+    if (mode == OpenMode::ReadOnly)
+        options += QStringLiteral(";QSQLITE_OPEN_READONLY");
+    opened.db.setConnectOptions(options);
+    if (!opened.db.open() || !isReadable(opened.db)) {
+        opened.error = QStringLiteral("Die Datei ") + path + QStringLiteral(" ist keine lesbare Datenbank.");
+        return opened;
+    }
+    if (mode == OpenMode::ReadWrite)
+        tuneConnection(opened.db);
+    if (!existed) {
+        opened.createdNew = createStatistikLayout(opened.db);
+        if (!opened.createdNew)
+            opened.error = QStringLiteral("Die Datenbank ") + path + QStringLiteral(" konnte nicht angelegt werden.");
+    } else if (!hasTable(opened.db, QStringLiteral("tblstatistik"))) {
+        opened.error = QStringLiteral("Die Datei ") + path + QStringLiteral(" enthält keine Tabelle tblstatistik.");
+    }
+    return opened;
+}
+
+void closeDatabase(const QString& connectionName)
+{
+    {
+        QSqlDatabase db = QSqlDatabase::database(connectionName, false);
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(connectionName);
+}
+
+bool upgradeStatistikTable(QSqlDatabase& db)
+{
+    const QString location = QStringLiteral(" Public Sub upgradeStatistikTable ");
+    if (db.record(QStringLiteral("tblstatistik")).count() == oldLayoutColumns &&
+        !execStatement(db, addEingang, location))
+        return false;
+    // A database supplied without them gets the lookup indexes too.
+    return createIndexes(db, location);
+}
+
+bool createNewSabotageTable(QSqlDatabase& db)
+{
+    if (hasTable(db, QStringLiteral("tblSabotage")))
+        return true;
+    return execStatement(db, createSabotage, QStringLiteral(" Public createNewSabotageTable "));
+}
+
+bool insertEvent(QSqlDatabase& db, const QString& terminal, const QString& eingang, const QString& grund,
+                 const QString& location)
+{
+    QSqlQuery query(db);
+    query.prepare(QStringLiteral("INSERT INTO tblSabotage (Terminal,Eingang,Datum,Grund) Values(?,?,?,?)"));
+    query.addBindValue(terminal);
+    query.addBindValue(eingang);
+    query.addBindValue(jetDateNow());
+    query.addBindValue(grund);
+    return execLogged(query, location);
+}
+
+bool insertProgramEvent(QSqlDatabase& db, const QString& grund, const QString& location)
+{
+    return insertEvent(db, QStringLiteral("alle"), QStringLiteral(""), grund, location);
+}
+
+bool createOfflineBookedTable(QSqlDatabase& db, const QString& location)
+{
+    return execStatement(db, createOfflineBooked, location);
+}
+
+bool prepareLogged(QSqlQuery& query, const QString& statement, const QString& location)
+{
+    if (query.prepare(statement))
+        return true;
+    logError(location, query.lastError().text(), query.lastError().nativeErrorCode().toInt());
+    return false;
+}
+
+bool execStatement(QSqlDatabase& db, const QString& statement, const QString& location)
+{
+    QSqlQuery query(db);
+    return prepareLogged(query, statement, location) && execLogged(query, location);
+}
+
+bool execLogged(QSqlQuery& query, const QString& location)
+{
+    if (query.exec())
+        return true;
+    const QSqlError error = query.lastError();
+    logError(location, error.text(), error.nativeErrorCode().toInt());
+    return false;
+}
+
+bool beginImmediate(QSqlDatabase& db, const QString& location)
+{
+    return execStatement(db, QStringLiteral("BEGIN IMMEDIATE"), location);
+}
+
+bool commit(QSqlDatabase& db, const QString& location)
+{
+    return execStatement(db, QStringLiteral("COMMIT"), location);
+}
+
+void rollback(QSqlDatabase& db)
+{
+    QSqlQuery query(db);
+    query.exec(QStringLiteral("ROLLBACK"));
+}

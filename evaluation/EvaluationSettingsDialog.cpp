@@ -1,0 +1,131 @@
+#include "evaluation/EvaluationSettingsDialog.h"
+
+#include "core/settings/EvaluationSettings.h"
+#include "ui/MessageBox.h"
+#include "ui/PrinterChoice.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+namespace {
+
+const QString optionen = QStringLiteral("Optionen");
+
+QLabel* label(const QString& name, const QString& text, QWidget* parent)
+{
+    auto* created = new QLabel(text, parent);
+    created->setObjectName(name);
+    return created;
+}
+
+template <class Widget> Widget* named(const QString& name, QWidget* parent)
+{
+    auto* created = new Widget(parent);
+    created->setObjectName(name);
+    return created;
+}
+
+} // namespace
+
+EvaluationSettingsDialog::EvaluationSettingsDialog(QWidget* parent) : QDialog(parent)
+{
+    setObjectName(QStringLiteral("Einstellungen"));
+    setWindowTitle(QStringLiteral("Einstellungen"));
+    setModal(false);
+
+    m_dbPfadKz = named<QLineEdit>(QStringLiteral("dbPfadKz"), this);
+    m_dbPfadKz->setMinimumWidth(280);
+    m_combo1 = named<QComboBox>(QStringLiteral("Combo1"), this);
+    m_textTag = named<QLineEdit>(QStringLiteral("textTag"), this);
+    m_textTag->setMaximumWidth(40);
+    m_timeRestriction = named<QCheckBox>(QStringLiteral("chk_timeRestriction"), this);
+    m_timeRestriction->setText(QStringLiteral(" Lediglich Daten auswerten zwischen"));
+    m_timeRestriction->setTristate(true);
+    m_uhr1 = named<QLineEdit>(QStringLiteral("uhr1"), this);
+    m_uhr2 = named<QLineEdit>(QStringLiteral("uhr2"), this);
+    m_uhr1->setMaximumWidth(40);
+    m_uhr2->setMaximumWidth(40);
+    auto* ok = named<QPushButton>(QStringLiteral("Command3"), this);
+    ok->setText(QStringLiteral("OK"));
+    ok->setDefault(true);
+
+    auto* layout = new QGridLayout(this);
+    layout->addWidget(label(QStringLiteral("Label1"), QStringLiteral("Datenbank Tallero"), this), 0, 0);
+    layout->addWidget(m_dbPfadKz, 0, 1);
+    layout->addWidget(
+        label(QStringLiteral("Label3"), QStringLiteral("Drucker für die Ausgabe von Tabellen/ Statistiken"), this), 1,
+        0);
+    layout->addWidget(m_combo1, 1, 1);
+    auto* monthly = new QHBoxLayout;
+    monthly->addWidget(label(QStringLiteral("Label6"), QStringLiteral("Monatliche Statistik am"), this));
+    monthly->addWidget(m_textTag);
+    monthly->addWidget(label(QStringLiteral("Label4"), QStringLiteral("sten"), this));
+    monthly->addWidget(label(QStringLiteral("Label5"), QStringLiteral("eines jeden Monats ausdrucken."), this));
+    monthly->addStretch();
+    layout->addLayout(monthly, 2, 0, 1, 2);
+    auto* hours = new QHBoxLayout;
+    hours->addWidget(m_timeRestriction);
+    hours->addWidget(m_uhr1);
+    hours->addWidget(label(QStringLiteral("Label8"), QStringLiteral("und"), this));
+    hours->addWidget(m_uhr2);
+    hours->addWidget(label(QStringLiteral("Label9"), QStringLiteral("Uhr."), this));
+    hours->addStretch();
+    layout->addLayout(hours, 3, 0, 1, 2);
+    layout->addWidget(ok, 4, 1, Qt::AlignRight);
+
+    connect(ok, &QPushButton::clicked, this, [this] {
+        SetValues3();
+        close();
+    });
+}
+
+void EvaluationSettingsDialog::open()
+{
+    if (!isVisible())
+        load();
+    show();
+    raise();
+    activateWindow();
+}
+
+void EvaluationSettingsDialog::load()
+{
+    const QStringList installed = PrinterChoice::installedPrinters();
+    if (installed.isEmpty())
+        MessageBox::show(
+            this, QStringLiteral("keine Drucker"),
+            QStringLiteral("Keine installierten Drucker gefunden\rStatistiken können nicht ausgedruckt werden."));
+    const QString stored = StatistikSettings::drucker();
+    m_combo1->clear();
+    m_combo1->addItems(PrinterChoice::choices());
+    const QString wanted = stored.isEmpty() ? PrinterChoice::defaultChoice() : stored;
+    m_combo1->setCurrentIndex(m_combo1->findText(wanted, Qt::MatchExactly | Qt::MatchCaseSensitive));
+    if (m_combo1->currentText().isEmpty())
+        m_combo1->setCurrentIndex(m_combo1->findText(PrinterChoice::defaultChoice()));
+
+    m_dbPfadKz->setText(StatistikSettings::read(QStringLiteral("Datenbank"), QStringLiteral("pfadKZ"),
+                                                QStringLiteral("C:\\\\Programme\\\\Zaehler\\\\tallero.mdb")));
+    m_textTag->setText(StatistikSettings::read(optionen, QStringLiteral("monatsTag"), QStringLiteral("1")));
+    const int state = StatistikSettings::wholeNumber(
+        StatistikSettings::read(optionen, QStringLiteral("auswertungUhzeit"), QStringLiteral("0")), 0);
+    m_timeRestriction->setCheckState(static_cast<Qt::CheckState>(std::clamp(state, 0, 2)));
+    m_uhr1->setText(StatistikSettings::read(optionen, QStringLiteral("uhrZeit1"), QStringLiteral("08")));
+    m_uhr2->setText(StatistikSettings::read(optionen, QStringLiteral("uhrZeit2"), QStringLiteral("18")));
+}
+
+void EvaluationSettingsDialog::SetValues3()
+{
+    StatistikSettings::write(QStringLiteral("Datenbank"), QStringLiteral("pfadKZ"), m_dbPfadKz->text());
+    StatistikSettings::write(optionen, QStringLiteral("Drucker"), m_combo1->currentText());
+    StatistikSettings::write(optionen, QStringLiteral("monatsTag"), m_textTag->text());
+    StatistikSettings::write(optionen, QStringLiteral("auswertungUhzeit"),
+                             QString::number(static_cast<int>(m_timeRestriction->checkState())));
+    StatistikSettings::write(optionen, QStringLiteral("uhrZeit1"), m_uhr1->text());
+    StatistikSettings::write(optionen, QStringLiteral("uhrZeit2"), m_uhr2->text());
+    Q_EMIT pathStored(m_dbPfadKz->text());
+}

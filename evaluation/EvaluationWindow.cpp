@@ -1,0 +1,614 @@
+#include "evaluation/EvaluationWindow.h"
+
+#include "core/settings/EvaluationSettings.h"
+#include "core/storage/Database.h"
+#include "core/support/DateValues.h"
+#include "core/support/LocalIP.h"
+#include "core/support/Logs.h"
+#include "core/support/TextChecks.h"
+#include "evaluation/DayPicker.h"
+#include "evaluation/EvaluationChart.h"
+#include "evaluation/EvaluationSettingsDialog.h"
+#include "evaluation/PrintJob.h"
+#include "evaluation/ResultGrid.h"
+#include "ui/FlexGrid.h"
+#include "ui/MessageBox.h"
+#include "ui/PrintGrid.h"
+#include "ui/PrinterChoice.h"
+
+#include <QActionGroup>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QFrame>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPrinter>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QStatusBar>
+#include <QTabWidget>
+#include <QVBoxLayout>
+
+namespace {
+
+const QString caption = QStringLiteral("Quenvaro");
+const QString invalidInput = QStringLiteral("Ungültige Eingabe !\rBitte korrigieren.");
+const QString noPropertyValue = QStringLiteral("Ungültiger Eigenschaftswert");
+constexpr int noPropertyValueNumber = 380;
+constexpr int dateWindowOffsetTwips = 2000;
+
+QString versionText()
+{
+    return QString::number(STATISTIK_VERSION_MAJOR) + QLatin1Char('.') + QString::number(STATISTIK_VERSION_MINOR) +
+           QLatin1Char('.') + QString::number(STATISTIK_VERSION_REVISION);
+}
+
+void logStartError(const QString& description, int number)
+{
+    WriteLog(QStringLiteral("statistik.Form_load ") + description + QLatin1Char(' ') + QString::number(number));
+}
+
+QLineEdit* field(const QString& name, QWidget* parent)
+{
+    auto* edit = new QLineEdit(parent);
+    edit->setObjectName(name);
+    return edit;
+}
+
+QAction* action(QObject* parent, const QString& name, const QString& text)
+{
+    auto* created = new QAction(text, parent);
+    created->setObjectName(name);
+    return created;
+}
+
+} // namespace
+
+EvaluationWindow::EvaluationWindow(QWidget* parent) : QMainWindow(parent)
+{
+    static int instances = 0;
+    m_connection = QStringLiteral("statistik") + QString::number(++instances);
+    setObjectName(QStringLiteral("Statistik"));
+    setWindowTitle(caption);
+    MessageBox::setProgramTitle(caption);
+    buildControls();
+    buildMenus();
+    resize(900, 650);
+
+    WriteLog(QStringLiteral("Programmversion: ") + versionText());
+    GetValues();
+    m_lastKind = -1;
+    openDatabaseFile();
+    m_tab->setCurrentIndex(0);
+    SSTab_Click(0);
+    if (m_statistikTyp->count() == 0)
+        logStartError(noPropertyValue, noPropertyValueNumber);
+    else
+        m_statistikTyp->setCurrentIndex(0);
+    setFocus();
+}
+
+EvaluationWindow::~EvaluationWindow()
+{
+    m_auswertung.reset();
+    closeDatabase(m_connection);
+}
+
+void EvaluationWindow::buildControls()
+{
+    auto* central = new QWidget(this);
+    auto* centralLayout = new QVBoxLayout(central);
+    m_tab = new QTabWidget(central);
+    m_tab->setObjectName(QStringLiteral("SSTab"));
+    centralLayout->addWidget(m_tab, 1);
+    m_progress = new QProgressBar(central);
+    m_progress->setObjectName(QStringLiteral("ProgressBar"));
+    m_progress->hide();
+    centralLayout->addWidget(m_progress);
+    setCentralWidget(central);
+
+    // Tab 0: the query fields, centred.
+    auto* parameters = new QWidget(m_tab);
+    auto* parametersLayout = new QHBoxLayout(parameters);
+    m_frame3 = new QFrame(parameters);
+    m_frame3->setObjectName(QStringLiteral("Frame3"));
+    parametersLayout->addStretch();
+    parametersLayout->addWidget(m_frame3, 0, Qt::AlignTop);
+    parametersLayout->addStretch();
+    auto* frameLayout = new QVBoxLayout(m_frame3);
+
+    auto* source = new QHBoxLayout;
+    auto* label1 = new QLabel(QStringLiteral("Anwenden auf"), m_frame3);
+    label1->setObjectName(QStringLiteral("Label1"));
+    m_statistikTyp = new QComboBox(m_frame3);
+    m_statistikTyp->setObjectName(QStringLiteral("statistikTyp"));
+    m_statistikTyp->setMinimumWidth(200);
+    source->addWidget(label1);
+    source->addWidget(m_statistikTyp, 1);
+    frameLayout->addLayout(source);
+
+    auto* period = new QGroupBox(QStringLiteral("von / bis Datum"), m_frame3);
+    period->setObjectName(QStringLiteral("abfrageFrame_0"));
+    auto* periodLayout = new QHBoxLayout(period);
+    m_von = field(QStringLiteral("von"), period);
+    m_bis = field(QStringLiteral("bis"), period);
+    m_ok[0] = new QPushButton(QStringLiteral("OK"), period);
+    m_ok[0]->setObjectName(QStringLiteral("OK_btn_0"));
+    periodLayout->addWidget(m_von);
+    periodLayout->addWidget(new QLabel(QStringLiteral("-"), period));
+    periodLayout->addWidget(m_bis);
+    periodLayout->addWidget(m_ok[0]);
+    frameLayout->addWidget(period);
+
+    auto* day = new QGroupBox(QStringLiteral("für Datum zwischen"), m_frame3);
+    day->setObjectName(QStringLiteral("abfrageFrame_1"));
+    auto* dayLayout = new QHBoxLayout(day);
+    m_datum = field(QStringLiteral("datum_"), day);
+    m_s1 = field(QStringLiteral("s1"), day);
+    m_s2 = field(QStringLiteral("s2"), day);
+    m_s1->setMaximumWidth(50);
+    m_s2->setMaximumWidth(50);
+    m_ok[1] = new QPushButton(QStringLiteral("OK"), day);
+    m_ok[1]->setObjectName(QStringLiteral("OK_btn_1"));
+    dayLayout->addWidget(m_datum);
+    dayLayout->addWidget(m_s1);
+    dayLayout->addWidget(new QLabel(QStringLiteral("-"), day));
+    dayLayout->addWidget(m_s2);
+    dayLayout->addWidget(new QLabel(QStringLiteral("Uhr"), day));
+    dayLayout->addWidget(m_ok[1]);
+    frameLayout->addWidget(day);
+
+    m_pfadKZ = field(QStringLiteral("pfadKZ"), m_frame3);
+    m_pfadKZ->hide();
+    m_tab->addTab(parameters, QStringLiteral("Auswertungsparameter"));
+
+    // Tab 1: grid, chart and the empty-result label share one place.
+    auto* results = new QWidget(m_tab);
+    auto* resultsLayout = new QGridLayout(results);
+    m_flex = new FlexGrid(results);
+    m_flex->setObjectName(QStringLiteral("flex"));
+    m_flex->setSortOrderFor(&ResultGrid::orderForColumn);
+    m_chart = new EvaluationChart(results);
+    m_leer = new QLabel(QStringLiteral("Kein Eintrag"), results);
+    m_leer->setObjectName(QStringLiteral("leer"));
+    m_leer->setAlignment(Qt::AlignCenter);
+    QFont leerFont = m_leer->font();
+    leerFont.setPointSize(16);
+    m_leer->setFont(leerFont);
+    resultsLayout->addWidget(m_flex, 0, 0);
+    resultsLayout->addWidget(m_chart, 0, 0);
+    resultsLayout->addWidget(m_leer, 0, 0);
+    m_tab->addTab(results, QStringLiteral("Tallero"));
+
+    auto* bar = new QStatusBar(this);
+    bar->setObjectName(QStringLiteral("StatusBar"));
+    setStatusBar(bar);
+    const int stretches[3] = {3, 1, 3};
+    for (int i = 0; i < 3; ++i) {
+        m_panel[i] = new QLabel(bar);
+        m_panel[i]->setObjectName(QStringLiteral("StatusBar_") + QString::number(i + 1));
+        // A long text is cut at the panel's edge instead of widening the window.
+        m_panel[i]->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        bar->addWidget(m_panel[i], stretches[i]);
+    }
+
+    for (int i = 0; i < 2; ++i)
+        connect(m_ok[i], &QPushButton::clicked, this, [this, i] { OK_btn_Click(i); });
+    for (QLineEdit* edit : {m_von, m_bis, m_datum, m_s1, m_s2}) {
+        edit->installEventFilter(this);
+        connect(edit, &QLineEdit::returnPressed, this, [this] { m_ok[m_defaultButton]->click(); });
+    }
+    connect(m_tab, &QTabWidget::currentChanged, this, &EvaluationWindow::SSTab_Click);
+    connect(m_chart, &EvaluationChart::rightButtonPressed, this,
+            [this](const QPoint& position) { m_mnucharttype->popup(position); });
+}
+
+void EvaluationWindow::buildMenus()
+{
+    QMenu* datei = menuBar()->addMenu(QStringLiteral("&Datei"));
+    datei->setObjectName(QStringLiteral("mnuopt"));
+    m_mnuprint = action(this, QStringLiteral("mnuprint"), QStringLiteral("&Drucken..."));
+    m_mnuprint->setEnabled(false);
+    m_mnuAutoDruck = action(this, QStringLiteral("mnuAutoDruck"), QStringLiteral("&automatisches Drucken"));
+    m_mnuAutoDruck->setCheckable(true);
+    QAction* mnueinst = action(this, QStringLiteral("mnueinst"), QStringLiteral("&Optionen"));
+    datei->addActions({m_mnuprint, m_mnuAutoDruck, mnueinst});
+    connect(m_mnuprint, &QAction::triggered, this, &EvaluationWindow::mnuprint_Click);
+    connect(m_mnuAutoDruck, &QAction::triggered, this, [](bool checked) { StatistikSettings::setAutoDruck(checked); });
+    connect(mnueinst, &QAction::triggered, this, &EvaluationWindow::openSettings);
+
+    QMenu* auswertung = menuBar()->addMenu(QStringLiteral("&Auswertung"));
+    auswertung->setObjectName(QStringLiteral("mnuauswertung"));
+    m_mnugraph = action(this, QStringLiteral("mnugraph"), QStringLiteral("&Grafische Auswertung"));
+    m_mnutab = action(this, QStringLiteral("mnutab"), QStringLiteral("&Tabellarische Auswertung"));
+    m_mnustat = action(this, QStringLiteral("mnustat"), QStringLiteral("&Statistische Auswertung"));
+    for (QAction* mode : {m_mnugraph, m_mnutab, m_mnustat}) {
+        mode->setCheckable(true);
+        auswertung->addAction(mode);
+        connect(mode, &QAction::triggered, this, [this, mode] { chooseMode(mode); });
+    }
+    m_mnutab->setChecked(true);
+    m_mnustat->setEnabled(false);
+
+    QAction* mnuinfo = action(this, QStringLiteral("mnuinfo"), QStringLiteral("&?"));
+    menuBar()->addAction(mnuinfo);
+    connect(mnuinfo, &QAction::triggered, this, &EvaluationWindow::showAbout);
+
+    buildChartTypeMenu();
+}
+
+void EvaluationWindow::buildChartTypeMenu()
+{
+    m_mnucharttype = new QMenu(QStringLiteral("Chart Typ"), this);
+    m_mnucharttype->setObjectName(QStringLiteral("mnucharttype"));
+    m_chartTypes = new QActionGroup(this);
+    struct Item {
+        const char* name;
+        const char* text;
+        int code;
+    };
+    const Item items3D[] = {{"mnu3dl", "3D Linie", 2},
+                            {"mnu3db", "3D Balken", 0},
+                            {"mnu3df", "3D Fläche", 4},
+                            {"mnu3ds", "3D Stufe", 6},
+                            {"mnu3dk", "3D Komb", 8}};
+    const Item items2D[] = {{"mnu2dl", "2D Linie", 3}, {"mnu2db", "2D Balken", 1}, {"mnu2df", "2D Fläche", 5},
+                            {"mnu2ds", "2D Stufe", 7}, {"mnu2dk", "2D Komb", 9},   {"mnu2dp", "2D Torte", 14}};
+    const auto addItems = [this](QMenu* menu, const Item* first, const Item* last) {
+        for (const Item* item = first; item != last; ++item) {
+            QAction* type = action(this, QString::fromLatin1(item->name), QString::fromUtf8(item->text));
+            type->setCheckable(true);
+            type->setData(item->code);
+            m_chartTypes->addAction(type);
+            menu->addAction(type);
+            const int code = item->code;
+            connect(type, &QAction::triggered, this, [this, code] { chooseChartType(code); });
+        }
+    };
+    QMenu* menu3D = m_mnucharttype->addMenu(QStringLiteral("3D Chart"));
+    menu3D->setObjectName(QStringLiteral("mnu3d"));
+    addItems(menu3D, std::begin(items3D), std::end(items3D));
+    QMenu* menu2D = m_mnucharttype->addMenu(QStringLiteral("2D Chart"));
+    menu2D->setObjectName(QStringLiteral("mnu2d"));
+    addItems(menu2D, std::begin(items2D), std::end(items2D));
+}
+
+void EvaluationWindow::GetValues()
+{
+    const StatistikSettings::QueryFields fields = StatistikSettings::readQueryFields();
+    m_datum->setText(fields.datum);
+    m_s1->setText(fields.s1);
+    m_s2->setText(fields.s2);
+    m_von->setText(fields.von);
+    m_bis->setText(fields.bis);
+    m_pfadKZ->setText(databaseFile());
+    if (!m_chart->setChartType(StatistikSettings::chartType()))
+        logStartError(noPropertyValue, noPropertyValueNumber);
+    const auto checked = m_chartTypes->actions();
+    for (QAction* type : checked)
+        type->setChecked(type->data().toInt() == m_chart->chartType());
+    m_mnuAutoDruck->setChecked(StatistikSettings::autoDruck());
+    m_logging = StatistikSettings::logging();
+}
+
+void EvaluationWindow::openDatabaseFile()
+{
+    const QString path = m_pfadKZ->text();
+    OpenedDatabase opened = openDatabase(path, m_connection, OpenMode::ReadOnly);
+    if (opened.ok()) {
+        m_statistikTyp->addItem(QStringLiteral("Tallero Datenbank"));
+    } else if (FileExists(path)) {
+        logStartError(opened.error, 0);
+    }
+    m_auswertung = std::make_unique<EvaluationQueries>(opened.ok() ? opened.db : QSqlDatabase(), opened.error);
+}
+
+bool EvaluationWindow::chartMode() const
+{
+    return m_mnugraph->isChecked();
+}
+
+bool EvaluationWindow::tableMode() const
+{
+    return m_mnutab->isChecked();
+}
+
+void EvaluationWindow::logIfEnabled(const QString& message) const
+{
+    if (m_logging == 1)
+        WriteLog(message);
+}
+
+void EvaluationWindow::OK_btn_Click(int index)
+{
+    m_lastKind = index;
+    if (index == 0)
+        runPeriod();
+    else
+        runSingleDay();
+}
+
+void EvaluationWindow::runPeriod()
+{
+    const QString von = m_von->text();
+    const QString bis = m_bis->text();
+    if (!matchesDatePattern(von) || !matchesDatePattern(bis)) {
+        MessageBox::show(this, QStringLiteral("Fehlermeldung 01"), invalidInput);
+        return;
+    }
+    StatistikSettings::SetValues1(von, bis);
+    m_panel[0]->setText(QStringLiteral("Quenvaro für die Periode zwischen dem ") + von + QStringLiteral(" bis ") + bis +
+                        QLatin1Char('.'));
+    m_chart->setCategoryTitle(QStringLiteral("Datum"));
+    m_panel[1]->setText(QStringLiteral("Tallero"));
+    if (chartMode()) {
+        chartEvaluation(0, [this, von, bis] { return m_auswertung->periodChart(von, bis); });
+    } else if (tableMode()) {
+        const QString error = ResultGrid::formatFlex(
+            *m_flex, ResultGrid::Period,
+            StatistikSettings::read(QStringLiteral("Druckparameter"), QStringLiteral("param1"), QString()));
+        if (!error.isEmpty()) {
+            m_panel[2]->setText(QStringLiteral("Fehler: ") + error);
+            logIfEnabled(QStringLiteral("statistik.formatFlex(1,3)") + error);
+        }
+        tableEvaluation([this, von, bis] { return m_auswertung->periodTable(von, bis); });
+    }
+}
+
+void EvaluationWindow::runSingleDay()
+{
+    const QString datum = m_datum->text();
+    const QString s1 = m_s1->text();
+    const QString s2 = m_s2->text();
+    if (!matchesDatePattern(datum) || s1.isEmpty() || s2.isEmpty()) {
+        MessageBox::show(this, QStringLiteral("Fehlermeldung 02"), invalidInput);
+        return;
+    }
+    StatistikSettings::SetValues2(datum, s1, s2);
+    m_panel[0]->setText(QStringLiteral("Quenvaro für den ") + datum + QStringLiteral(", zwischen ") + s1 +
+                        QStringLiteral(" und ") + s2 + QStringLiteral(" Uhr."));
+    m_chart->setCategoryTitle(QStringLiteral("Stunde"));
+    m_panel[1]->setText(QStringLiteral("Tallero"));
+    const HourValue h1 = hourValue(s1);
+    const HourValue h2 = hourValue(s2);
+    const QString hourError = h1.error.isEmpty() ? h2.error : h1.error;
+    if (!hourError.isEmpty()) {
+        m_panel[2]->setText(QStringLiteral("Fehler: ") + hourError);
+        logIfEnabled(QStringLiteral("statistik.OK_btn_Click(1)") + hourError);
+        return;
+    }
+    if (chartMode()) {
+        chartEvaluation(1, [this, datum, h1, h2] { return m_auswertung->dayChart(datum, h1.hour, h2.hour); });
+    } else if (tableMode()) {
+        const QString error = ResultGrid::formatFlex(
+            *m_flex, ResultGrid::SingleDay,
+            StatistikSettings::read(QStringLiteral("Druckparameter"), QStringLiteral("param1"), QString()));
+        if (!error.isEmpty()) {
+            m_panel[2]->setText(QStringLiteral("Fehler: ") + error);
+            logIfEnabled(QStringLiteral("statistik.formatFlex(1,2)") + error);
+        }
+        tableEvaluation([this, datum, h1, h2] { return m_auswertung->dayTable(datum, h1.hour, h2.hour); });
+    }
+}
+
+void EvaluationWindow::showFailure(const Failure& failure, const QString& logPrefix, bool withNumber)
+{
+    if (failure.dateRejected) {
+        m_panel[2]->setText(QStringLiteral("Fehler: ") + failure.description);
+        return;
+    }
+    QString text = QStringLiteral("Fehler: ") + failure.description;
+    if (withNumber && !failure.number.isEmpty())
+        text += QLatin1Char(' ') + failure.number;
+    m_panel[2]->setText(text);
+    logIfEnabled(logPrefix + failure.description);
+}
+
+void EvaluationWindow::showEmpty()
+{
+    m_tab->setCurrentIndex(1);
+    m_chart->hide();
+    m_flex->hide();
+    resetZaehler();
+    m_leer->show();
+}
+
+void EvaluationWindow::resetZaehler()
+{
+    m_totals = ZaehlerTotals();
+}
+
+void EvaluationWindow::tableEvaluation(const std::function<TableResult()>& query)
+{
+    const TableResult result = query();
+    if (result.failure) {
+        showFailure(*result.failure, QStringLiteral("statistik.FehlerKzT: "), false);
+        return;
+    }
+    if (result.rows.isEmpty()) {
+        showEmpty();
+        return;
+    }
+    m_progress->setMaximum(static_cast<int>(result.rows.size()));
+    m_progress->setValue(0);
+    m_progress->show();
+    m_flex->addRows(result.rows);
+    m_progress->setValue(m_progress->maximum());
+    m_panel[0]->setText(QString::number(m_flex->rows() - 1) + QStringLiteral(" Einträge gefunden."));
+    m_tab->setCurrentIndex(1);
+    m_flex->show();
+    m_chart->hide();
+    m_leer->hide();
+    m_progress->hide();
+}
+
+void EvaluationWindow::chartEvaluation(int kind, const std::function<ChartResult()>& query)
+{
+    m_progress->setValue(0);
+    m_progress->show();
+    const ChartResult result = query();
+    m_progress->hide();
+    if (result.failure) {
+        showFailure(*result.failure, QStringLiteral("FehlerKzG: "), true);
+        return;
+    }
+    if (kind == 0 && result.onlyDay) {
+        // Data on one day only: that day hour by hour.
+        m_s1->setText(QStringLiteral("0"));
+        m_s2->setText(QStringLiteral("23"));
+        m_datum->setText(shortDate(*result.onlyDay));
+        OK_btn_Click(1);
+        return;
+    }
+    if (result.matrix.rowCount() == 0) {
+        showEmpty();
+        return;
+    }
+    m_chartMatrix = result.matrix;
+    m_totals = computeTotals(m_chartMatrix);
+    m_panel[2]->setText(totalsText(m_totals));
+    m_chart->setMatrix(m_chartMatrix);
+    m_tab->setCurrentIndex(1);
+    m_chart->show();
+    m_flex->hide();
+    m_leer->hide();
+}
+
+void EvaluationWindow::SSTab_Click(int tab)
+{
+    m_flex->hide();
+    m_chart->hide();
+    m_leer->hide();
+    if (tab == 0) {
+        m_frame3->show();
+        m_mnuprint->setEnabled(false);
+    } else {
+        m_mnuprint->setEnabled(true);
+        m_frame3->hide();
+    }
+}
+
+void EvaluationWindow::chooseMode(QAction* mode)
+{
+    for (QAction* item : {m_mnugraph, m_mnutab, m_mnustat})
+        item->setChecked(item == mode);
+    if (m_lastKind != -1)
+        OK_btn_Click(m_lastKind);
+}
+
+void EvaluationWindow::chooseChartType(int code)
+{
+    m_chart->setChartType(code);
+    StatistikSettings::setChartType(code);
+}
+
+void EvaluationWindow::mnuprint_Click()
+{
+    if (m_tab->currentIndex() == 0 || !m_leer->isHidden()) {
+        m_panel[0]->setText(QStringLiteral("Druckvorgang angehalten: Nichts zum drucken !"));
+        return;
+    }
+    QPrinter printer(QPrinter::HighResolution);
+    PrinterChoice::setUp(printer, StatistikSettings::drucker());
+    if (chartMode())
+        printChart(printer);
+    else if (tableMode())
+        printTable(printer);
+    setWindowTitle(windowTitle() + QLatin1Char('-'));
+}
+
+void EvaluationWindow::printChart(QPrinter& printer)
+{
+    const QString text = PrintJob::chartPrintText(m_panel[1]->text(), GetLocalIP(), m_panel[0]->text(),
+                                                  m_chartMatrix.columnLabels, m_totals);
+    const QString error = PrintJob::PrintPictureToFitPage(printer, m_chart->picture(), text);
+    if (error.isEmpty())
+        return;
+    WriteLog(QStringLiteral("statistik.mnuprint ") + error + QStringLiteral(" 0"));
+    m_panel[0]->setText(error);
+}
+
+void EvaluationWindow::printTable(QPrinter& printer)
+{
+    const QString header = PrintJob::gridHeaderLine(m_panel[1]->text(), GetLocalIP(), m_panel[0]->text());
+    const QString error = PrintGrid(printer, *m_flex, PageMargins{10, 20, 10, 10}, header);
+    if (error.isEmpty())
+        return;
+    m_panel[0]->setText(QStringLiteral("Fehler: ") + error);
+    logIfEnabled(QStringLiteral("statistik.PrintGrid: ") + error);
+}
+
+void EvaluationWindow::openDateWindow(int target)
+{
+    if (!m_datumW) {
+        m_datumW = new DayPicker(this);
+        m_datumW->resize(320, 240);
+        connect(m_datumW, &DayPicker::dateChosen, this, [this](int chosenFor, const QString& text) {
+            QLineEdit* fields[] = {m_von, m_bis, m_datum};
+            fields[chosenFor]->setText(text);
+        });
+    }
+    m_datumW->move(frameGeometry().left() + FlexGrid::twipsToPixels(dateWindowOffsetTwips), frameGeometry().top());
+    m_datumW->show();
+    m_datumW->raise();
+    m_datumW->setTextbox(target);
+}
+
+void EvaluationWindow::openSettings()
+{
+    if (!m_einstellungen) {
+        m_einstellungen = new EvaluationSettingsDialog(this);
+        connect(m_einstellungen, &EvaluationSettingsDialog::pathStored, m_pfadKZ, &QLineEdit::setText);
+    }
+    m_einstellungen->open();
+}
+
+void EvaluationWindow::showAbout()
+{
+    MessageBox::show(this, caption,
+                     QStringLiteral("Quenvaro Auswertung für Tallero, Version ") +
+                         QString::number(STATISTIK_VERSION_MAJOR) + QLatin1Char('.') +
+                         QString::number(STATISTIK_VERSION_MINOR) +
+                         QStringLiteral("\r\rKundenzählung und Auswertung vom Tallero-Team\rwww.tallero.example"));
+}
+
+void EvaluationWindow::setDefaultButton(int index)
+{
+    m_defaultButton = index;
+    m_ok[index]->setDefault(true);
+    m_ok[1 - index]->setDefault(false);
+}
+
+bool EvaluationWindow::eventFilter(QObject* watched, QEvent* event)
+{
+    const bool periodField = watched == m_von || watched == m_bis;
+    if (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::FocusIn)
+        setDefaultButton(periodField ? 0 : 1);
+    if (event->type() == QEvent::MouseButtonDblClick) {
+        if (watched == m_von)
+            openDateWindow(DayPicker::Von);
+        else if (watched == m_bis)
+            openDateWindow(DayPicker::Bis);
+        else if (watched == m_datum)
+            openDateWindow(DayPicker::Datum);
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void EvaluationWindow::closeEvent(QCloseEvent* event)
+{
+    StatistikSettings::write(QStringLiteral("Druckparameter"), QStringLiteral("param0"), QString());
+    if (m_flex->cols() > 0)
+        StatistikSettings::write(QStringLiteral("Druckparameter"), QStringLiteral("param1"),
+                                 ResultGrid::widthsText(*m_flex));
+    if (m_datumW)
+        m_datumW->close();
+    if (m_einstellungen)
+        m_einstellungen->close();
+    event->accept();
+}

@@ -1,0 +1,103 @@
+#pragma once
+
+#include "core/evaluation/EvaluationQueries.h"
+
+#include <QMainWindow>
+#include <functional>
+#include <memory>
+
+class DayPicker;
+class EvaluationSettingsDialog;
+class EvaluationChart;
+class FlexGrid;
+class QAction;
+class QActionGroup;
+class QFrame;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QProgressBar;
+class QPushButton;
+class QTabWidget;
+
+// The evaluation program's main window "Quenvaro": query fields on the first tab, the result as
+// a table or a chart on the second, totals in the status bar, printing of either.
+class EvaluationWindow : public QMainWindow {
+    Q_OBJECT
+
+public:
+    explicit EvaluationWindow(QWidget* parent = nullptr);
+    ~EvaluationWindow() override;
+
+    // -1 none yet, 0 period, 1 single day.
+    int lastKind() const { return m_lastKind; }
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void buildControls();
+    void buildMenus();
+    void buildChartTypeMenu();
+    void GetValues();
+    void openDatabaseFile();
+
+    void OK_btn_Click(int index);
+    void runPeriod();
+    void runSingleDay();
+    void tableEvaluation(const std::function<TableResult()>& query);
+    void chartEvaluation(int kind, const std::function<ChartResult()>& query);
+    void showFailure(const Failure& failure, const QString& logPrefix, bool withNumber);
+    void showEmpty();
+    void resetZaehler();
+    void SSTab_Click(int tab);
+    void chooseMode(QAction* mode);
+    void chooseChartType(int code);
+    void mnuprint_Click();
+    void printChart(class QPrinter& printer);
+    void printTable(class QPrinter& printer);
+    void openDateWindow(int target);
+    void openSettings();
+    void showAbout();
+    void setDefaultButton(int index);
+    void logIfEnabled(const QString& message) const;
+    bool chartMode() const;
+    bool tableMode() const;
+
+    QTabWidget* m_tab = nullptr;
+    QFrame* m_frame3 = nullptr;
+    QLineEdit* m_von = nullptr;
+    QLineEdit* m_bis = nullptr;
+    QLineEdit* m_datum = nullptr;
+    QLineEdit* m_s1 = nullptr;
+    QLineEdit* m_s2 = nullptr;
+    QPushButton* m_ok[2] = {nullptr, nullptr};
+    QComboBox* m_statistikTyp = nullptr;
+    QLineEdit* m_pfadKZ = nullptr;
+    FlexGrid* m_flex = nullptr;
+    EvaluationChart* m_chart = nullptr;
+    QLabel* m_leer = nullptr;
+    QLabel* m_panel[3] = {nullptr, nullptr, nullptr};
+    QProgressBar* m_progress = nullptr;
+
+    QAction* m_mnuprint = nullptr;
+    QAction* m_mnuAutoDruck = nullptr;
+    QAction* m_mnugraph = nullptr;
+    QAction* m_mnutab = nullptr;
+    QAction* m_mnustat = nullptr;
+    QMenu* m_mnucharttype = nullptr;
+    QActionGroup* m_chartTypes = nullptr;
+
+    DayPicker* m_datumW = nullptr;
+    EvaluationSettingsDialog* m_einstellungen = nullptr;
+
+    QString m_connection;
+    std::unique_ptr<EvaluationQueries> m_auswertung;
+    int m_lastKind = -1;
+    int m_logging = 1;
+    int m_defaultButton = 0;
+    ChartMatrix m_chartMatrix;
+    ZaehlerTotals m_totals;
+};

@@ -1,0 +1,48 @@
+#pragma once
+
+#include <QWidget>
+#include <memory>
+#include <optional>
+
+class OwnConnection;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QPushButton;
+
+// "Datensätze kopieren": copies the rows of given days of tallero.mdb onto other days. The user
+// builds a list of source days and a list of target days of equal length. Uses a database
+// connection of its own.
+class CopyDaysWindow : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit CopyDaysWindow(QWidget* parent = nullptr);
+    ~CopyDaysWindow() override;
+
+    // The add actions of the source side and of the target side.
+    void Command1_Click();
+    void Command2_Click();
+
+private:
+    struct Seite {
+        QLineEdit* datumText;
+        QListWidget* datumListe;
+        QPushButton* add;
+        QLabel* status;
+        std::optional<int> index; // the entry clicked last
+        bool (*datumTest)(const QString&);
+    };
+
+    Seite createSide(const QString& prefix, const QString& addName, const QString& statusName,
+                     bool (*datumTest)(const QString&));
+    void wireSide(Seite& seite, qint16 feldNr, void (CopyDaysWindow::*add)());
+    void addEntry(Seite& seite);
+    void Command3_Click();
+
+    std::unique_ptr<OwnConnection> m_connection;
+    Seite m_von;
+    Seite m_nach;
+    QLabel* m_label1;
+    QPushButton* m_command3;
+};

@@ -1,0 +1,189 @@
+#include "station/FloorDialog.h"
+
+#include "core/counting/FloorTotals.h"
+#include "core/settings/IniFile.h"
+#include "core/settings/StationSettings.h"
+#include "ui/MessageBox.h"
+#include "ui/Named.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGridLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <cmath>
+
+namespace {
+
+const QString captionOk = QStringLiteral("OK");
+const QString captionSaveFloor = QStringLiteral("Etage speichern");
+
+bool listContains(const QListWidget* list, const QString& text)
+{
+    return !list->findItems(text, Qt::MatchExactly | Qt::MatchCaseSensitive).isEmpty();
+}
+
+// The leading number of a text, rounded; 0 when it leads with none.
+int leadingNumber(const QString& text)
+{
+    const QString trimmed = text.trimmed();
+    int end = 0;
+    while (end < trimmed.size() && (trimmed[end].isDigit() || trimmed[end] == QLatin1Char('.') ||
+                                    (end == 0 && trimmed[end] == QLatin1Char('-'))))
+        ++end;
+    return int(std::lround(trimmed.left(end).toDouble()));
+}
+
+void writeFloorKey(const QString& key, const QString& value)
+{
+    WriteINI(settingsFile(), QStringLiteral("EtagenZaehlung"), key, value);
+}
+
+} // namespace
+
+FloorDialog::FloorDialog(QWidget* parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("formEtage"));
+    setWindowTitle(QStringLiteral("Zählung auf Etagenebene"));
+    createControls();
+    loadEtagenOptionen();
+    floorCountChanged();
+    if (m_listEtage->count() > 0)
+        m_listEtage->setCurrentIndex(0);
+    fillVorhanden();
+}
+
+void FloorDialog::createControls()
+{
+    m_listEtage = new QComboBox(this);
+    m_listZaehlerEtage = new QListWidget(this);
+    m_listZaehlerVorhanden = new QListWidget(this);
+    m_label3 = new QLabel(QStringLiteral("Zähler für Etage"), this);
+    m_cmdAdd = new QPushButton(QStringLiteral(">>"), this);
+    m_cmdDel = new QPushButton(QStringLiteral("<<"), this);
+    m_txtEtagenAnzahl = new QLineEdit(QStringLiteral("0"), this);
+    m_chkEtagenzaehlung = new QCheckBox(QStringLiteral("Zählung auf Etagenebene aktivieren"), this);
+    m_cmdSave = new QPushButton(captionOk, this);
+    m_command1 = new QPushButton(QStringLiteral("Abbrechen"), this);
+
+    auto* grid = new QGridLayout(this);
+    grid->addWidget(new QLabel(QStringLiteral("Anzahl der Etagen"), this), 0, 0);
+    grid->addWidget(named(m_txtEtagenAnzahl, QStringLiteral("txtEtagenAnzahl")), 0, 1);
+    grid->addWidget(named(m_chkEtagenzaehlung, QStringLiteral("chkEtagenzaehlung")), 1, 0, 1, 3);
+    grid->addWidget(new QLabel(QStringLiteral("Zuweisungen für Etage festlegen"), this), 2, 0);
+    grid->addWidget(named(m_listEtage, QStringLiteral("listEtage")), 2, 1);
+    grid->addWidget(named(m_label3, QStringLiteral("Label3")), 3, 0);
+    grid->addWidget(new QLabel(QStringLiteral("Vorhandene Zähler"), this), 3, 2);
+    grid->addWidget(named(m_listZaehlerEtage, QStringLiteral("listZaehlerEtage")), 4, 0, 2, 1);
+    grid->addWidget(named(m_cmdDel, QStringLiteral("cmdDel")), 4, 1);
+    grid->addWidget(named(m_cmdAdd, QStringLiteral("cmdAdd")), 5, 1);
+    grid->addWidget(named(m_listZaehlerVorhanden, QStringLiteral("listZaehlerVorhanden")), 4, 2, 2, 1);
+    grid->addWidget(named(m_cmdSave, QStringLiteral("cmdSave")), 6, 1);
+    grid->addWidget(named(m_command1, QStringLiteral("Command1")), 6, 2);
+
+    connect(m_txtEtagenAnzahl, &QLineEdit::textChanged, this, &FloorDialog::floorCountChanged);
+    connect(m_listEtage, &QComboBox::currentIndexChanged, this, &FloorDialog::floorSelected);
+    connect(m_cmdAdd, &QPushButton::clicked, this, [this] { move(m_listZaehlerVorhanden, m_listZaehlerEtage); });
+    connect(m_cmdDel, &QPushButton::clicked, this, [this] { move(m_listZaehlerEtage, m_listZaehlerVorhanden); });
+    connect(m_cmdSave, &QPushButton::clicked, this, &FloorDialog::cmdSaveClick);
+    connect(m_command1, &QPushButton::clicked, this, &QWidget::close);
+}
+
+void FloorDialog::loadEtagenOptionen()
+{
+    const ModVars& vars = modVars();
+    m_chkEtagenzaehlung->setChecked(vars.EtagenZaehlungAktiv);
+    m_txtEtagenAnzahl->setText(QString::number(vars.anzahlEtagen));
+}
+
+bool FloorDialog::saveEtagenOptionen()
+{
+    const auto floors = toInt16(m_txtEtagenAnzahl->text());
+    if (!floors || *floors < 0 || *floors > maxFloors) {
+        MessageBox::information(
+            this, QStringLiteral("Bitte als Anzahl der Etagen eine Zahl von 0 bis %1 eingeben.").arg(maxFloors));
+        return false;
+    }
+    ModVars& vars = modVars();
+    vars.EtagenZaehlungAktiv = m_chkEtagenzaehlung->isChecked();
+    vars.anzahlEtagen = *floors;
+    writeFloorKey(QStringLiteral("aktiviert"), vars.EtagenZaehlungAktiv ? QStringLiteral("1") : QStringLiteral("0"));
+    writeFloorKey(QStringLiteral("anzahlEtagen"), QString::number(vars.anzahlEtagen));
+    return true;
+}
+
+void FloorDialog::floorCountChanged()
+{
+    const QSignalBlocker blocker(m_listEtage);
+    m_listEtage->clear();
+    const int floors = std::min(leadingNumber(m_txtEtagenAnzahl->text()), maxFloors);
+    for (int i = 1; i <= floors; ++i)
+        m_listEtage->addItem(QStringLiteral("Etage %1").arg(i));
+    m_listEtage->setCurrentIndex(-1);
+}
+
+void FloorDialog::floorSelected(int index)
+{
+    if (index < 0)
+        return;
+    m_label3->setText(QStringLiteral("Zähler für Etage %1").arg(index + 1));
+    fillEtage(index + 1);
+    fillVorhanden();
+}
+
+void FloorDialog::fillEtage(int floor)
+{
+    m_listZaehlerEtage->clear();
+    for (const QString& address : modVars().etagenZaehler[floor]) {
+        if (!address.isEmpty())
+            m_listZaehlerEtage->addItem(address);
+    }
+}
+
+void FloorDialog::fillVorhanden()
+{
+    m_listZaehlerVorhanden->clear();
+    const ModVars& vars = modVars();
+    for (int i = 0; i < vars.Anzahl; ++i) {
+        if (!listContains(m_listZaehlerEtage, vars.Adresse[i]))
+            m_listZaehlerVorhanden->addItem(vars.Adresse[i]);
+    }
+}
+
+void FloorDialog::saveEtage(int floor)
+{
+    auto& slots = modVars().etagenZaehler[floor];
+    for (int k = 0; k < floorTableSize; ++k) {
+        slots[k] = k < m_listZaehlerEtage->count() ? m_listZaehlerEtage->item(k)->text() : QString();
+        writeFloorKey(QStringLiteral("etagenZaehler%1%2").arg(floor).arg(k), slots[k]);
+    }
+}
+
+void FloorDialog::move(QListWidget* from, QListWidget* to)
+{
+    const bool ontoFloor = to == m_listZaehlerEtage;
+    QListWidgetItem* selected = from->currentItem();
+    // A floor has eleven slots.
+    const bool floorFull = ontoFloor && to->count() >= floorTableSize;
+    if (selected && selected->isSelected() && !floorFull && !listContains(to, selected->text())) {
+        to->addItem(selected->text());
+        delete from->takeItem(from->row(selected));
+        m_cmdSave->setText(captionSaveFloor);
+    }
+    if (from->count() > 0)
+        from->setCurrentRow(0);
+}
+
+void FloorDialog::cmdSaveClick()
+{
+    if (!saveEtagenOptionen())
+        return;
+    if (m_cmdSave->text() != captionOk) {
+        saveEtage(m_listEtage->currentIndex() + 1);
+        m_cmdSave->setText(captionOk);
+        return;
+    }
+    close();
+}

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QWidget>
+
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QPushButton;
+
+// "Zählung auf Etagenebene": number of floors, floor counting on or off, and which terminals
+// stand on which floor.
+class FloorDialog : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit FloorDialog(QWidget* parent = nullptr);
+
+private:
+    void createControls();
+    void loadEtagenOptionen();
+    bool saveEtagenOptionen();
+    void floorCountChanged();
+    void floorSelected(int index);
+    void fillEtage(int floor);
+    void fillVorhanden();
+    void saveEtage(int floor);
+    void move(QListWidget* from, QListWidget* to);
+    void cmdSaveClick();
+
+    QComboBox* m_listEtage;
+    QListWidget* m_listZaehlerEtage;
+    QListWidget* m_listZaehlerVorhanden;
+    QLabel* m_label3;
+    QPushButton* m_cmdAdd;
+    QPushButton* m_cmdDel;
+    QLineEdit* m_txtEtagenAnzahl;
+    QCheckBox* m_chkEtagenzaehlung;
+    QPushButton* m_cmdSave;
+    QPushButton* m_command1;
+};

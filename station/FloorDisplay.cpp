@@ -1,0 +1,57 @@
+#include "station/FloorDisplay.h"
+
+#include "ui/Twips.h"
+
+#include <QLabel>
+#include <QLineEdit>
+
+namespace {
+
+const std::array<QColor, FloorDisplay::rows> rowColours = {QColor(0xC0, 0xFF, 0xC0), QColor(0xC0, 0xFF, 0xFF),
+                                                           QColor(0xC0, 0xC0, 0xFF), QColor(0xFF, 0xC0, 0xFF),
+                                                           QColor(0xFF, 0xFF, 0xC0), QColor(0xFF, 0xC0, 0xC0)};
+
+void colour(QWidget* widget, QPalette::ColorRole role, const QColor& background)
+{
+    widget->setAutoFillBackground(true);
+    QPalette palette = widget->palette();
+    palette.setColor(role, background);
+    widget->setPalette(palette);
+    QFont font = widget->font();
+    font.setBold(true);
+    widget->setFont(font);
+}
+
+} // namespace
+
+FloorDisplay::FloorDisplay(int floorCount, QWidget* parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("formZaehlerDisplay"));
+    setWindowTitle(QStringLiteral("Etagenzähler"));
+    for (int i = 0; i < rows; ++i) {
+        const int top = 120 + 240 * i;
+        auto* label = new QLabel(QStringLiteral("Etage %1").arg(i + 1), this);
+        label->setObjectName(QStringLiteral("lblEtage_%1").arg(i));
+        label->setGeometry(twipsToPixels(240), twipsToPixels(top), twipsToPixels(1335), twipsToPixels(285));
+        colour(label, QPalette::Window, rowColours[i]);
+        auto* value = new QLineEdit(this);
+        value->setObjectName(QStringLiteral("txtEtage_%1").arg(i));
+        value->setReadOnly(true);
+        value->setFrame(false);
+        value->setGeometry(twipsToPixels(1560), twipsToPixels(top), twipsToPixels(1095), twipsToPixels(285));
+        colour(value, QPalette::Base, rowColours[i]);
+        label->setVisible(i < floorCount);
+        value->setVisible(i < floorCount);
+        m_lblEtage[i] = label;
+        m_txtEtage[i] = value;
+    }
+    setFixedSize(twipsToPixels(2865), twipsToPixels(1830));
+}
+
+void FloorDisplay::showTotals(const std::vector<qint64>& totals)
+{
+    for (int i = 0; i < rows; ++i) {
+        if (i < int(totals.size()))
+            m_txtEtage[i]->setText(QString::number(totals[i]));
+    }
+}

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QWidget>
+#include <array>
+#include <vector>
+
+class QLabel;
+class QLineEdit;
+
+// "Etagenzähler": one coloured row per floor with the number of people on it.
+class FloorDisplay : public QWidget {
+    Q_OBJECT
+
+public:
+    static constexpr int rows = 6;
+
+    // Shows the rows of the first floorCount floors; the rest stay hidden for this window's life.
+    explicit FloorDisplay(int floorCount, QWidget* parent = nullptr);
+
+    void showTotals(const std::vector<qint64>& totals);
+
+private:
+    std::array<QLabel*, rows> m_lblEtage{};
+    std::array<QLineEdit*, rows> m_txtEtage{};
+};

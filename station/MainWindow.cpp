@@ -1,0 +1,366 @@
+#include "station/MainWindow.h"
+
+#include "core/counting/FloorTotals.h"
+#include "core/settings/IniFile.h"
+#include "core/settings/StationSettings.h"
+#include "core/storage/Database.h"
+#include "core/support/Logs.h"
+#include "core/support/ProgramDir.h"
+#include "core/support/TextChecks.h"
+#include "station/CopyDaysWindow.h"
+#include "station/CountingPeriodDialog.h"
+#include "station/DeleteDialog.h"
+#include "station/FloorDialog.h"
+#include "station/FloorDisplay.h"
+#include "station/MergeWindow.h"
+#include "station/OfflineWindow.h"
+#include "station/OptionsDialog.h"
+#include "station/PasswordPrompt.h"
+#include "station/SabotageLogWindow.h"
+#include "station/SabotageOptionsDialog.h"
+#include "station/StatisticsWindow.h"
+#include "station/StatusWindow.h"
+#include "station/SynchronizeWindow.h"
+#include "station/TerminalSettingsDialog.h"
+#include "station/TerminalWindow.h"
+#include "ui/MessageBox.h"
+#include "ui/Twips.h"
+
+#include <QCloseEvent>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenuBar>
+#include <QProcess>
+
+namespace {
+
+const QString programTitle = QStringLiteral("Tallero Terminal-Steuerung");
+constexpr int deviceTopTwips = 20;
+// Below the terminal windows where they are taller than this.
+constexpr int floorDisplayTopTwips = 3600;
+
+QSqlDatabase conn()
+{
+    return QSqlDatabase::database(stationConnectionName, false);
+}
+
+} // namespace
+
+MainWindow::MainWindow(QWidget* parent)
+    : QMainWindow(parent), m_mdi(new QMdiArea(this)), m_synchronizeWindow(new SynchronizeWindow(this))
+{
+    connect(m_synchronizeWindow, &SynchronizeWindow::finished, this, &MainWindow::resumePolling);
+    setObjectName(QStringLiteral("formMain"));
+    setWindowTitle(programTitle +
+                   QStringLiteral(" Version %1.%2").arg(PROJECT_VERSION_MAJOR).arg(PROJECT_VERSION_MINOR));
+    MessageBox::setProgramTitle(programTitle);
+    m_mdi->setObjectName(QStringLiteral("mdiArea"));
+    setCentralWidget(m_mdi);
+    createMenus();
+    resize(1100, 720);
+}
+
+void MainWindow::createMenus()
+{
+    const auto menu = [](QMenu* parent, const char* name, const QString& caption) {
+        QMenu* sub = parent->addMenu(caption);
+        sub->setObjectName(QLatin1String(name));
+        sub->menuAction()->setObjectName(QLatin1String(name));
+        return sub;
+    };
+    const auto entry = [this](QMenu* parent, const char* name, const QString& caption, auto handler) {
+        QAction* action = parent->addAction(caption);
+        action->setObjectName(QLatin1String(name));
+        if constexpr (!std::is_same_v<decltype(handler), std::nullptr_t>)
+            connect(action, &QAction::triggered, this, handler);
+        return action;
+    };
+    const auto separator = [](QMenu* parent, const char* name) {
+        parent->addSeparator()->setObjectName(QLatin1String(name));
+    };
+
+    QMenu* einstellungen = menuBar()->addMenu(QStringLiteral("&Einstellungen"));
+    einstellungen->setObjectName(QStringLiteral("mnueinstellungen"));
+    QMenu* optionen = menu(einstellungen, "mnuopt", QStringLiteral("Optionen"));
+    entry(optionen, "mnuoptionen", QStringLiteral("&Allgemeine Optionen"), &MainWindow::showOptions);
+    entry(optionen, "mnuetage", QStringLiteral("&Etagenzählung Optionen"), [this] {
+        showTool(m_floorDialog, [] { return new FloorDialog; });
+        m_floorDialog->move(0, 0);
+    });
+    entry(optionen, "mnuReset", QStringLiteral("&Zählperiode festlegen"),
+          [this] { showTool(m_countingPeriodDialog, [] { return new CountingPeriodDialog; }); });
+    QMenu* statistik = menu(einstellungen, "mnustat", QStringLiteral("Statistik"));
+    entry(statistik, "mnuein", QStringLiteral("Statistik &einsehen"), &MainWindow::startStatistik);
+    entry(statistik, "mnuclear", QStringLiteral("Statistik &löschen"), &MainWindow::showDelete);
+    separator(statistik, "mnutrenn2");
+    entry(statistik, "mnuDbKopieren", QStringLiteral("&Datensätze kopieren"),
+          [this] { showTool(m_copyDaysWindow, [] { return new CopyDaysWindow; }); });
+    entry(statistik, "mnumerge", QStringLiteral("&Statistik Datenbanken zusammenfügen"),
+          [this] { showTool(m_mergeWindow, [] { return new MergeWindow; }); });
+    separator(einstellungen, "mnutrenn1");
+    QMenu* sabotage = menu(einstellungen, "mnusab", QStringLiteral("Sabotage Funktionen"));
+    entry(sabotage, "mnusab2", QStringLiteral("Sabotage Optionen"),
+          [this] { showTool(m_sabotageOptionsDialog, [] { return new SabotageOptionsDialog; }); });
+    entry(sabotage, "mnusabtab", QStringLiteral("Sabotage Tabelle anzeigen"),
+          [this] { showTool(m_sabotageLogWindow, [] { return new SabotageLogWindow; }); });
+
+    QMenu* tools = menuBar()->addMenu(QStringLiteral("&Tools"));
+    tools->setObjectName(QStringLiteral("mnutools"));
+    entry(tools, "mnuconv", QStringLiteral("&Datenbank nach txt konvertieren "), [this] {
+        disconnectAll();
+        showTool(m_passwordPrompt, [] { return new PasswordPrompt(PasswordPrompt::Zweck::Export); });
+    });
+    entry(tools, "mnubsp", QStringLiteral("&Beispiel Eintrag in DB vornehmen (TEST)"), &MainWindow::testEntry);
+    entry(tools, "mnustatus", QStringLiteral("&Statusfenster"),
+          [this] { showTool(m_statusWindow, [this] { return new StatusWindow(this); }); });
+    separator(tools, "mnutrenn5");
+    QMenu* offline = menu(tools, "mnuoff", QStringLiteral("Offline Funktionen"));
+    entry(offline, "mnusynch", QStringLiteral("Synchronisations- Uhrzeit festlegen"), [this] {
+        disconnectAll();
+        showOptions();
+    });
+    QMenu* abgleich = menu(offline, "mnuabglich", QStringLiteral("Datenbanken synchronisieren (offline <-> intern)"));
+    entry(abgleich, "mnuk1", QStringLiteral("Tallero Nr. 1"), nullptr);
+    entry(abgleich, "mnuk2", QStringLiteral("Tallero Nr. 2"), nullptr);
+    entry(offline, "mnuoffline", QStringLiteral("Offline Datenbank verwalten"), [this] {
+        // Editing a log while it is being booked could bring its lines back for a second booking.
+        if (m_synchronizeWindow->isRunning()) {
+            MessageBox::information(this, QStringLiteral("Die Synchronisation mit einem Terminal läuft gerade. "
+                                                         "Bitte versuchen Sie es gleich noch einmal."));
+            return;
+        }
+        disconnectAll();
+        showTool(m_offlineWindow, [] { return new OfflineWindow; });
+    });
+
+    QAction* info = menuBar()->addAction(QStringLiteral("&?"));
+    info->setObjectName(QStringLiteral("mnuinfo"));
+    connect(info, &QAction::triggered, this, &MainWindow::aboutBox);
+}
+
+void MainWindow::showTool(QPointer<QWidget>& window, const std::function<QWidget*()>& create)
+{
+    if (!window) {
+        window = create();
+        // Owned by the main window, so they close with it.
+        window->setParent(this, window->windowFlags() | Qt::Window);
+        window->setAttribute(Qt::WA_DeleteOnClose);
+    }
+    window->show();
+    window->raise();
+    window->activateWindow();
+}
+
+MainWindow::~MainWindow()
+{
+    delDevices();
+    if (m_databaseOpen)
+        closeDatabase(stationConnectionName);
+}
+
+bool MainWindow::startUp()
+{
+    ModVars& vars = modVars();
+    LoadSettings(vars, settingsFile());
+    OpenedDatabase opened = openDatabase(databaseFile(), stationConnectionName, OpenMode::ReadWrite);
+    if (!opened.ok()) {
+        MessageBox::show(this, programTitle, opened.error + QStringLiteral("\rDas Programm wird beendet."),
+                         QMessageBox::Ok, QMessageBox::Critical);
+        closeDatabase(stationConnectionName);
+        return false;
+    }
+    m_databaseOpen = true;
+    if (opened.createdNew)
+        writeErrorLog(QStringLiteral("Datenbank ") + databaseFile() +
+                      QStringLiteral(" fehlte und wurde leer angelegt."));
+    upgradeStatistikTable(opened.db);
+    reportBoundedSettings();
+    initializeDevices();
+    if (vars.sabotageAktiv) {
+        createNewSabotageTable(opened.db);
+        insertProgramEvent(opened.db, Grund::programmstart, QStringLiteral(" Private Sub Form_Load "));
+    }
+    return true;
+}
+
+void MainWindow::reportBoundedSettings()
+{
+    const ModVars& vars = modVars();
+    if (vars.anzahlKonfiguriert > maxTerminals) {
+        MessageBox::information(this, QStringLiteral("In den Einstellungen sind %1 Terminals eingetragen; "
+                                                     "es werden nur die ersten %2 verwendet.")
+                                          .arg(vars.anzahlKonfiguriert)
+                                          .arg(maxTerminals));
+    }
+}
+
+void MainWindow::initializeDevices()
+{
+    for (int i = 0; i < modVars().Anzahl; ++i)
+        initDevice(i);
+    if (modVars().EtagenZaehlungAktiv)
+        showFloorDisplay();
+    displayEtagenStatistik();
+}
+
+void MainWindow::showOptions()
+{
+    showTool(m_optionsDialog, [this] { return new OptionsDialog(*this); });
+}
+
+void MainWindow::showTerminalSettings(int terminalIndex)
+{
+    showTool(m_terminalSettingsDialog, [this] {
+        auto* dialog = new TerminalSettingsDialog;
+        connect(dialog, &TerminalSettingsDialog::cancelled, this, &MainWindow::connectToDevice);
+        return dialog;
+    });
+    static_cast<TerminalSettingsDialog*>(m_terminalSettingsDialog.data())->initializeForm(terminalIndex);
+    m_terminalSettingsDialog->move(0, 0);
+}
+
+void MainWindow::resumePolling(const QString& address)
+{
+    for (int i = 0; i < maxTerminals; ++i) {
+        if (m_devices[i] && modVars().Adresse[i] == address)
+            m_devices[i]->resumePolling();
+    }
+}
+
+void MainWindow::showFloorDisplay()
+{
+    if (!m_floorDisplay) {
+        m_floorDisplay = new FloorDisplay(modVars().anzahlEtagen);
+        m_mdi->addSubWindow(m_floorDisplay, Qt::SubWindow | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                                                Qt::WindowMinimizeButtonHint);
+    }
+    QWidget* frame = m_floorDisplay->parentWidget();
+    frame->adjustSize();
+    frame->move(0, std::max(twipsToPixels(floorDisplayTopTwips), lowestTerminalBottom()));
+    frame->show();
+}
+
+int MainWindow::lowestTerminalBottom() const
+{
+    int bottom = 0;
+    for (const TerminalWindow* device : m_devices) {
+        if (device)
+            bottom = std::max(bottom, device->parentWidget()->geometry().bottom() + 1);
+    }
+    return bottom;
+}
+
+void MainWindow::displayEtagenStatistik()
+{
+    if (!m_floorDisplay)
+        return;
+    m_floorDisplay->showTotals(floorTotals(modVars(), [this](int terminal, int input) {
+        return m_devices[terminal] ? m_devices[terminal]->getAnzahl(input) : 0;
+    }));
+}
+
+void MainWindow::startStatistik()
+{
+    const QString program = programExecutable(QStringLiteral("statistik"));
+    if (FileExists(program)) {
+        QProcess::startDetached(program, {}, programDir());
+        return;
+    }
+    disconnectAll();
+    showTool(m_statisticsWindow, [] { return new StatisticsWindow; });
+}
+
+void MainWindow::showDelete()
+{
+    disconnectAll();
+    showTool(m_deleteDialog, [this] {
+        auto* dialog = new DeleteDialog;
+        connect(dialog, &DeleteDialog::connectAllRequested, this, &MainWindow::connectAll);
+        // After deleting a range of days the station ends; it records its end like any other.
+        connect(dialog, &DeleteDialog::programEndRequested, this, &QWidget::close, Qt::QueuedConnection);
+        return dialog;
+    });
+}
+
+void MainWindow::testEntry()
+{
+    TerminalWindow* second = m_devices[1];
+    if (!second)
+        return;
+    second->blinken(0, 1);
+    second->SaveStat(modVars().eingangName[1][0]);
+    second->showStatusText(1, 0);
+}
+
+void MainWindow::aboutBox()
+{
+    MessageBox::information(
+        this,
+        QStringLiteral("Tallero Programmversion: %1.%2\r\r").arg(PROJECT_VERSION_MAJOR).arg(PROJECT_VERSION_MINOR) +
+            QStringLiteral("Tallero Kundenzählung – Entwicklung und Vertrieb: Tallero-Team\r"
+                           "https://tallero.example"));
+}
+
+void MainWindow::initDevice(int i)
+{
+    auto* device = new TerminalWindow;
+    m_devices[i] = device;
+    QMdiSubWindow* window = m_mdi->addSubWindow(device, Qt::SubWindow | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                                                            Qt::WindowMinimizeButtonHint);
+    window->setObjectName(QStringLiteral("Tallero_%1").arg(i + 1));
+    window->setAttribute(Qt::WA_DeleteOnClose);
+    connect(device, &TerminalWindow::dayTotalsChanged, this, &MainWindow::displayEtagenStatistik);
+    connect(device, &TerminalWindow::optionsRequested, this, &MainWindow::showTerminalSettings);
+    connect(device, &TerminalWindow::synchronizationRequested, m_synchronizeWindow, &SynchronizeWindow::connect_ip);
+    window->setWindowTitle(QStringLiteral("Tallero %1").arg(i + 1));
+    device->initializeTerminal(i);
+    window->adjustSize();
+    window->move(i * window->width() + twipsToPixels(20), twipsToPixels(deviceTopTwips));
+    window->show();
+}
+
+void MainWindow::delDevice(int i)
+{
+    if (!m_devices[i])
+        return;
+    QWidget* window = m_devices[i]->parentWidget();
+    m_devices[i] = nullptr;
+    delete window;
+}
+
+void MainWindow::delDevices()
+{
+    for (int i = 0; i < maxTerminals; ++i)
+        delDevice(i);
+}
+
+void MainWindow::connectToDevice(int i)
+{
+    if (m_devices[i])
+        m_devices[i]->initializeTerminal(i);
+}
+
+void MainWindow::disconnectAll()
+{
+    for (TerminalWindow* device : m_devices) {
+        if (device)
+            device->DisconnectIP();
+    }
+}
+
+void MainWindow::connectAll()
+{
+    for (TerminalWindow* device : m_devices) {
+        if (device)
+            device->ConnectIP();
+    }
+}
+
+void MainWindow::closeEvent(QCloseEvent* event)
+{
+    if (m_databaseOpen && modVars().sabotageAktiv) {
+        QSqlDatabase db = conn();
+        insertProgramEvent(db, Grund::programmende, QStringLiteral(" Private Sub Form_Unload "));
+    }
+    event->accept();
+}

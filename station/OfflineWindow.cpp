@@ -1,0 +1,167 @@
+#include "station/OfflineWindow.h"
+
+#include "core/settings/IniFile.h"
+#include "core/settings/ModVars.h"
+#include "core/support/Clock.h"
+#include "core/support/DateValues.h"
+#include "core/support/ProgramDir.h"
+#include "core/support/TextChecks.h"
+#include "ui/MessageBox.h"
+#include "ui_OfflineWindow.h"
+
+#include <QFile>
+#include <QTimer>
+
+namespace {
+
+QTimer* stepTimer(QObject* parent, const QString& name)
+{
+    auto* timer = new QTimer(parent);
+    timer->setObjectName(name);
+    timer->setInterval(500);
+    timer->setSingleShot(true);
+    return timer;
+}
+
+QLabel* statusPanel(QWidget* parent, const QString& name)
+{
+    auto* panel = new QLabel(parent);
+    panel->setObjectName(name);
+    return panel;
+}
+
+} // namespace
+
+OfflineWindow::OfflineWindow(QWidget* parent)
+    : QWidget(parent), ui(std::make_unique<Ui::OfflineWindow>()), statusPanel1(nullptr), statusPanel2(nullptr),
+      Timer1(stepTimer(this, QStringLiteral("Timer1"))), Timer2(stepTimer(this, QStringLiteral("Timer2")))
+{
+    ui->setupUi(this);
+    statusPanel1 = statusPanel(ui->status, QStringLiteral("statusPanel1"));
+    statusPanel2 = statusPanel(ui->status, QStringLiteral("statusPanel2"));
+    ui->status->addWidget(statusPanel1, 1);
+    ui->status->addWidget(statusPanel2, 1);
+
+    openSession();
+    connect(Timer1, &QTimer::timeout, this, &OfflineWindow::Timer1_Timer);
+    connect(Timer2, &QTimer::timeout, this, &OfflineWindow::Timer2_Timer);
+    connect(ui->Command1, &QPushButton::clicked, this, &OfflineWindow::Command1_Click);
+    connect(ui->ipadresse, &QComboBox::currentTextChanged, this, [this](const QString& text) {
+        if (!text.isEmpty())
+            ui->Command1->setEnabled(true);
+    });
+
+    const QDate today = Clock::today();
+    ui->adatum->setText(shortDate(today.addDays(-30)));
+    ui->edatum->setText(shortDate(today));
+    const ModVars& vars = modVars();
+    for (int i = 0; i < vars.Anzahl && i < maxTerminals; ++i)
+        ui->ipadresse->addItem(vars.Adresse[i]);
+    ui->ipadresse->setCurrentIndex(ui->ipadresse->count() > 0 ? 0 : -1);
+    ui->Command1->setEnabled(!ui->ipadresse->currentText().isEmpty());
+}
+
+OfflineWindow::~OfflineWindow()
+{
+    m_session.reset();
+    ui->FTP_dir->clear();
+}
+
+void OfflineWindow::Command1_Click()
+{
+    if (m_running)
+        return;
+    const auto range = readDateRange(ui->adatum->text(), ui->edatum->text());
+    if (!range) {
+        MessageBox::information(this, QStringLiteral("Fehlerhaftes Datum !"));
+        return;
+    }
+    m_range = *range;
+    m_running = true;
+    ui->aListe->clear();
+    ui->eListe->clear();
+    // A session stays with its terminal: another terminal gets a session of its own, so its
+    // log is never edited with the first terminal's file.
+    const QString address = ui->ipadresse->currentText().trimmed();
+    if (!m_session->address().isEmpty() && m_session->address() != address)
+        openSession();
+    // Only a file downloaded by this run may be edited and put back.
+    QFile::remove(programFile(offlineLogName));
+    if (!m_session->connect_ip(address))
+        Timer1->start();
+}
+
+void OfflineWindow::openSession()
+{
+    m_session = std::make_unique<FtpSession>(loadFtpSettings(settingsFile()), &m_prompt);
+    connect(m_session.get(), &FtpSession::statusChanged, statusPanel1, &QLabel::setText);
+    connect(m_session.get(), &FtpSession::directoryChanged, ui->FTP_dir, &QPlainTextEdit::setPlainText);
+    connect(m_session.get(), &FtpSession::finished, this, &OfflineWindow::ftpFinished);
+}
+
+void OfflineWindow::ftpFinished(FtpOperation operation, bool ok)
+{
+    switch (operation) {
+    case FtpOperation::Connect:
+        if (ok)
+            m_session->ListDirectory();
+        Timer1->start();
+        break;
+    case FtpOperation::GetFile:
+        if (ok && FileExists(programFile(offlineLogName)))
+            showKeptLines();
+        else
+            endRun();
+        break;
+    case FtpOperation::PutFile:
+        if (ok)
+            m_session->ListDirectory();
+        endRun();
+        break;
+    case FtpOperation::DeleteFile:
+    case FtpOperation::ListDirectory:
+        break;
+    }
+}
+
+void OfflineWindow::Timer1_Timer()
+{
+    m_session->GetFile(offlineLogName);
+}
+
+void OfflineWindow::showKeptLines()
+{
+    const QString localCopy = programFile(offlineLogName);
+    const auto lines = readOfflineLog(localCopy);
+    if (!lines) {
+        endRun();
+        return;
+    }
+    ui->aListe->addItems(*lines);
+    const QStringList kept = linesOutsideRange(*lines, m_range);
+    ui->eListe->addItems(kept);
+    statusPanel2->setText(QString::number(kept.size()) + QStringLiteral("  Listeneinträge überarbeitet ..."));
+    if (!writeOfflineLog(localCopy, kept)) {
+        endRun();
+        return;
+    }
+    Timer2->start();
+}
+
+void OfflineWindow::Timer2_Timer()
+{
+    const int n = ui->eListe->count();
+    QString text = QStringLiteral("Soll die interne Datenbank wirklich mit ") + QString::number(n) +
+                   QStringLiteral(" Einträgen überschrieben werden ?");
+    if (n == 0)
+        text += QStringLiteral("\r\rAchtung in diesem Fall wird die Datenbank koplett gelöscht !");
+    const auto answer = MessageBox::show(this, QStringLiteral("Statistik überschreiben"), text,
+                                         QMessageBox::Yes | QMessageBox::No, QMessageBox::Question, QMessageBox::No);
+    if (answer != QMessageBox::Yes || !m_session->PutFile(offlineLogName))
+        endRun();
+}
+
+void OfflineWindow::endRun()
+{
+    m_running = false;
+}

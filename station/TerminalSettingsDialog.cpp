@@ -1,0 +1,184 @@
+#include "station/TerminalSettingsDialog.h"
+#include "ui/Named.h"
+
+#include "core/settings/IniFile.h"
+#include "core/settings/StationSettings.h"
+#include "ui/MessageBox.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace {
+
+QString indexedKey(const QString& key, int i)
+{
+    return key + QString::number(i);
+}
+
+QString inputKey(int k, int i)
+{
+    return QStringLiteral("Input") + QString::number(k) + QString::number(i);
+}
+
+} // namespace
+
+const QString TerminalSettingsDialog::warningText =
+    QStringLiteral("Warnung: Zwei oder mehrere Eingänge haben den gleichen Namen.\r"
+                   "Dies führt dazu, dass sie in der Anwendung nicht mehr zu unterscheiden sind.\r\r"
+                   "Wollen Sie trotzdem fortfahren?");
+
+bool hasDuplicateInputNames(const InputNames& names, int unitIndex)
+{
+    const int last = std::min(unitIndex, inputsPerTerminal - 1);
+    for (int a = 0; a <= last; ++a) {
+        for (int b = a + 1; b <= last; ++b) {
+            if (names[a] == names[b])
+                return true;
+        }
+    }
+    return false;
+}
+
+void saveTerminalEinstellungen(ModVars& vars, const QString& file, int i, const TerminalEinstellungen& values)
+{
+    const QString verbindung = QStringLiteral("Verbindung");
+    const QString namen = QStringLiteral("Namenszuweisungen");
+    WriteINI(file, verbindung, indexedKey(QStringLiteral("KUnabhaengig"), i),
+             values.kUnabhaengig ? QStringLiteral("1") : QStringLiteral("0"));
+    WriteINI(file, verbindung, indexedKey(QStringLiteral("AnzahlEinheiten"), i), values.einheiten);
+    vars.KUnabhaengig[i] = values.kUnabhaengig;
+    if (const auto units = toInt16(values.einheiten))
+        vars.AnzahlEinheiten[i] = *units;
+    WriteINI(file, namen, indexedKey(QStringLiteral("IPName"), i), values.name);
+    for (int k = 0; k < inputsPerTerminal; ++k)
+        WriteINI(file, namen, inputKey(k, i), values.eingangNamen[k]);
+    for (int k = 0; k < inputsPerTerminal; ++k)
+        vars.eingangName[i][k] = values.eingangNamen[k];
+}
+
+TerminalSettingsDialog::TerminalSettingsDialog(QWidget* parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("formDeviceEinstellungen"));
+    setWindowTitle(QStringLiteral("lokale Einstellungen"));
+    createControls();
+    connect(m_cmboEinheiten, qOverload<int>(&QComboBox::currentIndexChanged), this,
+            &TerminalSettingsDialog::cmboEinheitenClick);
+    connect(m_chkGetrennt, &QCheckBox::toggled, this, &TerminalSettingsDialog::chkGetrenntClick);
+    connect(m_cmdOK, &QPushButton::clicked, this, &TerminalSettingsDialog::cmdOKClick);
+    connect(m_command1, &QPushButton::clicked, this, &TerminalSettingsDialog::Command1Click);
+}
+
+void TerminalSettingsDialog::createControls()
+{
+    m_label1 = named(new QLabel(QStringLiteral(" IP Adresse"), this), QStringLiteral("Label1"));
+    // The address is only shown; the terminal window owns it.
+    m_ip = named(new QLineEdit(this), QStringLiteral("ip"));
+    m_ip->setReadOnly(true);
+    m_label3 = named(new QLabel(QStringLiteral(" Name des Zählers"), this), QStringLiteral("Label3"));
+    m_iname = named(new QLineEdit(this), QStringLiteral("iname"));
+
+    auto* frame = named(new QGroupBox(QStringLiteral("Namen zuweisen"), this), QStringLiteral("Frame1"));
+    auto* names = new QGridLayout(frame);
+    for (int k = 0; k < inputsPerTerminal; ++k) {
+        m_el[k] =
+            named(new QLabel(QStringLiteral(" Eingang/Ausgang %1").arg(k + 1), frame), QStringLiteral("el_%1").arg(k));
+        m_e[k] = named(new QLineEdit(frame), QStringLiteral("e_%1").arg(k));
+        names->addWidget(m_el[k], k, 0);
+        names->addWidget(m_e[k], k, 1);
+    }
+
+    m_label2 = named(new QLabel(QStringLiteral(" Anzahl der Einheiten für Zähler"), this), QStringLiteral("Label2"));
+    m_cmboEinheiten = named(new QComboBox(this), QStringLiteral("cmboEinheiten"));
+    m_cmboEinheiten->addItems({QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3"), QStringLiteral("4")});
+    m_chkGetrennt = named(new QCheckBox(QStringLiteral("Einfacher Zählimpuls (keine Richtungsabhängigkeit)"), this),
+                          QStringLiteral("chkGetrennt"));
+    m_cmdOK = named(new QPushButton(QStringLiteral("OK"), this), QStringLiteral("cmdOK"));
+    m_command1 = named(new QPushButton(QStringLiteral("Abbrechen"), this), QStringLiteral("Command1"));
+
+    auto* fields = new QGridLayout;
+    fields->addWidget(m_label1, 0, 0);
+    fields->addWidget(m_ip, 0, 1);
+    fields->addWidget(m_label3, 1, 0);
+    fields->addWidget(m_iname, 1, 1);
+    fields->addWidget(m_label2, 2, 0);
+    fields->addWidget(m_cmboEinheiten, 2, 1);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(m_cmdOK);
+    buttons->addWidget(m_command1);
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(fields);
+    layout->addWidget(m_chkGetrennt);
+    layout->addWidget(frame);
+    layout->addLayout(buttons);
+}
+
+void TerminalSettingsDialog::initializeForm(int terminalIndex)
+{
+    const ModVars& vars = modVars();
+    m_terminalIndex = terminalIndex;
+    m_ip->setText(vars.Adresse[terminalIndex]);
+    m_iname->setText(vars.IPName[terminalIndex]);
+    for (int k = 0; k < inputsPerTerminal; ++k)
+        m_e[k]->setText(vars.eingangName[terminalIndex][k]);
+    m_chkGetrennt->setChecked(vars.KUnabhaengig[terminalIndex]);
+    const int units = vars.AnzahlEinheiten[terminalIndex];
+    m_cmboEinheiten->setCurrentIndex(units >= 1 && units <= inputsPerTerminal ? units - 1 : -1);
+    cmboEinheitenClick(m_cmboEinheiten->currentIndex());
+    setWindowTitle(QStringLiteral("lokale Einstellungen für Zähler ") + QString::number(terminalIndex));
+}
+
+void TerminalSettingsDialog::cmboEinheitenClick(int x)
+{
+    // Three or four inputs cannot form direction pairs.
+    if (x > 1 && !m_chkGetrennt->isChecked())
+        m_chkGetrennt->setChecked(true);
+    for (int k = 0; k < inputsPerTerminal; ++k) {
+        m_e[k]->setVisible(k <= x);
+        m_el[k]->setVisible(k <= x);
+    }
+}
+
+void TerminalSettingsDialog::chkGetrenntClick(bool ticked)
+{
+    // Direction-dependent counting always uses one pair of inputs.
+    if (!ticked)
+        m_cmboEinheiten->setCurrentIndex(1);
+}
+
+InputNames TerminalSettingsDialog::inputNames() const
+{
+    InputNames names;
+    for (int k = 0; k < inputsPerTerminal; ++k)
+        names[k] = m_e[k]->text();
+    return names;
+}
+
+void TerminalSettingsDialog::cmdOKClick()
+{
+    const InputNames names = inputNames();
+    if (hasDuplicateInputNames(names, m_cmboEinheiten->currentIndex()) &&
+        MessageBox::show(this, QStringLiteral("Warnung"), warningText, QMessageBox::Yes | QMessageBox::No,
+                         QMessageBox::Warning) != QMessageBox::Yes)
+        return;
+    TerminalEinstellungen values;
+    values.name = m_iname->text();
+    values.kUnabhaengig = m_chkGetrennt->isChecked();
+    values.einheiten = m_cmboEinheiten->currentText();
+    values.eingangNamen = names;
+    saveTerminalEinstellungen(modVars(), settingsFile(), m_terminalIndex, values);
+    close();
+}
+
+void TerminalSettingsDialog::Command1Click()
+{
+    Q_EMIT cancelled(m_terminalIndex);
+    close();
+}

@@ -1,0 +1,69 @@
+#pragma once
+
+#include "core/settings/ModVars.h"
+
+#include <QWidget>
+#include <array>
+
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+
+using InputNames = std::array<QString, inputsPerTerminal>;
+
+// Whether two of the input names in use are equal (exactly, case-sensitive). unitIndex is the
+// selected index of the unit list (-1 to 3): inputs 0 to unitIndex are in use.
+bool hasDuplicateInputNames(const InputNames& names, int unitIndex);
+
+// What the dialog stores for one terminal.
+struct TerminalEinstellungen {
+    QString name;
+    bool kUnabhaengig = false;
+    QString einheiten; // the selected unit text; empty when none is selected
+    InputNames eingangNamen;
+};
+
+// Writes the terminal's keys and takes everything but its name into vars (the name is read
+// again at the next start). A unit text that is no number leaves the count in vars as it was.
+void saveTerminalEinstellungen(ModVars& vars, const QString& file, int i, const TerminalEinstellungen& values);
+
+// "lokale Einstellungen": name, units, simple pulses and input names of one terminal.
+class TerminalSettingsDialog : public QWidget {
+    Q_OBJECT
+
+public:
+    static const QString warningText;
+
+    explicit TerminalSettingsDialog(QWidget* parent = nullptr);
+
+    // Binds the dialog to terminal i and fills it from the settings in memory.
+    void initializeForm(int terminalIndex);
+    int terminalIndex() const { return m_terminalIndex; }
+
+Q_SIGNALS:
+    // Abbrechen: nothing was stored and the terminal wants its connection back.
+    void cancelled(int terminalIndex);
+
+private:
+    void createControls();
+    void cmboEinheitenClick(int x);
+    void chkGetrenntClick(bool ticked);
+    void cmdOKClick();
+    void Command1Click();
+    InputNames inputNames() const;
+
+    int m_terminalIndex = 0;
+    QLabel* m_label1;
+    QLineEdit* m_ip;
+    QLabel* m_label3;
+    QLineEdit* m_iname;
+    std::array<QLabel*, inputsPerTerminal> m_el{};
+    std::array<QLineEdit*, inputsPerTerminal> m_e{};
+    QLabel* m_label2;
+    QComboBox* m_cmboEinheiten;
+    QCheckBox* m_chkGetrennt;
+    QPushButton* m_cmdOK;
+    QPushButton* m_command1;
+};

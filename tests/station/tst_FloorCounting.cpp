@@ -1,0 +1,203 @@
+#include "core/counting/FloorTotals.h"
+#include "station/FloorDialog.h"
+#include "station/FloorDisplay.h"
+#include "tests/support/TerminalFixture.h"
+#include "tests/support/UiTestSupport.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+
+namespace {
+
+// Terminal j at 127.0.6.(j+1) with the given units and input names.
+void terminal(int j, int units, const QString& input0, const QString& input1)
+{
+    ModVars& vars = modVars();
+    vars.Anzahl = std::max<qint16>(vars.Anzahl, qint16(j + 1));
+    vars.Adresse[j] = QStringLiteral("127.0.6.%1").arg(j + 1);
+    vars.AnzahlEinheiten[j] = qint16(units);
+    vars.eingangName[j][0] = input0;
+    vars.eingangName[j][1] = input1;
+}
+
+std::vector<qint64> totals(const std::map<std::pair<int, int>, qint32>& dayTotals)
+{
+    return floorTotals(modVars(), [&](int j, int k) {
+        const auto found = dayTotals.find({j, k});
+        return found == dayTotals.end() ? 0 : found->second;
+    });
+}
+
+QStringList entries(const QListWidget* list)
+{
+    QStringList result;
+    for (int i = 0; i < list->count(); ++i)
+        result << list->item(i)->text();
+    return result;
+}
+
+} // namespace
+
+class TestFloorCounting : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init()
+    {
+        resetToDefaultSettings();
+        modVars().Anzahl = 0;
+        modVars().EtagenZaehlungAktiv = true;
+        modVars().anzahlEtagen = 2;
+    }
+
+    void floorSumsInMinusOut()
+    {
+        terminal(0, 1, QStringLiteral("Eingang"), QStringLiteral("x"));
+        terminal(1, 2, QStringLiteral("IN1"), QStringLiteral("Ausgang 1"));
+        modVars().etagenZaehler[1][0] = modVars().Adresse[0];
+        modVars().etagenZaehler[1][1] = modVars().Adresse[1];
+        QCOMPARE(totals({{{0, 0}, 40}, {{1, 0}, 25}, {{1, 1}, 30}}), (std::vector<qint64>{35, 0}));
+    }
+
+    void namesDecideTheDirection_data()
+    {
+        QTest::addColumn<int>("units");
+        QTest::addColumn<QString>("input0");
+        QTest::addColumn<QString>("input1");
+        QTest::addColumn<int>("floorValue"); // input 0 counted 10, input 1 counted 3
+        QTest::newRow("one unit, Haus-Eingang is an exit") << 1 << "Haus-Eingang"
+                                                           << "" << -10;
+        QTest::newRow("one unit, Output") << 1 << "Output"
+                                          << "" << -10;
+        QTest::newRow("one unit, lower-case out") << 1 << "out"
+                                                  << "" << -10;
+        QTest::newRow("one unit, Eingang") << 1 << "Eingang"
+                                           << "" << 10;
+        QTest::newRow("two units, IN2 adds input 1") << 2 << "OUT1"
+                                                     << "IN2" << 3 - 10;
+        QTest::newRow("two units, OUT1 adds input 0") << 2 << "IN1"
+                                                      << "OUT1" << 10 - 3;
+        QTest::newRow("two units, mixed-case Aus") << 2 << "x"
+                                                   << "Aus" << 10 - 3;
+        QTest::newRow("three units add nothing") << 3 << "IN1"
+                                                 << "OUT1" << 0;
+        QTest::newRow("four units add nothing") << 4 << "IN1"
+                                                << "OUT1" << 0;
+    }
+    void namesDecideTheDirection()
+    {
+        QFETCH(int, units);
+        QFETCH(QString, input0);
+        QFETCH(QString, input1);
+        QFETCH(int, floorValue);
+        terminal(0, units, input0, input1);
+        modVars().etagenZaehler[1][0] = modVars().Adresse[0];
+        QCOMPARE(totals({{{0, 0}, 10}, {{0, 1}, 3}}), (std::vector<qint64>{floorValue, 0}));
+    }
+
+    void terminalOnTwoFloorsCountsOnBoth()
+    {
+        terminal(0, 1, QStringLiteral("IN"), QString());
+        modVars().etagenZaehler[1][0] = modVars().Adresse[0];
+        modVars().etagenZaehler[2][0] = modVars().Adresse[0];
+        QCOMPARE(totals({{{0, 0}, 7}}), (std::vector<qint64>{7, 7}));
+    }
+
+    void countingOffGivesZeroRows()
+    {
+        terminal(0, 1, QStringLiteral("IN"), QString());
+        modVars().etagenZaehler[1][0] = modVars().Adresse[0];
+        modVars().EtagenZaehlungAktiv = false;
+        QCOMPARE(totals({{{0, 0}, 7}}), (std::vector<qint64>{0, 0}));
+        FloorDisplay display(2);
+        display.showTotals(totals({{{0, 0}, 7}}));
+        QCOMPARE(display.findChild<QLineEdit*>(QStringLiteral("txtEtage_1"))->text(), QStringLiteral("0"));
+        QVERIFY(!display.findChild<QLineEdit*>(QStringLiteral("txtEtage_2"))->isVisibleTo(&display));
+        QVERIFY(display.findChild<QLineEdit*>(QStringLiteral("txtEtage_1"))->isVisibleTo(&display));
+    }
+
+    void dialogMovesTerminalsAndSavesInTwoSteps()
+    {
+        TempProgramDir dir;
+        for (int j = 0; j < 3; ++j)
+            terminal(j, 1, QStringLiteral("IN"), QString());
+        modVars().etagenZaehler[2][0] = modVars().Adresse[1];
+        FloorDialog dialog;
+        dialog.show();
+        auto* floors = dialog.findChild<QComboBox*>(QStringLiteral("listEtage"));
+        auto* onFloor = dialog.findChild<QListWidget*>(QStringLiteral("listZaehlerEtage"));
+        auto* available = dialog.findChild<QListWidget*>(QStringLiteral("listZaehlerVorhanden"));
+        auto* save = dialog.findChild<QPushButton*>(QStringLiteral("cmdSave"));
+        QCOMPARE(floors->count(), 2);
+        QCOMPARE(entries(available).size(), 3);
+
+        floors->setCurrentIndex(1);
+        QCOMPARE(dialog.findChild<QLabel*>(QStringLiteral("Label3"))->text(), QStringLiteral("Zähler für Etage 2"));
+        QCOMPARE(entries(onFloor), QStringList{QStringLiteral("127.0.6.2")});
+        QCOMPARE(entries(available), (QStringList{QStringLiteral("127.0.6.1"), QStringLiteral("127.0.6.3")}));
+        available->setCurrentRow(1);
+        QTest::mouseClick(dialog.findChild<QPushButton*>(QStringLiteral("cmdAdd")), Qt::LeftButton);
+        QCOMPARE(save->text(), QStringLiteral("Etage speichern"));
+        QCOMPARE(entries(onFloor), (QStringList{QStringLiteral("127.0.6.2"), QStringLiteral("127.0.6.3")}));
+
+        QTest::mouseClick(save, Qt::LeftButton);
+        QCOMPARE(save->text(), QStringLiteral("OK"));
+        QCOMPARE(modVars().etagenZaehler[2][1], QStringLiteral("127.0.6.3"));
+        const QString file = settingsFile();
+        QCOMPARE(ReadINI(file, QStringLiteral("EtagenZaehlung"), QStringLiteral("etagenZaehler21"), QString()),
+                 QStringLiteral("127.0.6.3"));
+        const QByteArray ini = dir.read(QStringLiteral("einstellung.ini"));
+        QVERIFY(ini.contains("etagenZaehler210=\r\n"));
+        QVERIFY(ini.contains("anzahlEtagen=2\r\n"));
+        QVERIFY(dialog.isVisible());
+        QTest::mouseClick(save, Qt::LeftButton);
+        QVERIFY(!dialog.isVisible());
+    }
+
+    void unsavedMovesAreDroppedWhenAnotherFloorIsSelected()
+    {
+        TempProgramDir dir;
+        terminal(0, 1, QStringLiteral("IN"), QString());
+        FloorDialog dialog;
+        auto* floors = dialog.findChild<QComboBox*>(QStringLiteral("listEtage"));
+        auto* available = dialog.findChild<QListWidget*>(QStringLiteral("listZaehlerVorhanden"));
+        available->setCurrentRow(0);
+        QTest::mouseClick(dialog.findChild<QPushButton*>(QStringLiteral("cmdAdd")), Qt::LeftButton);
+        floors->setCurrentIndex(1);
+        floors->setCurrentIndex(0);
+        QCOMPARE(dialog.findChild<QListWidget*>(QStringLiteral("listZaehlerEtage"))->count(), 0);
+        QCOMPARE(modVars().etagenZaehler[1][0], QString());
+    }
+
+    void floorCountMustBeANumber_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("accepted");
+        QTest::newRow("letters") << "drei" << false;
+        QTest::newRow("eleven") << "11" << false;
+        QTest::newRow("four") << "4" << true;
+    }
+    void floorCountMustBeANumber()
+    {
+        QFETCH(QString, text);
+        QFETCH(bool, accepted);
+        TempProgramDir dir;
+        MessageBoxRecorder boxes;
+        FloorDialog dialog;
+        dialog.show();
+        dialog.findChild<QLineEdit*>(QStringLiteral("txtEtagenAnzahl"))->setText(text);
+        dialog.findChild<QCheckBox*>(QStringLiteral("chkEtagenzaehlung"))->setChecked(false);
+        QTest::mouseClick(dialog.findChild<QPushButton*>(QStringLiteral("cmdSave")), Qt::LeftButton);
+        QCOMPARE(boxes.shown().size(), accepted ? 0 : 1);
+        QCOMPARE(modVars().anzahlEtagen, qint16(accepted ? text.toInt() : 2));
+        QCOMPARE(dialog.isVisible(), !accepted);
+        QCOMPARE(QFile::exists(settingsFile()), accepted);
+    }
+};
+
+QTEST_MAIN(TestFloorCounting)
+#include "tst_FloorCounting.moc"

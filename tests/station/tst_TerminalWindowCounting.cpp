@@ -1,0 +1,128 @@
+#include "tests/station/TerminalWindowHarness.h"
+
+namespace {
+const QString address = QStringLiteral("127.0.1.1");
+}
+
+class TestFormDeviceCounting : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init() { resetToDefaultSettings(); }
+
+    void pairRisingInOneAnswerCountsOnceOnTheSecondInput()
+    {
+        TerminalWindowHarness harness(address);
+        harness.start();
+        harness.setInputs(0x00);
+        harness.setInputs(0x03);
+        QTRY_COMPARE(harness.station.count(QStringLiteral("OUT1")), 1);
+        QTRY_COMPARE(harness.terminal.receivedCommands(), QByteArray("\x69\x00", 2));
+        harness.setInputs(0x03);
+        QCOMPARE(harness.station.rows(QStringLiteral("tblstatistik")), 1);
+        QVERIFY(harness.label(1).startsWith(QStringLiteral("Kunden gezählt      1\nZähler (OUT1)  ONLINE")));
+        QCOMPARE(harness.device->getAnzahl(1), 1);
+    }
+
+    void independentInputsCountEachRise()
+    {
+        modVars().KUnabhaengig[0] = true;
+        TerminalWindowHarness harness(address);
+        harness.start();
+        harness.setInputs(0x03);
+        QTRY_COMPARE(harness.terminal.receivedCommands(), QByteArray("\x61\x00\x69\x00", 4));
+        QCOMPARE(harness.station.count(QStringLiteral("IN1")), 1);
+        QCOMPARE(harness.station.count(QStringLiteral("OUT1")), 1);
+    }
+
+    void partnerRisingTooLateIsNotPaired()
+    {
+        TerminalWindowHarness harness(address);
+        harness.start();
+        harness.setInputs(0x01);
+        QTest::qWait(600);
+        harness.setInputs(0x03);
+        QCOMPARE(harness.station.rows(QStringLiteral("tblstatistik")), 0);
+        // Input 1's late rise has armed input 0: input 0 rising again now counts it.
+        harness.setInputs(0x02);
+        harness.setInputs(0x03);
+        QTRY_COMPARE(harness.station.count(QStringLiteral("IN1")), 1);
+        QCOMPARE(harness.station.count(QStringLiteral("OUT1")), 0);
+    }
+
+    void severalBytesInOneAnswerAreReadAsTheFirst()
+    {
+        modVars().KUnabhaengig[0] = true;
+        TerminalWindowHarness harness(address);
+        harness.terminal.setExtraAnswerBytes(QByteArray("\x00", 1));
+        harness.start();
+        harness.setInputs(0x01);
+        harness.setInputs(0x01);
+        QTRY_COMPARE(harness.station.count(QStringLiteral("IN1")), 1);
+        QCOMPARE(harness.terminal.receivedCommands(), QByteArray("\x61\x00", 2));
+    }
+
+    void pollsCarryTheSabotageRequestOnlyWhileMonitoring_data()
+    {
+        QTest::addColumn<bool>("sabotage");
+        QTest::addColumn<QByteArray>("poll");
+        QTest::newRow("monitoring") << true << QByteArray("AT");
+        QTest::newRow("not monitoring") << false << QByteArray("T");
+    }
+    void pollsCarryTheSabotageRequestOnlyWhileMonitoring()
+    {
+        QFETCH(bool, sabotage);
+        QFETCH(QByteArray, poll);
+        modVars().sabotageAktiv = sabotage;
+        TerminalWindowHarness harness(address);
+        harness.start();
+        QTRY_VERIFY(harness.terminal.received().size() >= poll.size() * 3);
+        QCOMPARE(harness.terminal.received().left(poll.size() * 3), poll.repeated(3));
+    }
+
+    void pulseBlockRecordsUnderTheFirstInputsName()
+    {
+        modVars().Zaehlimpuls = false;
+        TerminalWindowHarness harness(address);
+        harness.start();
+        QTimer* watchdog = harness.timer(QStringLiteral("tmrControlInput_2"));
+        watchdog->start();
+        harness.terminal.sendRaw("3");
+        QTRY_COMPARE(harness.station.count(QStringLiteral("IN1")), 1);
+        QVERIFY(!watchdog->isActive());
+        QCOMPARE(harness.terminal.receivedCommands(), QByteArray());
+    }
+
+    void flashCommandIsSentAsTwoBytes()
+    {
+        TerminalWindowHarness harness(address);
+        harness.start();
+        harness.device->blinken(5, 9);
+        QTRY_COMPARE(harness.terminal.receivedCommands(), QByteArray("\x67\x00", 2));
+    }
+
+    void passageOutsideTheCountingDayMarksInputOneInactive()
+    {
+        TerminalWindowHarness harness(address);
+        harness.start();
+        Clock::setNow(QDateTime(QDate(2002, 3, 7), QTime(23, 59, 30)));
+        harness.device->SaveStat(QStringLiteral("IN1"));
+        QCOMPARE(harness.station.rows(QStringLiteral("tblstatistik")), 0);
+        QVERIFY(harness.label(1).endsWith(QStringLiteral("INAKTIV")));
+        QCOMPARE(harness.labelColour(1), QColor(192, 0, 0));
+    }
+
+    void watchdogShowsTheInputInactive()
+    {
+        TerminalWindowHarness harness(address);
+        harness.start();
+        QTimer* watchdog = harness.timer(QStringLiteral("tmrControlInput_0"));
+        QVERIFY(watchdog->isActive());
+        watchdog->start(20);
+        QTRY_VERIFY(harness.label(0).endsWith(QStringLiteral("INAKTIV")));
+        QVERIFY(!watchdog->isActive());
+    }
+};
+
+QTEST_MAIN(TestFormDeviceCounting)
+#include "tst_TerminalWindowCounting.moc"

@@ -1,0 +1,190 @@
+#include "tests/station/TerminalWindowHarness.h"
+#include "tests/support/UiTestSupport.h"
+
+#include "ui/Twips.h"
+
+#include <QPlainTextEdit>
+#include <QSignalSpy>
+
+namespace {
+const QString address = QStringLiteral("127.0.3.1");
+const QColor green(0, 128, 0);
+const QColor red(255, 0, 0);
+} // namespace
+
+class TestFormDeviceLink : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init() { resetToDefaultSettings(); }
+
+    void connectShowsEveryLabelOnlineAndWritesTheAddress()
+    {
+        modVars().AnzahlEinheiten[0] = 2;
+        TerminalWindowHarness harness(address);
+        harness.start();
+        QCOMPARE(harness.caption(), QStringLiteral("Trennen..."));
+        QCOMPARE(harness.addressColour(), green);
+        for (int k = 0; k < 4; ++k)
+            QVERIFY2(harness.label(k).endsWith(QStringLiteral("ONLINE")), qPrintable(harness.label(k)));
+        QVERIFY(harness.find<QLabel>(QStringLiteral("lblStatus_1"))->isVisible());
+        QVERIFY(!harness.find<QLabel>(QStringLiteral("lblStatus_2"))->isVisible());
+        QCOMPARE(harness.find<QPushButton>(QStringLiteral("btnOptions"))->y(),
+                 twipsToPixels(2 * TerminalWindow::statusLabelHeightTwips + 1850));
+        QCOMPARE(ReadINI(settingsFile(), QStringLiteral("Verbindung"), QStringLiteral("Adresse0"), QString()), address);
+        QVERIFY(harness.terminal.secondConnected());
+    }
+
+    void pressingConnectOnAConnectedWindowDisconnectsWithoutWriting()
+    {
+        TerminalWindowHarness harness(address);
+        harness.start();
+        WriteINI(settingsFile(), QStringLiteral("Verbindung"), QStringLiteral("Adresse0"), QStringLiteral("x"));
+        QTest::mouseClick(harness.find<QPushButton>(QStringLiteral("btnConnect")), Qt::LeftButton);
+        QCOMPARE(harness.caption(), QStringLiteral("Verbinde..."));
+        QCOMPARE(harness.addressColour(), QColor(255, 255, 255));
+        QVERIFY(harness.label(0).endsWith(QStringLiteral("OFFLINE")));
+        QCOMPARE(ReadINI(settingsFile(), QStringLiteral("Verbindung"), QStringLiteral("Adresse0"), QString()),
+                 QStringLiteral("x"));
+        QTRY_VERIFY(!harness.terminal.inputConnected());
+        QVERIFY(!harness.timer(QStringLiteral("tmrZaehler"))->isActive());
+    }
+
+    void typingIntoTheAddressDisconnects()
+    {
+        TerminalWindowHarness harness(address);
+        harness.start();
+        QTest::keyClick(harness.find<QLineEdit>(QStringLiteral("txtIP")), Qt::Key_9);
+        QCOMPARE(harness.caption(), QStringLiteral("Verbinde..."));
+        for (int k = 0; k < 4; ++k)
+            QVERIFY(harness.label(k).endsWith(QStringLiteral("OFFLINE")));
+        QCOMPARE(harness.labelColour(0), red);
+    }
+
+    void badAddressesAreRefused_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("no three dots") << "127.0.0"
+                                       << "Fehlerhafte IP Adresse !";
+        QTest::newRow("no address") << "a.b.c.d"
+                                    << "Fehlerhafte Adresse !";
+    }
+    void badAddressesAreRefused()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, message);
+        StationFixture station;
+        MessageBoxRecorder boxes;
+        TerminalWindow device;
+        device.initializeTerminal(0);
+        auto* txtIP = device.findChild<QLineEdit*>(QStringLiteral("txtIP"));
+        txtIP->setText(text);
+        QTest::mouseClick(device.findChild<QPushButton*>(QStringLiteral("btnConnect")), Qt::LeftButton);
+        QCOMPARE(boxes.texts().last(), message);
+        QCOMPARE(device.findChild<QPushButton*>(QStringLiteral("btnConnect"))->text(), QStringLiteral("Verbinde..."));
+    }
+
+    void addressWithoutDotsPromptsForOne()
+    {
+        StationFixture station;
+        modVars().Adresse[0] = QStringLiteral("Haupteingang");
+        TerminalWindow device;
+        device.initializeTerminal(0);
+        QCOMPARE(device.findChild<QPlainTextEdit*>(QStringLiteral("txtStatus"))->toPlainText(),
+                 QStringLiteral("Bitte Terminal IP Adresse eingeben"));
+        QVERIFY(!device.isOn());
+    }
+
+    void lostTerminalIsMarkedOnceAndReconnectedWhenItAnswers_data()
+    {
+        QTest::addColumn<bool>("sabotage");
+        QTest::newRow("event") << true;
+        QTest::newRow("error log") << false;
+    }
+    void lostTerminalIsMarkedOnceAndReconnectedWhenItAnswers()
+    {
+        QFETCH(bool, sabotage);
+        modVars().sabotageAktiv = sabotage;
+        auto* pinger = new ScriptedPinger;
+        TerminalWindowHarness harness(address);
+        harness.start(pinger);
+        harness.timer(QStringLiteral("tmrRefresh"))->start(30);
+        pinger->status = 11010;
+        QTRY_COMPARE(harness.addressColour(), red);
+        const int failedTicks = pinger->requests;
+        QTRY_VERIFY(pinger->requests >= failedTicks + 3);
+        for (int k = 0; k < 4; ++k)
+            QVERIFY(harness.label(k).endsWith(QStringLiteral("OFFLINE")));
+        QCOMPARE(harness.caption(), QStringLiteral("Trennen..."));
+        if (sabotage) {
+            QCOMPARE(harness.station.events(), QStringList{address + QStringLiteral("||IP Verbindung getrennt")});
+        } else {
+            QCOMPARE(harness.station.events(), QStringList());
+            const QStringList lines = textLines(harness.station.dir().read(QStringLiteral("error.log")));
+            QCOMPARE(lines.size(), 1);
+            QVERIFY(lines[0].endsWith(QStringLiteral("K: IP Adresse ") + address + QStringLiteral(" nicht verfügbar")));
+        }
+
+        const int connections = harness.terminal.acceptedInputConnections();
+        pinger->status = 0;
+        QTRY_COMPARE(harness.addressColour(), green);
+        QTRY_VERIFY(harness.label(0).endsWith(QStringLiteral("ONLINE")));
+        QTRY_VERIFY(harness.terminal.acceptedInputConnections() > connections);
+        QTRY_VERIFY(harness.device->isOn());
+    }
+
+    void droppedConnectionIsRestoredWhenThePingAnswers()
+    {
+        auto* pinger = new ScriptedPinger;
+        TerminalWindowHarness harness(address);
+        harness.start(pinger);
+        const int connections = harness.terminal.acceptedInputConnections();
+        harness.terminal.dropConnections();
+        QTRY_VERIFY(!harness.device->isOn());
+        harness.timer(QStringLiteral("tmrRefresh"))->start(30);
+        QTRY_VERIFY(harness.terminal.acceptedInputConnections() > connections);
+        QTRY_VERIFY(harness.device->isOn());
+    }
+
+    void realEchoFromLoopbackKeepsTheWindowGreen()
+    {
+        TerminalWindowHarness harness(address);
+        harness.start();
+        auto* pinger = harness.device->findChild<Pinger*>();
+        QSignalSpy answers(pinger, &Pinger::finished);
+        harness.timer(QStringLiteral("tmrRefresh"))->start(50);
+        QTRY_VERIFY(answers.count() >= 2);
+        QCOMPARE(answers.first().at(0).toInt(), 0);
+        QCOMPARE(harness.addressColour(), green);
+        QVERIFY(harness.device->isOn());
+    }
+
+    void synchronisationPausesPollingUntilResumed()
+    {
+        TerminalWindowHarness harness(address);
+        harness.start();
+        QSignalSpy requested(harness.device.get(), &TerminalWindow::synchronizationRequested);
+        QTimer* synchronize = harness.timer(QStringLiteral("tmrSynchronize"));
+        connect(harness.device.get(), &TerminalWindow::synchronizationRequested, synchronize, &QTimer::stop);
+        synchronize->start(20);
+        QTRY_COMPARE(requested.count(), 1);
+        QCOMPARE(requested.first().at(0).toString(), address);
+        QVERIFY(!harness.timer(QStringLiteral("tmrZaehler"))->isActive());
+        harness.device->resumePolling();
+        QVERIFY(harness.timer(QStringLiteral("tmrZaehler"))->isActive());
+    }
+
+    void optionsButtonDisconnectsAndAsksForTheDialog()
+    {
+        TerminalWindowHarness harness(address);
+        harness.start();
+        QSignalSpy requested(harness.device.get(), &TerminalWindow::optionsRequested);
+        QTest::mouseClick(harness.find<QPushButton>(QStringLiteral("btnOptions")), Qt::LeftButton);
+        QCOMPARE(requested.count(), 1);
+        QCOMPARE(harness.caption(), QStringLiteral("Verbinde..."));
+    }
+};
+
+QTEST_MAIN(TestFormDeviceLink)
+#include "tst_TerminalWindowLink.moc"

@@ -1,0 +1,102 @@
+#include "tests/station/TerminalWindowHarness.h"
+
+#include <QPlainTextEdit>
+
+namespace {
+const QString address = QStringLiteral("127.0.4.1");
+const QString started = QStringLiteral("Nordtür|%1|Sabotageversuch gestartet");
+const QString stopped = QStringLiteral("Nordtür|%1|Sabotageversuch gestoppt");
+} // namespace
+
+class TestSabotage : public QObject {
+    Q_OBJECT
+
+private:
+    static void startMonitoredDevice(TerminalWindowHarness& harness)
+    {
+        modVars().sabotageAktiv = true;
+        modVars().anzSekunden = 1;
+        harness.start();
+        harness.setInputs(0x00);
+    }
+
+    static QPlainTextEdit* status(TerminalWindowHarness& harness)
+    {
+        return harness.find<QPlainTextEdit>(QStringLiteral("txtStatus"));
+    }
+
+private Q_SLOTS:
+    void init() { resetToDefaultSettings(); }
+
+    void inputFreedInTimeRecordsNothing()
+    {
+        TerminalWindowHarness harness(address);
+        startMonitoredDevice(harness);
+        harness.setInputs(0x01);
+        QTest::qWait(500);
+        harness.setInputs(0x00);
+        QTest::qWait(800);
+        QCOMPARE(harness.station.events(), QStringList());
+    }
+
+    void coveredInputStartsAndFreedInputStopsAnAttempt()
+    {
+        TerminalWindowHarness harness(address);
+        startMonitoredDevice(harness);
+        Clock::setOffsetTo(QDateTime(QDate(2002, 3, 7), QTime(14, 0, 0)));
+        harness.setInputs(0x01);
+        QTRY_COMPARE(harness.station.events(), QStringList{started.arg(QStringLiteral("IN1"))});
+        QVERIFY(
+            status(harness)->toPlainText().startsWith(QStringLiteral("Sabotageversuch erkannt am 07.03.2002 14:00:")));
+        QCOMPARE(status(harness)->palette().color(QPalette::Base), QColor(192, 0, 0));
+        QTest::qWait(1300);
+        QCOMPARE(harness.station.events().size(), 1);
+        harness.setInputs(0x00);
+        QTRY_COMPARE(harness.station.events().size(), 2);
+        QCOMPARE(harness.station.events().last(), stopped.arg(QStringLiteral("IN1")));
+        QVERIFY(
+            status(harness)->toPlainText().startsWith(QStringLiteral("Sabotageversuch beendet am 07.03.2002 14:00:")));
+        QCOMPARE(status(harness)->palette().color(QPalette::Base), QColor(255, 255, 255));
+    }
+
+    void bothInputsOfThePairGiveTwoAttempts()
+    {
+        TerminalWindowHarness harness(address);
+        startMonitoredDevice(harness);
+        harness.setInputs(0x03);
+        QTRY_COMPARE(harness.station.events().size(), 2);
+        harness.setInputs(0x00);
+        QTRY_COMPARE(harness.station.events().size(), 4);
+        const QStringList events = harness.station.events();
+        QVERIFY(events.mid(0, 2).contains(started.arg(QStringLiteral("IN1"))));
+        QVERIFY(events.mid(0, 2).contains(started.arg(QStringLiteral("OUT1"))));
+        QVERIFY(events.mid(2, 2).contains(stopped.arg(QStringLiteral("IN1"))));
+        QVERIFY(events.mid(2, 2).contains(stopped.arg(QStringLiteral("OUT1"))));
+    }
+
+    void monitoringSwitchedOnLaterWaitsForTheNextInitialisation()
+    {
+        TerminalWindowHarness harness(address);
+        modVars().sabotageAktiv = false;
+        modVars().anzSekunden = 1;
+        harness.start();
+        modVars().sabotageAktiv = true;
+        harness.setInputs(0x01);
+        QTest::qWait(1300);
+        harness.setInputs(0x00);
+        QCOMPARE(harness.station.events(), QStringList());
+    }
+
+    void secondPairIsNeverWatched()
+    {
+        TerminalWindowHarness harness(address);
+        startMonitoredDevice(harness);
+        harness.setInputs(0x0C);
+        QTest::qWait(1500);
+        harness.setInputs(0x00);
+        QCOMPARE(harness.station.events(), QStringList());
+    }
+};
+
+QTEST_MAIN(TestSabotage)
+#include "tst_TerminalWindowSabotage.moc"
