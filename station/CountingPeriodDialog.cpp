@@ -1,9 +1,7 @@
 #include "station/CountingPeriodDialog.h"
 #include "ui/Named.h"
 
-#include "core/settings/IniFile.h"
 #include "core/settings/StationSettings.h"
-#include "station/StatusWindow.h"
 #include "ui/MessageBox.h"
 
 #include <QGridLayout>
@@ -57,7 +55,8 @@ std::optional<PeriodRefusal> checkCountingPeriod(const QString& start, const QSt
     return std::nullopt;
 }
 
-CountingPeriodDialog::CountingPeriodDialog(QWidget* parent) : QDialog(parent)
+CountingPeriodDialog::CountingPeriodDialog(StationSettings& settings, QWidget* parent)
+    : QDialog(parent), m_settings(settings)
 {
     setObjectName(QStringLiteral("formResetZeit"));
     setWindowTitle(QStringLiteral("Uhrzeiten für die Zählzeit festlegen"));
@@ -65,10 +64,10 @@ CountingPeriodDialog::CountingPeriodDialog(QWidget* parent) : QDialog(parent)
     connect(m_btnOK, &QPushButton::clicked, this, &CountingPeriodDialog::btnOKClick);
     connect(m_cmdCancel, &QPushButton::clicked, this, &QDialog::reject);
 
-    const ModVars& vars = modVars();
-    m_txtAnfangsZeit->setText(vars.uhrzeitTagBeginn);
-    m_txtEndZeit->setText(vars.uhrzeitTagEnde);
-    m_optTag[vars.tagesUebergreifend != sameDay ? 1 : 0]->setChecked(true);
+    const CountingPeriod& period = settings.countingPeriod();
+    m_txtAnfangsZeit->setText(period.begin);
+    m_txtEndZeit->setText(period.end);
+    m_optTag[period.spansMidnight != sameDay ? 1 : 0]->setChecked(true);
 }
 
 void CountingPeriodDialog::createControls()
@@ -116,10 +115,7 @@ void CountingPeriodDialog::btnOKClick()
         MessageBox::show(this, refusal->title, refusal->text, QMessageBox::Ok, QMessageBox::Critical);
         return;
     }
-    ModVars& vars = modVars();
-    vars.uhrzeitTagBeginn = start;
-    vars.uhrzeitTagEnde = end;
-    vars.tagesUebergreifend = nextDay ? nextDayText : sameDay;
-    SaveSettings(vars, settingsFile(), statusWindowPositionTwips());
+    m_settings.setCountingPeriod({start, end, nextDay ? nextDayText : sameDay});
+    m_settings.save();
     accept();
 }

@@ -21,13 +21,16 @@ struct PeriodRefusal {
 std::optional<PeriodRefusal> checkCountingPeriod(const QString& start, const QString& end, bool nextDay);
 
 // "Uhrzeiten für die Zählzeit festlegen": begin and end of the counting day.
+class StationSettings;
+
 class CountingPeriodDialog : public QDialog {
     Q_OBJECT
 
 public:
-    explicit CountingPeriodDialog(QWidget* parent = nullptr);
+    explicit CountingPeriodDialog(StationSettings& settings, QWidget* parent = nullptr);
 
 private:
+    StationSettings& m_settings;
     void createControls();
     void btnOKClick();
 

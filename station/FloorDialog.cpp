@@ -1,7 +1,6 @@
 #include "station/FloorDialog.h"
 
 #include "core/counting/FloorTotals.h"
-#include "core/settings/IniFile.h"
 #include "core/settings/StationSettings.h"
 #include "ui/MessageBox.h"
 #include "ui/Named.h"
@@ -36,14 +35,9 @@ int leadingNumber(const QString& text)
     return int(std::lround(trimmed.left(end).toDouble()));
 }
 
-void writeFloorKey(const QString& key, const QString& value)
-{
-    WriteINI(settingsFile(), QStringLiteral("EtagenZaehlung"), key, value);
-}
-
 } // namespace
 
-FloorDialog::FloorDialog(QWidget* parent) : QWidget(parent)
+FloorDialog::FloorDialog(StationSettings& settings, QWidget* parent) : QWidget(parent), m_settings(settings)
 {
     setObjectName(QStringLiteral("formEtage"));
     setWindowTitle(QStringLiteral("Zählung auf Etagenebene"));
@@ -93,9 +87,8 @@ void FloorDialog::createControls()
 
 void FloorDialog::loadEtagenOptionen()
 {
-    const ModVars& vars = modVars();
-    m_chkEtagenzaehlung->setChecked(vars.EtagenZaehlungAktiv);
-    m_txtEtagenAnzahl->setText(QString::number(vars.anzahlEtagen));
+    m_chkEtagenzaehlung->setChecked(m_settings.floors().enabled);
+    m_txtEtagenAnzahl->setText(QString::number(m_settings.floors().count));
 }
 
 bool FloorDialog::saveEtagenOptionen()
@@ -106,11 +99,8 @@ bool FloorDialog::saveEtagenOptionen()
             this, QStringLiteral("Bitte als Anzahl der Etagen eine Zahl von 0 bis %1 eingeben.").arg(maxFloors));
         return false;
     }
-    ModVars& vars = modVars();
-    vars.EtagenZaehlungAktiv = m_chkEtagenzaehlung->isChecked();
-    vars.anzahlEtagen = *floors;
-    writeFloorKey(QStringLiteral("aktiviert"), vars.EtagenZaehlungAktiv ? QStringLiteral("1") : QStringLiteral("0"));
-    writeFloorKey(QStringLiteral("anzahlEtagen"), QString::number(vars.anzahlEtagen));
+    m_settings.setFloorCounting(m_chkEtagenzaehlung->isChecked(), *floors);
+    m_settings.save();
     return true;
 }
 
@@ -136,7 +126,7 @@ void FloorDialog::floorSelected(int index)
 void FloorDialog::fillEtage(int floor)
 {
     m_listZaehlerEtage->clear();
-    for (const QString& address : modVars().etagenZaehler[floor]) {
+    for (const QString& address : m_settings.floors().members[floor]) {
         if (!address.isEmpty())
             m_listZaehlerEtage->addItem(address);
     }
@@ -145,20 +135,20 @@ void FloorDialog::fillEtage(int floor)
 void FloorDialog::fillVorhanden()
 {
     m_listZaehlerVorhanden->clear();
-    const ModVars& vars = modVars();
-    for (int i = 0; i < vars.Anzahl; ++i) {
-        if (!listContains(m_listZaehlerEtage, vars.Adresse[i]))
-            m_listZaehlerVorhanden->addItem(vars.Adresse[i]);
+    for (int i = 0; i < m_settings.terminalCount(); ++i) {
+        const QString& address = m_settings.terminal(i).address;
+        if (!listContains(m_listZaehlerEtage, address))
+            m_listZaehlerVorhanden->addItem(address);
     }
 }
 
 void FloorDialog::saveEtage(int floor)
 {
-    auto& slots = modVars().etagenZaehler[floor];
-    for (int k = 0; k < floorTableSize; ++k) {
+    std::array<QString, floorTableSize> slots;
+    for (int k = 0; k < floorTableSize; ++k)
         slots[k] = k < m_listZaehlerEtage->count() ? m_listZaehlerEtage->item(k)->text() : QString();
-        writeFloorKey(QStringLiteral("etagenZaehler%1%2").arg(floor).arg(k), slots[k]);
-    }
+    m_settings.setFloorMembers(floor, slots);
+    m_settings.save();
 }
 
 void FloorDialog::move(QListWidget* from, QListWidget* to)

@@ -8,6 +8,7 @@ class QLabel;
 class QLineEdit;
 class QListWidget;
 class QPushButton;
+class StationSettings;
 
 // "Zählung auf Etagenebene": number of floors, floor counting on or off, and which terminals
 // stand on which floor.
@@ -15,9 +16,10 @@ class FloorDialog : public QWidget {
     Q_OBJECT
 
 public:
-    explicit FloorDialog(QWidget* parent = nullptr);
+    explicit FloorDialog(StationSettings& settings, QWidget* parent = nullptr);
 
 private:
+    StationSettings& m_settings;
     void createControls();
     void loadEtagenOptionen();
     bool saveEtagenOptionen();

@@ -1,8 +1,9 @@
 #include "station/MainWindow.h"
 
-#include "core/counting/FloorTotals.h"
-#include "core/settings/IniFile.h"
+#include "core/counting/CountingStation.h"
 #include "core/settings/StationSettings.h"
+
+#include "core/settings/IniFile.h"
 #include "core/storage/Database.h"
 #include "core/support/Logs.h"
 #include "core/support/ProgramDir.h"
@@ -39,17 +40,19 @@ constexpr int deviceTopTwips = 20;
 // Below the terminal windows where they are taller than this.
 constexpr int floorDisplayTopTwips = 3600;
 
-QSqlDatabase conn()
-{
-    return QSqlDatabase::database(stationConnectionName, false);
-}
-
 } // namespace
 
 MainWindow::MainWindow(QWidget* parent)
-    : QMainWindow(parent), m_mdi(new QMdiArea(this)), m_synchronizeWindow(new SynchronizeWindow(this))
+    : QMainWindow(parent), m_settings(std::make_unique<StationSettings>(settingsFile())),
+      m_station(std::make_unique<CountingStation>(*m_settings)), m_mdi(new QMdiArea(this)),
+      m_synchronizeWindow(new SynchronizeWindow(*m_settings, this))
 {
-    connect(m_synchronizeWindow, &SynchronizeWindow::finished, this, &MainWindow::resumePolling);
+    connect(m_synchronizeWindow, &SynchronizeWindow::finished, m_station.get(), &CountingStation::resumePolling);
+    connect(m_station.get(), &CountingStation::synchronizationWanted, m_synchronizeWindow,
+            &SynchronizeWindow::connect_ip);
+    connect(m_station.get(), &CountingStation::dayTotalsChanged, this, &MainWindow::displayEtagenStatistik);
+    connect(m_settings.get(), &StationSettings::changed, this,
+            [this](StationSettings::Parts parts) { settingsChanged(int(parts)); });
     setObjectName(QStringLiteral("formMain"));
     setWindowTitle(programTitle +
                    QStringLiteral(" Version %1.%2").arg(PROJECT_VERSION_MAJOR).arg(PROJECT_VERSION_MINOR));
@@ -84,11 +87,11 @@ void MainWindow::createMenus()
     QMenu* optionen = menu(einstellungen, "mnuopt", QStringLiteral("Optionen"));
     entry(optionen, "mnuoptionen", QStringLiteral("&Allgemeine Optionen"), &MainWindow::showOptions);
     entry(optionen, "mnuetage", QStringLiteral("&Etagenzählung Optionen"), [this] {
-        showTool(m_floorDialog, [] { return new FloorDialog; });
+        showTool(m_floorDialog, [this] { return new FloorDialog(*m_settings); });
         m_floorDialog->move(0, 0);
     });
     entry(optionen, "mnuReset", QStringLiteral("&Zählperiode festlegen"),
-          [this] { showTool(m_countingPeriodDialog, [] { return new CountingPeriodDialog; }); });
+          [this] { showTool(m_countingPeriodDialog, [this] { return new CountingPeriodDialog(*m_settings); }); });
     QMenu* statistik = menu(einstellungen, "mnustat", QStringLiteral("Statistik"));
     entry(statistik, "mnuein", QStringLiteral("Statistik &einsehen"), &MainWindow::startStatistik);
     entry(statistik, "mnuclear", QStringLiteral("Statistik &löschen"), &MainWindow::showDelete);
@@ -100,7 +103,7 @@ void MainWindow::createMenus()
     separator(einstellungen, "mnutrenn1");
     QMenu* sabotage = menu(einstellungen, "mnusab", QStringLiteral("Sabotage Funktionen"));
     entry(sabotage, "mnusab2", QStringLiteral("Sabotage Optionen"),
-          [this] { showTool(m_sabotageOptionsDialog, [] { return new SabotageOptionsDialog; }); });
+          [this] { showTool(m_sabotageOptionsDialog, [this] { return new SabotageOptionsDialog(*m_settings); }); });
     entry(sabotage, "mnusabtab", QStringLiteral("Sabotage Tabelle anzeigen"),
           [this] { showTool(m_sabotageLogWindow, [] { return new SabotageLogWindow; }); });
 
@@ -130,7 +133,7 @@ void MainWindow::createMenus()
             return;
         }
         disconnectAll();
-        showTool(m_offlineWindow, [] { return new OfflineWindow; });
+        showTool(m_offlineWindow, [this] { return new OfflineWindow(*m_settings); });
     });
 
     QAction* info = menuBar()->addAction(QStringLiteral("&?"));
@@ -154,83 +157,77 @@ void MainWindow::showTool(QPointer<QWidget>& window, const std::function<QWidget
 MainWindow::~MainWindow()
 {
     delDevices();
-    if (m_databaseOpen)
-        closeDatabase(stationConnectionName);
 }
 
 bool MainWindow::startUp()
 {
-    ModVars& vars = modVars();
-    LoadSettings(vars, settingsFile());
-    OpenedDatabase opened = openDatabase(databaseFile(), stationConnectionName, OpenMode::ReadWrite);
-    if (!opened.ok()) {
-        MessageBox::show(this, programTitle, opened.error + QStringLiteral("\rDas Programm wird beendet."),
-                         QMessageBox::Ok, QMessageBox::Critical);
-        closeDatabase(stationConnectionName);
+    m_settings->load();
+    if (const auto error = m_station->open()) {
+        MessageBox::show(this, programTitle, *error + QStringLiteral("\rDas Programm wird beendet."), QMessageBox::Ok,
+                         QMessageBox::Critical);
         return false;
     }
-    m_databaseOpen = true;
-    if (opened.createdNew)
-        writeErrorLog(QStringLiteral("Datenbank ") + databaseFile() +
-                      QStringLiteral(" fehlte und wurde leer angelegt."));
-    upgradeStatistikTable(opened.db);
     reportBoundedSettings();
     initializeDevices();
-    if (vars.sabotageAktiv) {
-        createNewSabotageTable(opened.db);
-        insertProgramEvent(opened.db, Grund::programmstart, QStringLiteral(" Private Sub Form_Load "));
-    }
     return true;
 }
 
 void MainWindow::reportBoundedSettings()
 {
-    const ModVars& vars = modVars();
-    if (vars.anzahlKonfiguriert > maxTerminals) {
+    const int configured = m_settings->configuredTerminalCount();
+    if (configured > maxTerminals) {
         MessageBox::information(this, QStringLiteral("In den Einstellungen sind %1 Terminals eingetragen; "
                                                      "es werden nur die ersten %2 verwendet.")
-                                          .arg(vars.anzahlKonfiguriert)
+                                          .arg(configured)
                                           .arg(maxTerminals));
     }
 }
 
+void MainWindow::settingsChanged(int parts)
+{
+    // A new terminal table or counting mode needs new links; other changes are read when used.
+    if (!(parts & StationSettings::Terminals))
+        return;
+    delDevices();
+    initializeDevices();
+}
+
 void MainWindow::initializeDevices()
 {
-    for (int i = 0; i < modVars().Anzahl; ++i)
+    m_station->createLinks();
+    for (int i = 0; i < m_station->linkCount(); ++i)
         initDevice(i);
-    if (modVars().EtagenZaehlungAktiv)
+    if (m_settings->floors().enabled)
         showFloorDisplay();
     displayEtagenStatistik();
 }
 
+TerminalWindow* MainWindow::device(int i) const
+{
+    return i >= 0 && i < int(m_devices.size()) ? m_devices[i] : nullptr;
+}
+
 void MainWindow::showOptions()
 {
-    showTool(m_optionsDialog, [this] { return new OptionsDialog(*this); });
+    showTool(m_optionsDialog, [this] { return new OptionsDialog(*m_settings); });
 }
 
 void MainWindow::showTerminalSettings(int terminalIndex)
 {
     showTool(m_terminalSettingsDialog, [this] {
-        auto* dialog = new TerminalSettingsDialog;
+        auto* dialog = new TerminalSettingsDialog(*m_settings);
         connect(dialog, &TerminalSettingsDialog::cancelled, this, &MainWindow::connectToDevice);
+        connect(dialog, &TerminalSettingsDialog::saved, this, &MainWindow::connectToDevice);
         return dialog;
     });
     static_cast<TerminalSettingsDialog*>(m_terminalSettingsDialog.data())->initializeForm(terminalIndex);
     m_terminalSettingsDialog->move(0, 0);
 }
 
-void MainWindow::resumePolling(const QString& address)
-{
-    for (int i = 0; i < maxTerminals; ++i) {
-        if (m_devices[i] && modVars().Adresse[i] == address)
-            m_devices[i]->resumePolling();
-    }
-}
-
 void MainWindow::showFloorDisplay()
 {
     if (!m_floorDisplay) {
-        m_floorDisplay = new FloorDisplay(modVars().anzahlEtagen);
+        m_floorDisplay = new FloorDisplay(m_settings->floors().count);
         m_mdi->addSubWindow(m_floorDisplay, Qt::SubWindow | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                                                 Qt::WindowMinimizeButtonHint);
     }
@@ -243,20 +240,15 @@ void MainWindow::showFloorDisplay()
 int MainWindow::lowestTerminalBottom() const
 {
     int bottom = 0;
-    for (const TerminalWindow* device : m_devices) {
-        if (device)
-            bottom = std::max(bottom, device->parentWidget()->geometry().bottom() + 1);
-    }
+    for (const TerminalWindow* device : m_devices)
+        bottom = std::max(bottom, device->parentWidget()->geometry().bottom() + 1);
     return bottom;
 }
 
 void MainWindow::displayEtagenStatistik()
 {
-    if (!m_floorDisplay)
-        return;
-    m_floorDisplay->showTotals(floorTotals(modVars(), [this](int terminal, int input) {
-        return m_devices[terminal] ? m_devices[terminal]->getAnzahl(input) : 0;
-    }));
+    if (m_floorDisplay)
+        m_floorDisplay->showTotals(m_station->floorTotals());
 }
 
 void MainWindow::startStatistik()
@@ -267,7 +259,7 @@ void MainWindow::startStatistik()
         return;
     }
     disconnectAll();
-    showTool(m_statisticsWindow, [] { return new StatisticsWindow; });
+    showTool(m_statisticsWindow, [this] { return new StatisticsWindow(*m_settings); });
 }
 
 void MainWindow::showDelete()
@@ -284,12 +276,12 @@ void MainWindow::showDelete()
 
 void MainWindow::testEntry()
 {
-    TerminalWindow* second = m_devices[1];
+    TerminalLink* second = m_station->link(1);
     if (!second)
         return;
-    second->blinken(0, 1);
-    second->SaveStat(modVars().eingangName[1][0]);
-    second->showStatusText(1, 0);
+    second->flash(0, 1);
+    second->recordPassage(second->inputName(0));
+    second->setInputStatus(0, TerminalLink::InputStatus::Online);
 }
 
 void MainWindow::aboutBox()
@@ -303,64 +295,46 @@ void MainWindow::aboutBox()
 
 void MainWindow::initDevice(int i)
 {
-    auto* device = new TerminalWindow;
-    m_devices[i] = device;
+    auto* device = new TerminalWindow(*m_station->link(i));
+    m_devices.push_back(device);
     QMdiSubWindow* window = m_mdi->addSubWindow(device, Qt::SubWindow | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                                                             Qt::WindowMinimizeButtonHint);
     window->setObjectName(QStringLiteral("Tallero_%1").arg(i + 1));
     window->setAttribute(Qt::WA_DeleteOnClose);
-    connect(device, &TerminalWindow::dayTotalsChanged, this, &MainWindow::displayEtagenStatistik);
     connect(device, &TerminalWindow::optionsRequested, this, &MainWindow::showTerminalSettings);
-    connect(device, &TerminalWindow::synchronizationRequested, m_synchronizeWindow, &SynchronizeWindow::connect_ip);
     window->setWindowTitle(QStringLiteral("Tallero %1").arg(i + 1));
-    device->initializeTerminal(i);
+    device->initializeTerminal();
     window->adjustSize();
     window->move(i * window->width() + twipsToPixels(20), twipsToPixels(deviceTopTwips));
     window->show();
 }
 
-void MainWindow::delDevice(int i)
-{
-    if (!m_devices[i])
-        return;
-    QWidget* window = m_devices[i]->parentWidget();
-    m_devices[i] = nullptr;
-    delete window;
-}
-
 void MainWindow::delDevices()
 {
-    for (int i = 0; i < maxTerminals; ++i)
-        delDevice(i);
+    for (TerminalWindow* device : m_devices)
+        delete device->parentWidget();
+    m_devices.clear();
+    m_station->removeLinks();
 }
 
 void MainWindow::connectToDevice(int i)
 {
-    if (m_devices[i])
-        m_devices[i]->initializeTerminal(i);
+    if (TerminalWindow* window = device(i))
+        window->initializeTerminal();
 }
 
 void MainWindow::disconnectAll()
 {
-    for (TerminalWindow* device : m_devices) {
-        if (device)
-            device->DisconnectIP();
-    }
+    m_station->disconnectAll();
 }
 
 void MainWindow::connectAll()
 {
-    for (TerminalWindow* device : m_devices) {
-        if (device)
-            device->ConnectIP();
-    }
+    m_station->reconnectAll();
 }
 
 void MainWindow::closeEvent(QCloseEvent* event)
 {
-    if (m_databaseOpen && modVars().sabotageAktiv) {
-        QSqlDatabase db = conn();
-        insertProgramEvent(db, Grund::programmende, QStringLiteral(" Private Sub Form_Unload "));
-    }
+    m_station->close();
     event->accept();
 }

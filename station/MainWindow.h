@@ -1,20 +1,20 @@
 #pragma once
 
-#include "core/settings/ModVars.h"
-
 #include <QMainWindow>
 #include <QPointer>
-#include <array>
 #include <functional>
+#include <memory>
+#include <vector>
 
-class QAction;
+class CountingStation;
 class QMdiArea;
-class QMdiSubWindow;
-class TerminalWindow;
+class StationSettings;
 class SynchronizeWindow;
 class FloorDisplay;
+class TerminalWindow;
 
-// The station's main window: one terminal window per configured terminal.
+// The station's main window: one terminal window per link of the counting station, the floor
+// display and the menus of the tool windows.
 class MainWindow : public QMainWindow {
     Q_OBJECT
 
@@ -22,19 +22,21 @@ public:
     explicit MainWindow(QWidget* parent = nullptr);
     ~MainWindow() override;
 
-    // Settings, database, terminal windows and the program-start event. False when the station
+    // Settings, database, terminals and the program-start event. False when the station
     // cannot run (the reason has been shown).
     bool startUp();
 
+    // Creates a link and a window per configured terminal and connects them.
     void initializeDevices();
-    void initDevice(int i);
     void delDevices();
     void connectToDevice(int i);
     void disconnectAll();
     void connectAll();
     void displayEtagenStatistik();
 
-    TerminalWindow* device(int i) const { return m_devices[i]; }
+    TerminalWindow* device(int i) const;
+    StationSettings& settings() const { return *m_settings; }
+    CountingStation& station() const { return *m_station; }
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -42,19 +44,21 @@ protected:
 private:
     void createMenus();
     void reportBoundedSettings();
-    void delDevice(int i);
+    void initDevice(int i);
+    void settingsChanged(int parts);
     void showFloorDisplay();
     int lowestTerminalBottom() const;
     void showOptions();
     void showTerminalSettings(int terminalIndex);
-    void resumePolling(const QString& address);
     void startStatistik();
     void showDelete();
     void testEntry();
     void aboutBox();
-    // Shows a tool window, creating it on first use; at (0, 0) when placed is set.
+    // Shows a tool window, creating it on first use.
     void showTool(QPointer<QWidget>& window, const std::function<QWidget*()>& create);
 
+    std::unique_ptr<StationSettings> m_settings;
+    std::unique_ptr<CountingStation> m_station;
     QMdiArea* m_mdi;
     QPointer<FloorDisplay> m_floorDisplay;
     QPointer<QWidget> m_floorDialog;
@@ -71,6 +75,5 @@ private:
     QPointer<QWidget> m_mergeWindow;
     QPointer<QWidget> m_passwordPrompt;
     SynchronizeWindow* m_synchronizeWindow;
-    std::array<TerminalWindow*, maxTerminals> m_devices{};
-    bool m_databaseOpen = false;
+    std::vector<TerminalWindow*> m_devices;
 };

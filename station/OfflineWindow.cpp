@@ -1,7 +1,7 @@
 #include "station/OfflineWindow.h"
 
 #include "core/settings/IniFile.h"
-#include "core/settings/ModVars.h"
+#include "core/settings/StationSettings.h"
 #include "core/support/Clock.h"
 #include "core/support/DateValues.h"
 #include "core/support/ProgramDir.h"
@@ -32,8 +32,8 @@ QLabel* statusPanel(QWidget* parent, const QString& name)
 
 } // namespace
 
-OfflineWindow::OfflineWindow(QWidget* parent)
-    : QWidget(parent), ui(std::make_unique<Ui::OfflineWindow>()), statusPanel1(nullptr), statusPanel2(nullptr),
+OfflineWindow::OfflineWindow(StationSettings& settings, QWidget* parent)
+    : QWidget(parent), m_settings(settings), ui(std::make_unique<Ui::OfflineWindow>()), statusPanel1(nullptr), statusPanel2(nullptr),
       Timer1(stepTimer(this, QStringLiteral("Timer1"))), Timer2(stepTimer(this, QStringLiteral("Timer2")))
 {
     ui->setupUi(this);
@@ -54,9 +54,8 @@ OfflineWindow::OfflineWindow(QWidget* parent)
     const QDate today = Clock::today();
     ui->adatum->setText(shortDate(today.addDays(-30)));
     ui->edatum->setText(shortDate(today));
-    const ModVars& vars = modVars();
-    for (int i = 0; i < vars.Anzahl && i < maxTerminals; ++i)
-        ui->ipadresse->addItem(vars.Adresse[i]);
+    for (int i = 0; i < m_settings.terminalCount(); ++i)
+        ui->ipadresse->addItem(m_settings.terminal(i).address);
     ui->ipadresse->setCurrentIndex(ui->ipadresse->count() > 0 ? 0 : -1);
     ui->Command1->setEnabled(!ui->ipadresse->currentText().isEmpty());
 }

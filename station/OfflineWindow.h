@@ -7,6 +7,7 @@
 #include <QWidget>
 #include <memory>
 
+class StationSettings;
 class QLabel;
 class QTimer;
 
@@ -20,10 +21,11 @@ class OfflineWindow : public QWidget {
     Q_OBJECT
 
 public:
-    explicit OfflineWindow(QWidget* parent = nullptr);
+    explicit OfflineWindow(StationSettings& settings, QWidget* parent = nullptr);
     ~OfflineWindow() override;
 
 private:
+    StationSettings& m_settings;
     void Command1_Click();
     void Timer1_Timer();
     void Timer2_Timer();

@@ -1,13 +1,10 @@
 #include "station/OptionsDialog.h"
 #include "ui/Named.h"
 
-#include "core/settings/IniFile.h"
 #include "core/settings/StationSettings.h"
-#include "station/MainWindow.h"
 #include "ui/MessageBox.h"
 
 #include <QCheckBox>
-#include <QCoreApplication>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -49,19 +46,16 @@ std::optional<QString> checkGeneralOptions(const GeneralOptions& options)
     return std::nullopt;
 }
 
-void writeGeneralOptions(const QString& file, const GeneralOptions& options)
+void saveGeneralOptions(StationSettings& settings, const GeneralOptions& options)
 {
-    const QString verbindung = QStringLiteral("Verbindung");
-    const QString synchronisation = QStringLiteral("Synchronisation");
-    WriteINI(file, synchronisation, QStringLiteral("Stunde"), options.stunde.trimmed());
-    WriteINI(file, synchronisation, QStringLiteral("Minute"), options.minute.trimmed());
-    WriteINI(file, verbindung, QStringLiteral("Anzahl"), options.anzahl.trimmed());
-    WriteINI(file, verbindung, QStringLiteral("MinutenIntervall"), options.minutenIntervall.trimmed());
-    WriteINI(file, verbindung, QStringLiteral("Zaehlimpuls"),
-             options.zaehlimpuls ? QStringLiteral("1") : QStringLiteral("0"));
+    settings.setSynchronizeTime(*wholeNumberIn(options.stunde, 0, 23), *wholeNumberIn(options.minute, 0, 59));
+    settings.setTerminalCount(*wholeNumberIn(options.anzahl, 0, maxTerminals));
+    settings.setConnectionCheckMinutes(*wholeNumberIn(options.minutenIntervall, 0, maxInt16));
+    settings.setCountsInputStates(options.zaehlimpuls);
+    settings.save();
 }
 
-OptionsDialog::OptionsDialog(MainWindow& mainWindow, QWidget* parent) : QDialog(parent), m_main(mainWindow)
+OptionsDialog::OptionsDialog(StationSettings& settings, QWidget* parent) : QDialog(parent), m_settings(settings)
 {
     setObjectName(QStringLiteral("formOptions"));
     setWindowTitle(QStringLiteral("Optionen"));
@@ -69,12 +63,11 @@ OptionsDialog::OptionsDialog(MainWindow& mainWindow, QWidget* parent) : QDialog(
     connect(m_cmdSave, &QPushButton::clicked, this, &OptionsDialog::cmdSaveClick);
     connect(m_command1, &QPushButton::clicked, this, &QDialog::reject);
 
-    const ModVars& vars = modVars();
-    m_txtCheckConnectionInterval->setText(QString::number(vars.MinutenIntervall));
-    m_txtAnzahl->setText(QString::number(vars.Anzahl));
-    m_hh->setText(QString::number(vars.syncZeit[0]));
-    m_mm->setText(QString::number(vars.syncZeit[1]));
-    m_chkZaehlImpuls->setChecked(vars.Zaehlimpuls);
+    m_txtCheckConnectionInterval->setText(QString::number(settings.connectionCheckMinutes()));
+    m_txtAnzahl->setText(QString::number(settings.terminalCount()));
+    m_hh->setText(QString::number(settings.synchronizeHour()));
+    m_mm->setText(QString::number(settings.synchronizeMinute()));
+    m_chkZaehlImpuls->setChecked(settings.countsInputStates());
 }
 
 void OptionsDialog::createControls()
@@ -129,17 +122,6 @@ void OptionsDialog::cmdSaveClick()
         MessageBox::show(this, QStringLiteral("Ungültige Eingabe"), *refusal, QMessageBox::Ok, QMessageBox::Critical);
         return;
     }
-    m_main.delDevices();
-    writeGeneralOptions(settingsFile(), options);
-    ModVars& vars = modVars();
-    vars.MinutenIntervall = static_cast<qint16>(*wholeNumberIn(options.minutenIntervall, 0, maxInt16));
-    vars.Anzahl = static_cast<qint16>(*wholeNumberIn(options.anzahl, 0, maxTerminals));
-    vars.syncZeit[0] = static_cast<qint16>(*wholeNumberIn(options.stunde, 0, 23));
-    vars.syncZeit[1] = static_cast<qint16>(*wholeNumberIn(options.minute, 0, 59));
-    vars.Zaehlimpuls = options.zaehlimpuls;
-    // The removed terminal windows finish their pending events before new ones take their place.
-    QCoreApplication::processEvents();
-    LoadSettings(vars, settingsFile());
-    m_main.initializeDevices();
+    saveGeneralOptions(m_settings, options);
     accept();
 }

@@ -8,7 +8,7 @@ class QCheckBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
-class MainWindow;
+class StationSettings;
 
 // The value of a text that is a whole number from minimum to maximum (blanks around it allowed).
 std::optional<int> wholeNumberIn(const QString& text, int minimum, int maximum);
@@ -25,23 +25,23 @@ struct GeneralOptions {
 // The message that refuses the typed options, or no value when they can be stored.
 std::optional<QString> checkGeneralOptions(const GeneralOptions& options);
 
-// Writes the typed texts (trimmed) under their keys.
-void writeGeneralOptions(const QString& file, const GeneralOptions& options);
+// Stores options that checkGeneralOptions accepted and saves the settings.
+void saveGeneralOptions(StationSettings& settings, const GeneralOptions& options);
 
 // "Optionen": number of terminals, connection check interval, synchronisation time and the
-// counting-pulse switch. Saving rebuilds every terminal window from the settings file.
+// counting-pulse switch. Saving makes the station rebuild its terminals.
 class OptionsDialog : public QDialog {
     Q_OBJECT
 
 public:
-    explicit OptionsDialog(MainWindow& mainWindow, QWidget* parent = nullptr);
+    explicit OptionsDialog(StationSettings& settings, QWidget* parent = nullptr);
 
 private:
     void createControls();
     void cmdSaveClick();
     GeneralOptions typed() const;
 
-    MainWindow& m_main;
+    StationSettings& m_settings;
     QLabel* m_label1;
     QLineEdit* m_txtAnzahl;
     QLabel* m_label2;

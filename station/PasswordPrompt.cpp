@@ -1,8 +1,9 @@
+#include "core/storage/Database.h"
 #include "station/PasswordPrompt.h"
 
 #include "core/maintenance/Passwords.h"
 #include "core/maintenance/TextExport.h"
-#include "core/settings/ModVars.h"
+#include "core/settings/StationSettings.h"
 #include "core/support/ProgramDir.h"
 #include "ui/MessageBox.h"
 #include "ui/ToolWindow.h"

@@ -1,8 +1,7 @@
 #include "station/SabotageOptionsDialog.h"
 #include "ui/Named.h"
 
-#include "core/settings/IniFile.h"
-#include "core/settings/ModVars.h"
+#include "core/settings/StationSettings.h"
 #include "core/storage/Database.h"
 #include "station/OptionsDialog.h"
 #include "ui/MessageBox.h"
@@ -31,17 +30,8 @@ std::optional<qint16> sabotageSeconds(const QString& text)
     return std::nullopt;
 }
 
-void saveSabotageOptions(const QString& file, bool aktiv, qint16 seconds)
-{
-    ModVars& vars = modVars();
-    vars.sabotageAktiv = aktiv;
-    vars.anzSekunden = seconds;
-    WriteINI(file, QStringLiteral("Sabotage"), QStringLiteral("isOn"),
-             aktiv ? QStringLiteral("True") : QStringLiteral("False"));
-    WriteINI(file, QStringLiteral("Sabotage"), QStringLiteral("anzSekunden"), QString::number(seconds));
-}
-
-SabotageOptionsDialog::SabotageOptionsDialog(QWidget* parent) : QWidget(parent)
+SabotageOptionsDialog::SabotageOptionsDialog(StationSettings& settings, QWidget* parent)
+    : QWidget(parent), m_settings(settings)
 {
     setObjectName(QStringLiteral("formSabotageOptions"));
     setWindowTitle(QStringLiteral("Sabotage Optionen"));
@@ -50,10 +40,9 @@ SabotageOptionsDialog::SabotageOptionsDialog(QWidget* parent) : QWidget(parent)
     connect(m_btnOK, &QPushButton::clicked, this, &SabotageOptionsDialog::btnOKClick);
     connect(m_cmdCancel, &QPushButton::clicked, this, &QWidget::close);
 
-    const ModVars& vars = modVars();
-    m_chkSabotage->setChecked(vars.sabotageAktiv);
-    m_frame1->setVisible(vars.sabotageAktiv);
-    m_txtSabotageSekunden->setText(QString::number(vars.anzSekunden));
+    m_chkSabotage->setChecked(settings.sabotageEnabled());
+    m_frame1->setVisible(settings.sabotageEnabled());
+    m_txtSabotageSekunden->setText(QString::number(settings.sabotageSeconds()));
 }
 
 void SabotageOptionsDialog::createControls()
@@ -107,7 +96,8 @@ void SabotageOptionsDialog::btnOKClick()
                          QMessageBox::Critical);
         return;
     }
-    saveSabotageOptions(settingsFile(), aktiv, seconds.value_or(modVars().anzSekunden));
+    m_settings.setSabotage(aktiv, seconds.value_or(m_settings.sabotageSeconds()));
+    m_settings.save();
     // Without the table every event of the monitoring just switched on would be lost.
     QSqlDatabase db = QSqlDatabase::database(stationConnectionName, false);
     if (aktiv && db.isOpen())

@@ -14,7 +14,7 @@ class QPushButton;
 std::optional<qint16> sabotageSeconds(const QString& text);
 
 // Switches monitoring on or off and sets the time, in memory and in the settings file.
-void saveSabotageOptions(const QString& file, bool aktiv, qint16 seconds);
+class StationSettings;
 
 // "Sabotage Optionen": monitoring on or off and the time an input may stay covered.
 class SabotageOptionsDialog : public QWidget {
@@ -23,9 +23,10 @@ class SabotageOptionsDialog : public QWidget {
 public:
     static const QString refusalText;
 
-    explicit SabotageOptionsDialog(QWidget* parent = nullptr);
+    explicit SabotageOptionsDialog(StationSettings& settings, QWidget* parent = nullptr);
 
 private:
+    StationSettings& m_settings;
     void createControls();
     void btnOKClick();
 

@@ -2,7 +2,7 @@
 
 #include "core/maintenance/OwnConnection.h"
 #include "core/maintenance/StatisticsExport.h"
-#include "core/settings/ModVars.h"
+#include "core/settings/StationSettings.h"
 #include "core/support/Clock.h"
 #include "core/support/DateValues.h"
 #include "core/support/Logs.h"
@@ -39,8 +39,8 @@ QString& currentPrinter()
 
 } // namespace
 
-StatisticsWindow::StatisticsWindow(QWidget* parent)
-    : QWidget(parent), m_connection(std::make_unique<OwnConnection>(databaseFile(), OpenMode::ReadWrite,
+StatisticsWindow::StatisticsWindow(StationSettings& settings, QWidget* parent)
+    : QWidget(parent), m_settings(settings), m_connection(std::make_unique<OwnConnection>(databaseFile(), OpenMode::ReadWrite,
                                                                     QStringLiteral("formStatistik"))),
       m_model(new StatisticsModel(this))
 {
@@ -197,7 +197,7 @@ void StatisticsWindow::cmdPrintClick()
         gridWidths.append(m_flex->columnWidth(column));
     QPrinter printer(QPrinter::HighResolution);
     PrinterChoice::setUp(printer, currentPrinter());
-    const QString title = QStringLiteral("Filialnummer = ") + modVars().Adresse[0].right(3);
+    const QString title = QStringLiteral("Filialnummer = ") + m_settings.terminal(0).address.right(3);
     QApplication::setOverrideCursor(Qt::WaitCursor);
     const bool printed = DruckeTabelle(printer, *m_model, gridWidths, m_pformat->isChecked(), title);
     QApplication::restoreOverrideCursor();

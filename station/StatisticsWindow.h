@@ -6,6 +6,7 @@
 #include <memory>
 #include <optional>
 
+class StationSettings;
 class OwnConnection;
 class QCheckBox;
 class QComboBox;
@@ -22,7 +23,7 @@ class StatisticsWindow : public QWidget {
     Q_OBJECT
 
 public:
-    explicit StatisticsWindow(QWidget* parent = nullptr);
+    explicit StatisticsWindow(StationSettings& settings, QWidget* parent = nullptr);
     ~StatisticsWindow() override;
 
     // Shows all rows, or those of a range of days; a query that fails leaves the grid as it was.
@@ -34,6 +35,7 @@ public:
     void unlockCorrection();
 
 private:
+    StationSettings& m_settings;
     void createControls();
     void openWindow();
     void cmdRunClick();

@@ -3,7 +3,7 @@
 #include "core/offline/OfflineBooking.h"
 #include "core/offline/OfflineLog.h"
 #include "core/settings/IniFile.h"
-#include "core/settings/ModVars.h"
+#include "core/settings/StationSettings.h"
 #include "core/storage/Database.h"
 #include "core/support/Logs.h"
 #include "core/support/ProgramDir.h"
@@ -29,8 +29,8 @@ void deleteLaterSession(FtpSession* session)
 
 } // namespace
 
-SynchronizeWindow::SynchronizeWindow(QWidget* parent)
-    : QWidget(parent, Qt::Window), ui(std::make_unique<Ui::SynchronizeWindow>()), Timer1(new QTimer(this)),
+SynchronizeWindow::SynchronizeWindow(StationSettings& settings, QWidget* parent)
+    : QWidget(parent, Qt::Window), m_settings(settings), ui(std::make_unique<Ui::SynchronizeWindow>()), Timer1(new QTimer(this)),
       m_session(nullptr, deleteLaterSession)
 {
     ui->setupUi(this);
@@ -62,7 +62,7 @@ void SynchronizeWindow::startRun(const QString& address)
     ui->FTP_dir->clear();
     frame()->show();
 
-    const auto index = terminalIndexOf(modVars(), address);
+    const auto index = m_settings.terminalIndexOf(address);
     if (!index) {
         logError(runLocation, QStringLiteral("Kein Terminal mit der Adresse ") + address, 0);
         QTimer::singleShot(0, this, &SynchronizeWindow::endRun);
@@ -117,7 +117,7 @@ void SynchronizeWindow::bookLocalCopy()
         endRun();
         return;
     }
-    const TerminalNames names = terminalNames(modVars(), m_terminalIndex);
+    const TerminalNames names = terminalNames(m_settings, m_terminalIndex);
     const bool booked = withBooking([&](OfflineBooking& booking) {
         // Lines remembered from a file that is gone already would hide equal new records.
         if (m_deletedNotForgotten.contains(m_address) && !booking.forgetBooked(m_address))

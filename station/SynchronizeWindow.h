@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 
+class StationSettings;
 class OfflineBooking;
 class QTimer;
 
@@ -22,7 +23,7 @@ class SynchronizeWindow : public QWidget {
     Q_OBJECT
 
 public:
-    explicit SynchronizeWindow(QWidget* parent = nullptr);
+    explicit SynchronizeWindow(StationSettings& settings, QWidget* parent = nullptr);
     ~SynchronizeWindow() override;
 
     // Synchronises the terminal with this address. Asking again for an address that is running
@@ -38,6 +39,7 @@ Q_SIGNALS:
     void finished(const QString& address);
 
 private:
+    StationSettings& m_settings;
     void startRun(const QString& address);
     void Timer1_Timer();
     void ftpFinished(FtpOperation operation, bool ok);

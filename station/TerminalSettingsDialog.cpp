@@ -1,7 +1,6 @@
 #include "station/TerminalSettingsDialog.h"
 #include "ui/Named.h"
 
-#include "core/settings/IniFile.h"
 #include "core/settings/StationSettings.h"
 #include "ui/MessageBox.h"
 
@@ -14,20 +13,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
-
-namespace {
-
-QString indexedKey(const QString& key, int i)
-{
-    return key + QString::number(i);
-}
-
-QString inputKey(int k, int i)
-{
-    return QStringLiteral("Input") + QString::number(k) + QString::number(i);
-}
-
-} // namespace
 
 const QString TerminalSettingsDialog::warningText =
     QStringLiteral("Warnung: Zwei oder mehrere Eingänge haben den gleichen Namen.\r"
@@ -46,24 +31,20 @@ bool hasDuplicateInputNames(const InputNames& names, int unitIndex)
     return false;
 }
 
-void saveTerminalEinstellungen(ModVars& vars, const QString& file, int i, const TerminalEinstellungen& values)
+void saveTerminalEinstellungen(StationSettings& settings, int i, const TerminalEinstellungen& values)
 {
-    const QString verbindung = QStringLiteral("Verbindung");
-    const QString namen = QStringLiteral("Namenszuweisungen");
-    WriteINI(file, verbindung, indexedKey(QStringLiteral("KUnabhaengig"), i),
-             values.kUnabhaengig ? QStringLiteral("1") : QStringLiteral("0"));
-    WriteINI(file, verbindung, indexedKey(QStringLiteral("AnzahlEinheiten"), i), values.einheiten);
-    vars.KUnabhaengig[i] = values.kUnabhaengig;
+    TerminalSettings terminal = settings.terminal(i);
+    terminal.name = values.name;
+    terminal.independentInputs = values.kUnabhaengig;
     if (const auto units = toInt16(values.einheiten))
-        vars.AnzahlEinheiten[i] = *units;
-    WriteINI(file, namen, indexedKey(QStringLiteral("IPName"), i), values.name);
-    for (int k = 0; k < inputsPerTerminal; ++k)
-        WriteINI(file, namen, inputKey(k, i), values.eingangNamen[k]);
-    for (int k = 0; k < inputsPerTerminal; ++k)
-        vars.eingangName[i][k] = values.eingangNamen[k];
+        terminal.units = *units;
+    terminal.inputNames = values.eingangNamen;
+    settings.setTerminalNaming(i, terminal);
+    settings.save();
 }
 
-TerminalSettingsDialog::TerminalSettingsDialog(QWidget* parent) : QWidget(parent)
+TerminalSettingsDialog::TerminalSettingsDialog(StationSettings& settings, QWidget* parent)
+    : QWidget(parent), m_settings(settings)
 {
     setObjectName(QStringLiteral("formDeviceEinstellungen"));
     setWindowTitle(QStringLiteral("lokale Einstellungen"));
@@ -122,14 +103,14 @@ void TerminalSettingsDialog::createControls()
 
 void TerminalSettingsDialog::initializeForm(int terminalIndex)
 {
-    const ModVars& vars = modVars();
+    const TerminalSettings& terminal = m_settings.terminal(terminalIndex);
     m_terminalIndex = terminalIndex;
-    m_ip->setText(vars.Adresse[terminalIndex]);
-    m_iname->setText(vars.IPName[terminalIndex]);
+    m_ip->setText(terminal.address);
+    m_iname->setText(terminal.name);
     for (int k = 0; k < inputsPerTerminal; ++k)
-        m_e[k]->setText(vars.eingangName[terminalIndex][k]);
-    m_chkGetrennt->setChecked(vars.KUnabhaengig[terminalIndex]);
-    const int units = vars.AnzahlEinheiten[terminalIndex];
+        m_e[k]->setText(terminal.inputNames[k]);
+    m_chkGetrennt->setChecked(terminal.independentInputs);
+    const int units = terminal.units;
     m_cmboEinheiten->setCurrentIndex(units >= 1 && units <= inputsPerTerminal ? units - 1 : -1);
     cmboEinheitenClick(m_cmboEinheiten->currentIndex());
     setWindowTitle(QStringLiteral("lokale Einstellungen für Zähler ") + QString::number(terminalIndex));
@@ -173,7 +154,8 @@ void TerminalSettingsDialog::cmdOKClick()
     values.kUnabhaengig = m_chkGetrennt->isChecked();
     values.einheiten = m_cmboEinheiten->currentText();
     values.eingangNamen = names;
-    saveTerminalEinstellungen(modVars(), settingsFile(), m_terminalIndex, values);
+    saveTerminalEinstellungen(m_settings, m_terminalIndex, values);
+    Q_EMIT saved(m_terminalIndex);
     close();
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/settings/ModVars.h"
+#include "core/settings/StationSettings.h"
 
 #include <QWidget>
 #include <array>
@@ -25,9 +25,9 @@ struct TerminalEinstellungen {
     InputNames eingangNamen;
 };
 
-// Writes the terminal's keys and takes everything but its name into vars (the name is read
-// again at the next start). A unit text that is no number leaves the count in vars as it was.
-void saveTerminalEinstellungen(ModVars& vars, const QString& file, int i, const TerminalEinstellungen& values);
+// Stores the terminal's naming and pairing and saves the settings. A unit text that is no
+// number leaves the count as it was.
+void saveTerminalEinstellungen(StationSettings& settings, int i, const TerminalEinstellungen& values);
 
 // "lokale Einstellungen": name, units, simple pulses and input names of one terminal.
 class TerminalSettingsDialog : public QWidget {
@@ -36,7 +36,7 @@ class TerminalSettingsDialog : public QWidget {
 public:
     static const QString warningText;
 
-    explicit TerminalSettingsDialog(QWidget* parent = nullptr);
+    explicit TerminalSettingsDialog(StationSettings& settings, QWidget* parent = nullptr);
 
     // Binds the dialog to terminal i and fills it from the settings in memory.
     void initializeForm(int terminalIndex);
@@ -45,6 +45,8 @@ public:
 Q_SIGNALS:
     // Abbrechen: nothing was stored and the terminal wants its connection back.
     void cancelled(int terminalIndex);
+    // OK: the settings were stored; the terminal connects again with them.
+    void saved(int terminalIndex);
 
 private:
     void createControls();
@@ -54,6 +56,7 @@ private:
     void Command1Click();
     InputNames inputNames() const;
 
+    StationSettings& m_settings;
     int m_terminalIndex = 0;
     QLabel* m_label1;
     QLineEdit* m_ip;

@@ -1,6 +1,5 @@
 #include "core/counting/CountingDay.h"
 
-#include "core/settings/ModVars.h"
 #include "core/support/TextChecks.h"
 
 namespace {
@@ -20,11 +19,6 @@ CountingDay::CountingDay(const QString& beginText, const QString& endText, const
       m_spansMidnight(tagesUebergreifend != QLatin1String("0")), m_beginHour(roundedHour(beginText)),
       m_endHour(roundedHour(endText))
 {
-}
-
-CountingDay CountingDay::fromSettings(const ModVars& vars)
-{
-    return CountingDay(vars.uhrzeitTagBeginn, vars.uhrzeitTagEnde, vars.tagesUebergreifend);
 }
 
 bool CountingDay::contains(const QDateTime& now) const

@@ -3,14 +3,11 @@
 #include <QDateTime>
 #include <array>
 
-struct ModVars;
-
 // The part of the day in which passages are recorded, from the begin and end times of the
 // settings; it may span midnight.
 class CountingDay {
 public:
     CountingDay(const QString& beginText, const QString& endText, const QString& tagesUebergreifend);
-    static CountingDay fromSettings(const ModVars& vars);
 
     bool contains(const QDateTime& now) const;
 

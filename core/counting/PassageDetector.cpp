@@ -2,21 +2,13 @@
 
 #include "core/counting/TerminalProtocol.h"
 
-#include <QTimer>
-
-PassageDetector::PassageDetector(QObject* parent) : QObject(parent), m_tmrResetWaitForInverse(new QTimer(this))
+PassageDetector::Outcome PassageDetector::evaluate(int k, int value, bool connected, bool independent, qint64 nowMs)
 {
-    m_tmrResetWaitForInverse->setObjectName(QStringLiteral("tmrResetWaitForInverse"));
-    m_tmrResetWaitForInverse->setInterval(resetIntervalMs);
-    connect(m_tmrResetWaitForInverse, &QTimer::timeout, this, &PassageDetector::resetWaitForInverse);
-}
-
-PassageDetector::Outcome PassageDetector::evaluate(int k, int value, bool connected, bool independent)
-{
+    forgetExpiredWait(nowMs);
     Outcome outcome;
-    if (value == m_letzterZustand[k])
+    if (value == m_lastState[k])
         return outcome;
-    m_letzterZustand[k] = value;
+    m_lastState[k] = value;
     if (value != 1 || !connected)
         return outcome;
     outcome.risingEdge = true;
@@ -25,16 +17,20 @@ PassageDetector::Outcome PassageDetector::evaluate(int k, int value, bool connec
     } else if (m_waitForInverse[k]) {
         outcome.counted = true;
         m_waitForInverse[k] = false;
-        m_tmrResetWaitForInverse->stop();
     } else {
         m_waitForInverse[TerminalProtocol::getInverseInput(k)] = true;
-        m_tmrResetWaitForInverse->start();
+        m_firstEdgeMs = nowMs;
     }
     return outcome;
 }
 
-void PassageDetector::resetWaitForInverse()
+bool PassageDetector::waitingForInverse(int k, qint64 nowMs) const
 {
-    m_waitForInverse.fill(false);
-    m_tmrResetWaitForInverse->stop();
+    return m_waitForInverse[k] && nowMs - m_firstEdgeMs < resetIntervalMs;
+}
+
+void PassageDetector::forgetExpiredWait(qint64 nowMs)
+{
+    if (nowMs - m_firstEdgeMs >= resetIntervalMs)
+        m_waitForInverse.fill(false);
 }

@@ -1,34 +1,30 @@
 #pragma once
 
-#include <QObject>
+#include <QtGlobal>
 #include <array>
-
-class QTimer;
 
 // Turns reported input states into passages: a rising edge counts at once for independent
 // inputs, or when the partner input of its direction pair rose first within the reset time.
-class PassageDetector : public QObject {
-    Q_OBJECT
-
+// Time is given with every report (milliseconds of the clock), so tests step it.
+class PassageDetector {
 public:
     static constexpr int resetIntervalMs = 500;
-
-    explicit PassageDetector(QObject* parent = nullptr);
 
     struct Outcome {
         bool risingEdge = false;
         bool counted = false;
     };
-    // Evaluates one state report of input k. Edges seen while not connected are followed but
-    // never counted, so connecting causes no late count.
-    Outcome evaluate(int k, int value, bool connected, bool independent);
+    // Evaluates one state report of input k at nowMs. Edges seen while not connected are
+    // followed but never counted, so connecting causes no late count.
+    Outcome evaluate(int k, int value, bool connected, bool independent, qint64 nowMs);
 
-    bool waitingForInverse(int k) const { return m_waitForInverse[k]; }
+    bool waitingForInverse(int k, qint64 nowMs) const;
 
 private:
-    void resetWaitForInverse();
+    void forgetExpiredWait(qint64 nowMs);
 
-    std::array<int, 4> m_letzterZustand{};
+    std::array<int, 4> m_lastState{};
     std::array<bool, 4> m_waitForInverse{};
-    QTimer* m_tmrResetWaitForInverse;
+    // When the first edge of the pair being waited for was seen.
+    qint64 m_firstEdgeMs = 0;
 };

@@ -1,45 +1,31 @@
 #include "core/counting/SabotageWatch.h"
 
-#include <QTimer>
-
-SabotageWatch::SabotageWatch(QObject* parent) : QObject(parent)
-{
-    for (int k = 0; k < watchedInputs; ++k) {
-        auto* timer = new QTimer(this);
-        timer->setObjectName(QStringLiteral("tmrSabotage_%1").arg(k));
-        timer->setSingleShot(true);
-        connect(timer, &QTimer::timeout, this, [this, k] { timeElapsed(k); });
-        m_tmrSabotage[k] = timer;
-    }
-}
+SabotageWatch::SabotageWatch(QObject* parent) : QObject(parent) {}
 
 void SabotageWatch::setSabotageSeconds(int seconds)
 {
-    // Milliseconds in an int hold every time the settings can give (up to 32767 s).
-    for (QTimer* timer : m_tmrSabotage)
-        timer->setInterval(std::max(1, seconds) * 1000);
-    m_timeSet = true;
+    m_limitMs = qint64(std::max(1, seconds)) * 1000;
 }
 
-void SabotageWatch::step(int k, int value)
+void SabotageWatch::step(int k, int value, qint64 nowMs)
 {
     // Without a sabotage time every covered input would count as an attempt at once.
-    if (!m_timeSet)
+    if (m_limitMs == 0)
         return;
-    QTimer* timer = m_tmrSabotage[k];
-    if (!timer->isActive() && value == 1 && !m_sabotageLaeuft[k])
-        timer->start();
-    else if (timer->isActive() && value == 0)
-        timer->stop();
-
-    if (m_sabotageLaeuft[k] && value == 0) {
-        m_sabotageLaeuft[k] = false;
-        Q_EMIT attemptStopped(k);
+    if (value == 0) {
+        m_activeSinceMs[k].reset();
+        if (m_attemptRunning[k]) {
+            m_attemptRunning[k] = false;
+            Q_EMIT attemptStopped(k);
+        }
+        return;
     }
-}
-
-void SabotageWatch::timeElapsed(int k)
-{
-    m_sabotageLaeuft[k] = true;
-    Q_EMIT attemptStarted(k);
+    if (value != 1 || m_attemptRunning[k])
+        return;
+    if (!m_activeSinceMs[k])
+        m_activeSinceMs[k] = nowMs;
+    else if (nowMs - *m_activeSinceMs[k] >= m_limitMs) {
+        m_attemptRunning[k] = true;
+        Q_EMIT attemptStarted(k);
+    }
 }

@@ -1,6 +1,6 @@
 #include "core/offline/OfflineBooking.h"
 
-#include "core/settings/ModVars.h"
+#include "core/settings/StationSettings.h"
 #include "core/storage/Database.h"
 #include "core/support/DateValues.h"
 #include "core/support/Logs.h"
@@ -67,18 +67,10 @@ std::optional<OfflineRecord> readOfflineLine(const QString& line, QString* error
     return record;
 }
 
-TerminalNames terminalNames(const ModVars& vars, int index)
+TerminalNames terminalNames(const StationSettings& settings, int index)
 {
-    return TerminalNames{vars.IPName[index], vars.eingangName[index][0], vars.eingangName[index][1]};
-}
-
-std::optional<int> terminalIndexOf(const ModVars& vars, const QString& address)
-{
-    for (int i = 0; i < vars.Anzahl && i < maxTerminals; ++i) {
-        if (vars.Adresse[i] == address)
-            return i;
-    }
-    return std::nullopt;
+    const TerminalSettings& terminal = settings.terminal(index);
+    return TerminalNames{terminal.name, terminal.inputNames[0], terminal.inputNames[1]};
 }
 
 OfflineBooking::OfflineBooking(QSqlDatabase db) : m_db(std::move(db)), m_find(m_db), m_update(m_db), m_insert(m_db)

@@ -8,7 +8,7 @@
 #include <QStringList>
 #include <optional>
 
-struct ModVars;
+class StationSettings;
 
 // One record of a terminal's offline log, read from its fixed columns:
 // 1-10 date, 12 up to the next blank the time (its first two characters are the hour),
@@ -38,9 +38,7 @@ struct TerminalNames {
     QString eingang0;
     QString eingang1;
 };
-TerminalNames terminalNames(const ModVars& vars, int index);
-// The first configured terminal with this address.
-std::optional<int> terminalIndexOf(const ModVars& vars, const QString& address);
+TerminalNames terminalNames(const StationSettings& settings, int index);
 
 // Books a terminal's offline log into tblstatistik so that each record counts once, even when
 // the same file is downloaded again because deleting it on the terminal failed: the lines of the

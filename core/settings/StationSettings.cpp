@@ -1,14 +1,6 @@
 #include "core/settings/StationSettings.h"
 
-#include "core/settings/IniFile.h"
-
 #include <cmath>
-
-ModVars& modVars()
-{
-    static ModVars vars;
-    return vars;
-}
 
 std::optional<qint16> toInt16(const QString& text)
 {
@@ -43,94 +35,229 @@ std::optional<bool> booleanValue(const QString& text)
 
 namespace {
 
-class Reader {
-public:
-    explicit Reader(const QString& file) : m_file(file) {}
-
-    QString text(const char* section, const QString& key, const QString& defaultValue) const
-    {
-        return ReadINI(m_file, QLatin1String(section), key, defaultValue);
-    }
-
-    void number(qint16& target, const char* section, const QString& key, const char* defaultValue) const
-    {
-        if (const auto value = toInt16(text(section, key, QLatin1String(defaultValue))))
-            target = *value;
-    }
-
-    void flag(bool& target, const char* section, const QString& key, const char* defaultValue) const
-    {
-        target = flagValue(text(section, key, QLatin1String(defaultValue)));
-    }
-
-private:
-    QString m_file;
-};
+const QString verbindung = QStringLiteral("Verbindung");
+const QString namen = QStringLiteral("Namenszuweisungen");
+const QString etagen = QStringLiteral("EtagenZaehlung");
+const QString zeiten = QStringLiteral("Zeiten");
 
 QString indexed(const char* key, int index)
 {
     return QLatin1String(key) + QString::number(index);
 }
 
-void loadTerminal(ModVars& vars, const Reader& ini, int i)
+QString inputKey(int k, int i)
 {
-    static const std::array<const char*, inputsPerTerminal> defaultInputNames = {"IN1", "OUT1", "IN2", "OUT2"};
-    ini.flag(vars.KUnabhaengig[i], "Verbindung", indexed("KUnabhaengig", i), "0");
-    ini.number(vars.AnzahlEinheiten[i], "Verbindung", indexed("AnzahlEinheiten", i), "1");
-    vars.Adresse[i] = ini.text("Verbindung", indexed("Adresse", i), QStringLiteral("127.0.0.1"));
-    vars.IPName[i] = ini.text("Namenszuweisungen", indexed("IPName", i), vars.Adresse[i]);
-    for (int k = 0; k < inputsPerTerminal; ++k) {
-        vars.eingangName[i][k] =
-            ini.text("Namenszuweisungen", QLatin1String("Input") + QString::number(k) + QString::number(i),
-                     QLatin1String(defaultInputNames[k]));
-    }
-    if (i >= floorTableSize)
-        return;
-    for (int f = 0; f <= vars.anzahlEtagen && f < floorTableSize; ++f) {
-        vars.etagenZaehler[f][i] = ini.text(
-            "EtagenZaehlung", QLatin1String("etagenZaehler") + QString::number(f) + QString::number(i), QString());
-    }
+    return QLatin1String("Input") + QString::number(k) + QString::number(i);
 }
+
+QString floorKey(int floor, int slot)
+{
+    return QLatin1String("etagenZaehler") + QString::number(floor) + QString::number(slot);
+}
+
+QString flagText(bool on)
+{
+    return on ? QStringLiteral("1") : QStringLiteral("0");
+}
+
+// Typed reads that keep the previous value when the text does not convert.
+class Reader {
+public:
+    explicit Reader(const IniDocument& ini) : m_ini(ini) {}
+
+    QString text(const QString& section, const QString& key, const QString& defaultValue) const
+    {
+        return m_ini.value(section, key, defaultValue);
+    }
+    void number(int& target, const QString& section, const QString& key, const char* defaultValue) const
+    {
+        if (const auto value = toInt16(text(section, key, QLatin1String(defaultValue))))
+            target = *value;
+    }
+    void number(qint16& target, const QString& section, const QString& key, const char* defaultValue) const
+    {
+        if (const auto value = toInt16(text(section, key, QLatin1String(defaultValue))))
+            target = *value;
+    }
+    bool flag(const QString& section, const QString& key, const char* defaultValue) const
+    {
+        return flagValue(text(section, key, QLatin1String(defaultValue)));
+    }
+
+private:
+    const IniDocument& m_ini;
+};
 
 } // namespace
 
-void LoadSettings(ModVars& vars, const QString& file)
+StationSettings::StationSettings(const QString& file, QObject* parent) : QObject(parent), m_file(file)
 {
-    const Reader ini(file);
-    if (const auto anzahl = toInt16(ini.text("Verbindung", QStringLiteral("Anzahl"), QStringLiteral("1")))) {
-        vars.anzahlKonfiguriert = *anzahl;
-        vars.Anzahl = std::clamp<qint16>(*anzahl, 0, maxTerminals);
-    }
-    ini.number(vars.anzahlEtagen, "EtagenZaehlung", QStringLiteral("anzahlEtagen"), "0");
-    ini.flag(vars.EtagenZaehlungAktiv, "EtagenZaehlung", QStringLiteral("aktiviert"), "0");
-    vars.uhrzeitTagBeginn = ini.text("Zeiten", QStringLiteral("uhrzeitTagBeginn"), QStringLiteral("00:00"));
-    vars.uhrzeitTagEnde = ini.text("Zeiten", QStringLiteral("uhrzeitTagEnde"), QStringLiteral("23:59"));
-    vars.tagesUebergreifend = ini.text("Zeiten", QStringLiteral("tagesUebergreifend"), QStringLiteral("0"));
-    if (const auto on = booleanValue(ini.text("Sabotage", QStringLiteral("isOn"), QStringLiteral("True"))))
-        vars.sabotageAktiv = *on;
-    ini.number(vars.anzSekunden, "Sabotage", QStringLiteral("anzSekunden"), "20");
-    ini.number(vars.syncZeit[0], "Synchronisation", QStringLiteral("Stunde"), "00");
-    ini.number(vars.syncZeit[1], "Synchronisation", QStringLiteral("Minute"), "00");
-    ini.flag(vars.Zaehlimpuls, "Verbindung", QStringLiteral("Zaehlimpuls"), "1");
-    ini.number(vars.MinutenIntervall, "Verbindung", QStringLiteral("MinutenIntervall"), "30");
-    for (int i = 0; i < vars.Anzahl; ++i)
-        loadTerminal(vars, ini, i);
+    load();
 }
 
-void SaveSettings(const ModVars& vars, const QString& file, QPoint statusWindowTwips)
+void StationSettings::load()
 {
-    const auto write = [&](const char* section, const QString& key, const QString& value) {
-        WriteINI(file, QLatin1String(section), key, value);
-    };
-    write("Verbindung", QStringLiteral("Anzahl"), QString::number(vars.Anzahl));
-    write("FensterPosition", QStringLiteral("LeftPos"), QString::number(statusWindowTwips.x()));
-    write("FensterPosition", QStringLiteral("TopPos"), QString::number(statusWindowTwips.y()));
-    for (int i = 0; i < vars.Anzahl; ++i) {
-        write("Verbindung", indexed("KUnabhaengig", i),
-              vars.KUnabhaengig[i] ? QStringLiteral("1") : QStringLiteral("0"));
-        write("Verbindung", indexed("Adresse", i), vars.Adresse[i]);
+    const IniDocument ini = IniDocument::read(m_file);
+    const Reader read(ini);
+    if (const auto count = toInt16(read.text(verbindung, QStringLiteral("Anzahl"), QStringLiteral("1")))) {
+        m_configuredTerminalCount = *count;
+        m_terminalCount = std::clamp<int>(*count, 0, maxTerminals);
     }
-    write("Zeiten", QStringLiteral("uhrzeitTagBeginn"), vars.uhrzeitTagBeginn);
-    write("Zeiten", QStringLiteral("uhrzeitTagEnde"), vars.uhrzeitTagEnde);
-    write("Zeiten", QStringLiteral("tagesUebergreifend"), vars.tagesUebergreifend);
+    read.number(m_floors.count, etagen, QStringLiteral("anzahlEtagen"), "0");
+    m_floors.enabled = read.flag(etagen, QStringLiteral("aktiviert"), "0");
+    m_countingPeriod.begin = read.text(zeiten, QStringLiteral("uhrzeitTagBeginn"), QStringLiteral("00:00"));
+    m_countingPeriod.end = read.text(zeiten, QStringLiteral("uhrzeitTagEnde"), QStringLiteral("23:59"));
+    m_countingPeriod.spansMidnight = read.text(zeiten, QStringLiteral("tagesUebergreifend"), QStringLiteral("0"));
+    if (const auto on = booleanValue(read.text(QStringLiteral("Sabotage"), QStringLiteral("isOn"), QStringLiteral("True"))))
+        m_sabotageEnabled = *on;
+    read.number(m_sabotageSeconds, QStringLiteral("Sabotage"), QStringLiteral("anzSekunden"), "20");
+    read.number(m_synchronizeHour, QStringLiteral("Synchronisation"), QStringLiteral("Stunde"), "00");
+    read.number(m_synchronizeMinute, QStringLiteral("Synchronisation"), QStringLiteral("Minute"), "00");
+    m_countsInputStates = read.flag(verbindung, QStringLiteral("Zaehlimpuls"), "1");
+    read.number(m_connectionCheckMinutes, verbindung, QStringLiteral("MinutenIntervall"), "30");
+    for (int i = 0; i < m_terminalCount; ++i)
+        loadTerminal(ini, i);
+    loadFloors(ini);
+}
+
+void StationSettings::loadTerminal(const IniDocument& ini, int i)
+{
+    static const std::array<const char*, inputsPerTerminal> defaultInputNames = {"IN1", "OUT1", "IN2", "OUT2"};
+    const Reader read(ini);
+    TerminalSettings& terminal = m_terminals[i];
+    terminal.independentInputs = read.flag(verbindung, indexed("KUnabhaengig", i), "0");
+    read.number(terminal.units, verbindung, indexed("AnzahlEinheiten", i), "1");
+    terminal.address = read.text(verbindung, indexed("Adresse", i), QStringLiteral("127.0.0.1"));
+    terminal.name = read.text(namen, indexed("IPName", i), terminal.address);
+    for (int k = 0; k < inputsPerTerminal; ++k)
+        terminal.inputNames[k] = read.text(namen, inputKey(k, i), QLatin1String(defaultInputNames[k]));
+}
+
+void StationSettings::loadFloors(const IniDocument& ini)
+{
+    const Reader read(ini);
+    for (int f = 0; f <= m_floors.count && f < floorTableSize; ++f) {
+        for (int slot = 0; slot < std::min(m_terminalCount, floorTableSize); ++slot)
+            m_floors.members[f][slot] = read.text(etagen, floorKey(f, slot), QString());
+    }
+}
+
+bool StationSettings::save()
+{
+    if (m_pending.isEmpty())
+        return true;
+    // Read afresh: the evaluation program writes its own keys into the same file.
+    IniDocument ini = IniDocument::read(m_file);
+    bool ok = true;
+    for (const PendingValue& pending : std::as_const(m_pending))
+        ok = ini.setValue(pending.section, pending.key, pending.value) && ok;
+    ok = ini.write(m_file) && ok;
+    const Parts parts = m_pendingParts;
+    m_pending.clear();
+    m_pendingParts = {};
+    // A larger terminal table takes the entries the file already holds for the new terminals.
+    if (parts & Terminals)
+        load();
+    Q_EMIT changed(parts);
+    return ok;
+}
+
+void StationSettings::put(Part part, const QString& section, const QString& key, const QString& value)
+{
+    m_pending.append({section, key, value});
+    m_pendingParts |= part;
+}
+
+std::optional<int> StationSettings::terminalIndexOf(const QString& address) const
+{
+    for (int i = 0; i < m_terminalCount; ++i) {
+        if (m_terminals[i].address == address)
+            return i;
+    }
+    return std::nullopt;
+}
+
+CountingDay StationSettings::countingDay() const
+{
+    return CountingDay(m_countingPeriod.begin, m_countingPeriod.end, m_countingPeriod.spansMidnight);
+}
+
+void StationSettings::setTerminalCount(int count)
+{
+    m_terminalCount = std::clamp(count, 0, maxTerminals);
+    m_configuredTerminalCount = m_terminalCount;
+    put(Terminals, verbindung, QStringLiteral("Anzahl"), QString::number(m_terminalCount));
+}
+
+void StationSettings::setTerminalAddress(int i, const QString& address)
+{
+    m_terminals[i].address = address;
+    put(TerminalAddresses, verbindung, indexed("Adresse", i), address);
+}
+
+void StationSettings::setTerminalNaming(int i, const TerminalSettings& terminal)
+{
+    TerminalSettings& stored = m_terminals[i];
+    stored.name = terminal.name;
+    stored.inputNames = terminal.inputNames;
+    stored.units = terminal.units;
+    stored.independentInputs = terminal.independentInputs;
+    put(Terminals, verbindung, indexed("KUnabhaengig", i), flagText(terminal.independentInputs));
+    put(Terminals, verbindung, indexed("AnzahlEinheiten", i), QString::number(terminal.units));
+    put(Terminals, namen, indexed("IPName", i), terminal.name);
+    for (int k = 0; k < inputsPerTerminal; ++k)
+        put(Terminals, namen, inputKey(k, i), terminal.inputNames[k]);
+}
+
+void StationSettings::setCountsInputStates(bool on)
+{
+    m_countsInputStates = on;
+    put(Terminals, verbindung, QStringLiteral("Zaehlimpuls"), flagText(on));
+}
+
+void StationSettings::setConnectionCheckMinutes(int minutes)
+{
+    m_connectionCheckMinutes = minutes;
+    put(Terminals, verbindung, QStringLiteral("MinutenIntervall"), QString::number(minutes));
+}
+
+void StationSettings::setSynchronizeTime(int hour, int minute)
+{
+    m_synchronizeHour = hour;
+    m_synchronizeMinute = minute;
+    const auto twoDigits = [](int number) { return QStringLiteral("%1").arg(number, 2, 10, QLatin1Char('0')); };
+    put(Terminals, QStringLiteral("Synchronisation"), QStringLiteral("Stunde"), twoDigits(hour));
+    put(Terminals, QStringLiteral("Synchronisation"), QStringLiteral("Minute"), twoDigits(minute));
+}
+
+void StationSettings::setCountingPeriod(const CountingPeriod& period)
+{
+    m_countingPeriod = period;
+    put(CountingPeriodPart, zeiten, QStringLiteral("uhrzeitTagBeginn"), period.begin);
+    put(CountingPeriodPart, zeiten, QStringLiteral("uhrzeitTagEnde"), period.end);
+    put(CountingPeriodPart, zeiten, QStringLiteral("tagesUebergreifend"), period.spansMidnight);
+}
+
+void StationSettings::setSabotage(bool enabled, int seconds)
+{
+    m_sabotageEnabled = enabled;
+    m_sabotageSeconds = seconds;
+    put(Sabotage, QStringLiteral("Sabotage"), QStringLiteral("isOn"),
+        enabled ? QStringLiteral("True") : QStringLiteral("False"));
+    put(Sabotage, QStringLiteral("Sabotage"), QStringLiteral("anzSekunden"), QString::number(seconds));
+}
+
+void StationSettings::setFloorCounting(bool enabled, int floorCount)
+{
+    m_floors.enabled = enabled;
+    m_floors.count = static_cast<qint16>(floorCount);
+    put(Floors, etagen, QStringLiteral("aktiviert"), flagText(enabled));
+    put(Floors, etagen, QStringLiteral("anzahlEtagen"), QString::number(floorCount));
+}
+
+void StationSettings::setFloorMembers(int floor, const std::array<QString, floorTableSize>& addresses)
+{
+    m_floors.members[floor] = addresses;
+    for (int slot = 0; slot < floorTableSize; ++slot)
+        put(Floors, etagen, floorKey(floor, slot), addresses[slot]);
 }

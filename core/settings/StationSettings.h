@@ -1,17 +1,125 @@
 #pragma once
 
-#include "core/settings/ModVars.h"
+#include "core/counting/CountingDay.h"
+#include "core/settings/IniDocument.h"
 
-#include <QPoint>
+#include <QObject>
+#include <QString>
+#include <QVector>
+#include <array>
 #include <optional>
+
+constexpr int maxTerminals = 51;
+constexpr int inputsPerTerminal = 4;
+constexpr int floorTableSize = 11;
 
 // Text conversions of the settings file; no value when the text does not convert.
 std::optional<qint16> toInt16(const QString& text);
 bool flagValue(const QString& text);
 std::optional<bool> booleanValue(const QString& text);
 
-// Fills vars from the settings file; a value that does not convert leaves its variable as it was.
-void LoadSettings(ModVars& vars, const QString& file);
+// One terminal of the table: where it is, what it and its inputs are called, how it counts.
+struct TerminalSettings {
+    QString address;
+    QString name;
+    std::array<QString, inputsPerTerminal> inputNames;
+    qint16 units = 1;
+    // Every input counts on its own instead of pairing inputs to directions.
+    bool independentInputs = false;
+};
 
-// Writes terminal count, addresses, pairing flags, counting day and the status window position.
-void SaveSettings(const ModVars& vars, const QString& file, QPoint statusWindowTwips);
+struct CountingPeriod {
+    QString begin = QStringLiteral("00:00");
+    QString end = QStringLiteral("23:59");
+    QString spansMidnight = QStringLiteral("0");
+};
+
+struct FloorSettings {
+    bool enabled = false;
+    qint16 count = 0;
+    // Addresses of the terminals counting for floor f; slots may be empty.
+    std::array<std::array<QString, floorTableSize>, floorTableSize> members;
+};
+
+// The station's settings, read from einstellung.ini once and written once per save. Every
+// window and the counting core read this object; a save announces what it changed.
+class StationSettings : public QObject {
+    Q_OBJECT
+
+public:
+    enum Part {
+        Terminals = 0x1,      // the table, the counting mode and the synchronisation
+        CountingPeriodPart = 0x2,
+        Sabotage = 0x4,
+        Floors = 0x8,
+        TerminalAddresses = 0x20, // an address typed into a terminal's window
+    };
+    Q_DECLARE_FLAGS(Parts, Part)
+
+    explicit StationSettings(const QString& file, QObject* parent = nullptr);
+
+    // Reads the file again; values that do not convert keep what they were.
+    void load();
+    // Writes the changes made since the last save; emits changed() with what they touched.
+    bool save();
+    QString file() const { return m_file; }
+
+    int terminalCount() const { return m_terminalCount; }
+    // What the file asked for, which may exceed the table.
+    int configuredTerminalCount() const { return m_configuredTerminalCount; }
+    const TerminalSettings& terminal(int i) const { return m_terminals[i]; }
+    std::optional<int> terminalIndexOf(const QString& address) const;
+    bool countsInputStates() const { return m_countsInputStates; }
+    int connectionCheckMinutes() const { return m_connectionCheckMinutes; }
+    int synchronizeHour() const { return m_synchronizeHour; }
+    int synchronizeMinute() const { return m_synchronizeMinute; }
+    const CountingPeriod& countingPeriod() const { return m_countingPeriod; }
+    CountingDay countingDay() const;
+    bool sabotageEnabled() const { return m_sabotageEnabled; }
+    int sabotageSeconds() const { return m_sabotageSeconds; }
+    const FloorSettings& floors() const { return m_floors; }
+
+    void setTerminalCount(int count);
+    void setTerminalAddress(int i, const QString& address);
+    // Name, input names, units and pairing of terminal i.
+    void setTerminalNaming(int i, const TerminalSettings& terminal);
+    void setCountsInputStates(bool on);
+    void setConnectionCheckMinutes(int minutes);
+    void setSynchronizeTime(int hour, int minute);
+    void setCountingPeriod(const CountingPeriod& period);
+    void setSabotage(bool enabled, int seconds);
+    void setFloorCounting(bool enabled, int floorCount);
+    void setFloorMembers(int floor, const std::array<QString, floorTableSize>& addresses);
+
+Q_SIGNALS:
+    void changed(StationSettings::Parts parts);
+
+private:
+    struct PendingValue {
+        QString section;
+        QString key;
+        QString value;
+    };
+    void put(Part part, const QString& section, const QString& key, const QString& value);
+    void loadTerminal(const IniDocument& ini, int i);
+    void loadFloors(const IniDocument& ini);
+
+    QString m_file;
+    QVector<PendingValue> m_pending;
+    Parts m_pendingParts;
+
+    int m_terminalCount = 0;
+    int m_configuredTerminalCount = 0;
+    std::array<TerminalSettings, maxTerminals> m_terminals;
+    // Before the first load, as a value that does not convert keeps what it was.
+    bool m_countsInputStates = true;
+    int m_connectionCheckMinutes = 0;
+    int m_synchronizeHour = 0;
+    int m_synchronizeMinute = 0;
+    CountingPeriod m_countingPeriod;
+    bool m_sabotageEnabled = false;
+    int m_sabotageSeconds = 0;
+    FloorSettings m_floors;
+};
+
+Q_DECLARE_OPERATORS_FOR_FLAGS(StationSettings::Parts)

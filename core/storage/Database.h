@@ -33,6 +33,9 @@ bool createNewSabotageTable(QSqlDatabase& db);
 bool createOfflineBookedTable(QSqlDatabase& db, const QString& location);
 
 // Event reasons of tblSabotage.
+// The station's one shared database connection (opened at start-up).
+inline const QString stationConnectionName = QStringLiteral("conn");
+
 namespace Grund {
 inline const QString programmstart = QStringLiteral("Programmstart");
 inline const QString programmende = QStringLiteral("Programmende");

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "core/counting/Pinger.h"
+#include "core/counting/TerminalLink.h"
+#include "core/settings/StationSettings.h"
 #include "station/TerminalWindow.h"
 #include "tests/support/TerminalFixture.h"
 #include "tools/terminal-sim/SimulatedTerminal.h"
@@ -9,6 +11,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTimer>
+#include <functional>
 
 // Echo source that answers every request at once with a status the test chooses.
 class ScriptedPinger : public Pinger {
@@ -22,35 +25,48 @@ public:
     }
 };
 
-// One terminal window bound to terminal 0 at a simulated terminal on a loopback address.
+// One terminal window showing the link of terminal 0, at a simulated terminal on a loopback
+// address, with its own program directory and settings.
 class TerminalWindowHarness {
 public:
-    explicit TerminalWindowHarness(const QString& address) : terminal(QHostAddress(address))
+    explicit TerminalWindowHarness(const QString& address) : terminal(QHostAddress(address)), settings(settingsFile())
     {
         QVERIFY2(terminal.listen(), "simulated terminal cannot listen");
-        modVars().Adresse[0] = address;
-        modVars().IPName[0] = QStringLiteral("Nordtür");
+        settings.setTerminalAddress(0, address);
+        configure([](TerminalSettings& naming) { naming.name = QStringLiteral("Nordtür"); });
     }
 
-    // Creates and connects the window; the settings in modVars() are those of the test.
+    // Changes terminal 0's naming or pairing.
+    void configure(const std::function<void(TerminalSettings&)>& change)
+    {
+        TerminalSettings naming = settings.terminal(0);
+        change(naming);
+        settings.setTerminalNaming(0, naming);
+    }
+
+    // Creates the link and its window and connects them to the simulated terminal.
     void start(ScriptedPinger* pinger = nullptr)
     {
-        device = std::make_unique<TerminalWindow>();
+        link = std::make_unique<TerminalLink>(0, settings);
+        device = std::make_unique<TerminalWindow>(*link);
         if (pinger)
-            device->setPinger(pinger);
-        device->initializeTerminal(0);
+            link->setPinger(pinger);
+        device->initializeTerminal();
         device->show();
         QTRY_VERIFY(terminal.inputConnected());
-        QTRY_VERIFY(device->isOn());
+        QTRY_VERIFY(link->isOnline());
     }
 
-    // Sets the input byte and waits until the window has polled it at least twice.
+    // Sets the input byte and waits until the link has polled it at least twice.
     void setInputs(quint8 bits)
     {
         terminal.setInputByte(bits);
         const int polls = terminal.received().count('T');
         QTRY_VERIFY(terminal.received().count('T') >= polls + 2);
     }
+
+    // Moves the clock on as if the time had passed, without waiting for it.
+    static void passTime(int ms) { Clock::setOffsetTo(Clock::now().addMSecs(ms)); }
 
     template <typename T> T* find(const QString& name) const { return device->findChild<T*>(name); }
     QString label(int k) const { return find<QLabel>(QStringLiteral("lblStatus_%1").arg(k))->text(); }
@@ -60,9 +76,11 @@ public:
     }
     QColor addressColour() const { return find<QLineEdit>(QStringLiteral("txtIP"))->palette().color(QPalette::Base); }
     QString caption() const { return find<QPushButton>(QStringLiteral("btnConnect"))->text(); }
-    QTimer* timer(const QString& name) const { return find<QTimer>(name); }
+    QTimer* timer(const QString& name) const { return link->findChild<QTimer*>(name); }
 
     StationFixture station;
     SimulatedTerminal terminal;
+    StationSettings settings;
+    std::unique_ptr<TerminalLink> link;
     std::unique_ptr<TerminalWindow> device;
 };

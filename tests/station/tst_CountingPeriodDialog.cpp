@@ -23,6 +23,7 @@ class TestFormResetZeit : public QObject {
     Q_OBJECT
 
     std::unique_ptr<TempProgramDir> m_dir;
+    std::unique_ptr<StationSettings> m_settings;
     std::unique_ptr<CountingPeriodDialog> m_form;
 
     template <typename T> T* find(const QString& name) const
@@ -37,7 +38,7 @@ class TestFormResetZeit : public QObject {
     // Types the period into a freshly opened dialog and confirms it.
     void enter(const QString& start, const QString& end, bool nextDay)
     {
-        m_form = std::make_unique<CountingPeriodDialog>();
+        m_form = std::make_unique<CountingPeriodDialog>(*m_settings);
         m_form->show();
         find<QLineEdit>(QStringLiteral("txtAnfangsZeit"))->setText(start);
         find<QLineEdit>(QStringLiteral("txtEndZeit"))->setText(end);
@@ -50,13 +51,13 @@ private Q_SLOTS:
     {
         m_dir = std::make_unique<TempProgramDir>();
         m_dir->write(QStringLiteral("einstellung.ini"), storedSettings);
-        resetToDefaultSettings();
-        LoadSettings(modVars(), settingsFile());
+        m_settings = std::make_unique<StationSettings>(settingsFile());
     }
 
     void cleanup()
     {
         m_form.reset();
+        m_settings.reset();
         m_dir.reset();
     }
 
@@ -73,10 +74,8 @@ private Q_SLOTS:
     {
         QFETCH(QString, tagesUebergreifend);
         QFETCH(int, selected);
-        modVars().uhrzeitTagBeginn = QStringLiteral("06:30");
-        modVars().uhrzeitTagEnde = QStringLiteral("02:15");
-        modVars().tagesUebergreifend = tagesUebergreifend;
-        m_form = std::make_unique<CountingPeriodDialog>();
+        m_settings->setCountingPeriod({QStringLiteral("06:30"), QStringLiteral("02:15"), tagesUebergreifend});
+        m_form = std::make_unique<CountingPeriodDialog>(*m_settings);
         QCOMPARE(m_form->windowTitle(), QStringLiteral("Uhrzeiten für die Zählzeit festlegen"));
         QCOMPARE(find<QLineEdit>(QStringLiteral("txtAnfangsZeit"))->text(), QStringLiteral("06:30"));
         QCOMPARE(find<QLineEdit>(QStringLiteral("txtEndZeit"))->text(), QStringLiteral("02:15"));
@@ -132,9 +131,9 @@ private Q_SLOTS:
         }
         QVERIFY(m_form->isVisible());
         QCOMPARE(m_dir->read(QStringLiteral("einstellung.ini")), storedSettings);
-        QCOMPARE(modVars().uhrzeitTagBeginn, QStringLiteral("00:00"));
-        QCOMPARE(modVars().uhrzeitTagEnde, QStringLiteral("23:59"));
-        QCOMPARE(modVars().tagesUebergreifend, QStringLiteral("0"));
+        QCOMPARE(m_settings->countingPeriod().begin, QStringLiteral("00:00"));
+        QCOMPARE(m_settings->countingPeriod().end, QStringLiteral("23:59"));
+        QCOMPARE(m_settings->countingPeriod().spansMidnight, QStringLiteral("0"));
     }
 
     void acceptedPeriodsAreStoredWithTheStationSettings_data()
@@ -161,19 +160,21 @@ private Q_SLOTS:
         QFETCH(bool, nextDay);
         QFETCH(QString, tagesUebergreifend);
         MessageBoxRecorder boxes;
-        modVars().KUnabhaengig[0] = true;
+        TerminalSettings terminal = m_settings->terminal(0);
+        terminal.independentInputs = true;
+        m_settings->setTerminalNaming(0, terminal);
         enter(start, end, nextDay);
 
         QVERIFY(boxes.shown().isEmpty());
         QVERIFY(!m_form->isVisible());
         QCOMPARE(m_form->result(), int(QDialog::Accepted));
-        QCOMPARE(modVars().uhrzeitTagBeginn, start);
-        QCOMPARE(modVars().uhrzeitTagEnde, end);
-        QCOMPARE(modVars().tagesUebergreifend, tagesUebergreifend);
+        QCOMPARE(m_settings->countingPeriod().begin, start);
+        QCOMPARE(m_settings->countingPeriod().end, end);
+        QCOMPARE(m_settings->countingPeriod().spansMidnight, tagesUebergreifend);
         QCOMPARE(ini(QStringLiteral("Zeiten"), QStringLiteral("uhrzeitTagBeginn")), start);
         QCOMPARE(ini(QStringLiteral("Zeiten"), QStringLiteral("uhrzeitTagEnde")), end);
         QCOMPARE(ini(QStringLiteral("Zeiten"), QStringLiteral("tagesUebergreifend")), tagesUebergreifend);
-        // The general writer stores the rest of the station's keys with them.
+        // Changes made before are saved with them; every other line stays.
         QCOMPARE(ini(QStringLiteral("Verbindung"), QStringLiteral("KUnabhaengig0")), QStringLiteral("1"));
         QCOMPARE(ini(QStringLiteral("Verbindung"), QStringLiteral("Adresse0")), QStringLiteral("127.0.7.1"));
         QCOMPARE(ini(QStringLiteral("FensterPosition"), QStringLiteral("LeftPos")), QStringLiteral("3000"));
@@ -183,7 +184,7 @@ private Q_SLOTS:
     void cancelStoresNothing()
     {
         MessageBoxRecorder boxes;
-        m_form = std::make_unique<CountingPeriodDialog>();
+        m_form = std::make_unique<CountingPeriodDialog>(*m_settings);
         m_form->show();
         find<QLineEdit>(QStringLiteral("txtAnfangsZeit"))->setText(QStringLiteral("07:00"));
         optTag(1)->click();
@@ -191,8 +192,8 @@ private Q_SLOTS:
         QVERIFY(!m_form->isVisible());
         QVERIFY(boxes.shown().isEmpty());
         QCOMPARE(m_dir->read(QStringLiteral("einstellung.ini")), storedSettings);
-        QCOMPARE(modVars().uhrzeitTagBeginn, QStringLiteral("00:00"));
-        QCOMPARE(modVars().tagesUebergreifend, QStringLiteral("0"));
+        QCOMPARE(m_settings->countingPeriod().begin, QStringLiteral("00:00"));
+        QCOMPARE(m_settings->countingPeriod().spansMidnight, QStringLiteral("0"));
     }
 };
 

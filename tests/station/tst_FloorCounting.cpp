@@ -1,7 +1,9 @@
 #include "core/counting/FloorTotals.h"
 #include "station/FloorDialog.h"
 #include "station/FloorDisplay.h"
-#include "tests/support/TerminalFixture.h"
+#include "core/settings/IniFile.h"
+#include "core/settings/StationSettings.h"
+#include "tests/support/TestSupport.h"
 #include "tests/support/UiTestSupport.h"
 
 #include <QCheckBox>
@@ -12,25 +14,6 @@
 #include <QPushButton>
 
 namespace {
-
-// Terminal j at 127.0.6.(j+1) with the given units and input names.
-void terminal(int j, int units, const QString& input0, const QString& input1)
-{
-    ModVars& vars = modVars();
-    vars.Anzahl = std::max<qint16>(vars.Anzahl, qint16(j + 1));
-    vars.Adresse[j] = QStringLiteral("127.0.6.%1").arg(j + 1);
-    vars.AnzahlEinheiten[j] = qint16(units);
-    vars.eingangName[j][0] = input0;
-    vars.eingangName[j][1] = input1;
-}
-
-std::vector<qint64> totals(const std::map<std::pair<int, int>, qint32>& dayTotals)
-{
-    return floorTotals(modVars(), [&](int j, int k) {
-        const auto found = dayTotals.find({j, k});
-        return found == dayTotals.end() ? 0 : found->second;
-    });
-}
 
 QStringList entries(const QListWidget* list)
 {
@@ -45,21 +28,58 @@ QStringList entries(const QListWidget* list)
 class TestFloorCounting : public QObject {
     Q_OBJECT
 
+private:
+    // Terminal j at 127.0.6.(j+1) with the given units and input names.
+    void terminal(int j, int units, const QString& input0, const QString& input1)
+    {
+        m_settings->setTerminalCount(std::max(m_settings->terminalCount(), j + 1));
+        m_settings->setTerminalAddress(j, QStringLiteral("127.0.6.%1").arg(j + 1));
+        TerminalSettings naming = m_settings->terminal(j);
+        naming.units = qint16(units);
+        naming.inputNames[0] = input0;
+        naming.inputNames[1] = input1;
+        m_settings->setTerminalNaming(j, naming);
+    }
+
+    // Puts terminal j into the given slot of a floor.
+    void onFloor(int floor, int slot, int j)
+    {
+        auto members = m_settings->floors().members[floor];
+        members[slot] = m_settings->terminal(j).address;
+        m_settings->setFloorMembers(floor, members);
+    }
+
+    std::vector<qint64> totals(const std::map<std::pair<int, int>, qint32>& dayTotals) const
+    {
+        return floorTotals(*m_settings, [&](int j, int k) {
+            const auto found = dayTotals.find({j, k});
+            return found == dayTotals.end() ? 0 : found->second;
+        });
+    }
+
+    std::unique_ptr<TempProgramDir> m_dir;
+    std::unique_ptr<StationSettings> m_settings;
+
 private Q_SLOTS:
     void init()
     {
-        resetToDefaultSettings();
-        modVars().Anzahl = 0;
-        modVars().EtagenZaehlungAktiv = true;
-        modVars().anzahlEtagen = 2;
+        m_dir = std::make_unique<TempProgramDir>();
+        m_settings = std::make_unique<StationSettings>(settingsFile());
+        m_settings->setTerminalCount(0);
+        m_settings->setFloorCounting(true, 2);
+    }
+    void cleanup()
+    {
+        m_settings.reset();
+        m_dir.reset();
     }
 
     void floorSumsInMinusOut()
     {
         terminal(0, 1, QStringLiteral("Eingang"), QStringLiteral("x"));
         terminal(1, 2, QStringLiteral("IN1"), QStringLiteral("Ausgang 1"));
-        modVars().etagenZaehler[1][0] = modVars().Adresse[0];
-        modVars().etagenZaehler[1][1] = modVars().Adresse[1];
+        onFloor(1, 0, 0);
+        onFloor(1, 1, 1);
         QCOMPARE(totals({{{0, 0}, 40}, {{1, 0}, 25}, {{1, 1}, 30}}), (std::vector<qint64>{35, 0}));
     }
 
@@ -95,23 +115,23 @@ private Q_SLOTS:
         QFETCH(QString, input1);
         QFETCH(int, floorValue);
         terminal(0, units, input0, input1);
-        modVars().etagenZaehler[1][0] = modVars().Adresse[0];
+        onFloor(1, 0, 0);
         QCOMPARE(totals({{{0, 0}, 10}, {{0, 1}, 3}}), (std::vector<qint64>{floorValue, 0}));
     }
 
     void terminalOnTwoFloorsCountsOnBoth()
     {
         terminal(0, 1, QStringLiteral("IN"), QString());
-        modVars().etagenZaehler[1][0] = modVars().Adresse[0];
-        modVars().etagenZaehler[2][0] = modVars().Adresse[0];
+        onFloor(1, 0, 0);
+        onFloor(2, 0, 0);
         QCOMPARE(totals({{{0, 0}, 7}}), (std::vector<qint64>{7, 7}));
     }
 
     void countingOffGivesZeroRows()
     {
         terminal(0, 1, QStringLiteral("IN"), QString());
-        modVars().etagenZaehler[1][0] = modVars().Adresse[0];
-        modVars().EtagenZaehlungAktiv = false;
+        onFloor(1, 0, 0);
+        m_settings->setFloorCounting(false, 2);
         QCOMPARE(totals({{{0, 0}, 7}}), (std::vector<qint64>{0, 0}));
         FloorDisplay display(2);
         display.showTotals(totals({{{0, 0}, 7}}));
@@ -122,11 +142,10 @@ private Q_SLOTS:
 
     void dialogMovesTerminalsAndSavesInTwoSteps()
     {
-        TempProgramDir dir;
         for (int j = 0; j < 3; ++j)
             terminal(j, 1, QStringLiteral("IN"), QString());
-        modVars().etagenZaehler[2][0] = modVars().Adresse[1];
-        FloorDialog dialog;
+        onFloor(2, 0, 1);
+        FloorDialog dialog(*m_settings);
         dialog.show();
         auto* floors = dialog.findChild<QComboBox*>(QStringLiteral("listEtage"));
         auto* onFloor = dialog.findChild<QListWidget*>(QStringLiteral("listZaehlerEtage"));
@@ -146,11 +165,11 @@ private Q_SLOTS:
 
         QTest::mouseClick(save, Qt::LeftButton);
         QCOMPARE(save->text(), QStringLiteral("OK"));
-        QCOMPARE(modVars().etagenZaehler[2][1], QStringLiteral("127.0.6.3"));
+        QCOMPARE(m_settings->floors().members[2][1], QStringLiteral("127.0.6.3"));
         const QString file = settingsFile();
         QCOMPARE(ReadINI(file, QStringLiteral("EtagenZaehlung"), QStringLiteral("etagenZaehler21"), QString()),
                  QStringLiteral("127.0.6.3"));
-        const QByteArray ini = dir.read(QStringLiteral("einstellung.ini"));
+        const QByteArray ini = m_dir->read(QStringLiteral("einstellung.ini"));
         QVERIFY(ini.contains("etagenZaehler210=\r\n"));
         QVERIFY(ini.contains("anzahlEtagen=2\r\n"));
         QVERIFY(dialog.isVisible());
@@ -160,9 +179,8 @@ private Q_SLOTS:
 
     void unsavedMovesAreDroppedWhenAnotherFloorIsSelected()
     {
-        TempProgramDir dir;
         terminal(0, 1, QStringLiteral("IN"), QString());
-        FloorDialog dialog;
+        FloorDialog dialog(*m_settings);
         auto* floors = dialog.findChild<QComboBox*>(QStringLiteral("listEtage"));
         auto* available = dialog.findChild<QListWidget*>(QStringLiteral("listZaehlerVorhanden"));
         available->setCurrentRow(0);
@@ -170,7 +188,7 @@ private Q_SLOTS:
         floors->setCurrentIndex(1);
         floors->setCurrentIndex(0);
         QCOMPARE(dialog.findChild<QListWidget*>(QStringLiteral("listZaehlerEtage"))->count(), 0);
-        QCOMPARE(modVars().etagenZaehler[1][0], QString());
+        QCOMPARE(m_settings->floors().members[1][0], QString());
     }
 
     void floorCountMustBeANumber_data()
@@ -185,15 +203,14 @@ private Q_SLOTS:
     {
         QFETCH(QString, text);
         QFETCH(bool, accepted);
-        TempProgramDir dir;
         MessageBoxRecorder boxes;
-        FloorDialog dialog;
+        FloorDialog dialog(*m_settings);
         dialog.show();
         dialog.findChild<QLineEdit*>(QStringLiteral("txtEtagenAnzahl"))->setText(text);
         dialog.findChild<QCheckBox*>(QStringLiteral("chkEtagenzaehlung"))->setChecked(false);
         QTest::mouseClick(dialog.findChild<QPushButton*>(QStringLiteral("cmdSave")), Qt::LeftButton);
         QCOMPARE(boxes.shown().size(), accepted ? 0 : 1);
-        QCOMPARE(modVars().anzahlEtagen, qint16(accepted ? text.toInt() : 2));
+        QCOMPARE(int(m_settings->floors().count), accepted ? text.toInt() : 2);
         QCOMPARE(dialog.isVisible(), !accepted);
         QCOMPARE(QFile::exists(settingsFile()), accepted);
     }

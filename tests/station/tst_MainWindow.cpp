@@ -1,3 +1,4 @@
+#include "core/storage/Database.h"
 #include "station/DeleteDialog.h"
 #include "station/MainWindow.h"
 #include "station/StatusWindow.h"
@@ -32,7 +33,7 @@ struct ConnectedStation {
         writeSettings(dir, extraSettings);
         QVERIFY(first.listen());
         QVERIFY(window.startUp());
-        QTRY_VERIFY(window.device(0)->isOn());
+        QTRY_VERIFY(window.device(0)->link().isOnline());
     }
 
     TempProgramDir dir;
@@ -51,8 +52,6 @@ class TestFormMain : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
-    void init() { resetToDefaultSettings(); }
-
     void menuEntriesCarryTheirCaptions_data()
     {
         QTest::addColumn<QString>("name");
@@ -102,11 +101,11 @@ private Q_SLOTS:
         QVERIFY(first.listen() && second.listen());
         MainWindow window;
         QVERIFY(window.startUp());
-        QTRY_VERIFY(window.device(1)->isOn());
+        QTRY_VERIFY(window.device(1)->link().isOnline());
         action(window, "mnubsp")->trigger();
         QTRY_COMPARE(second.receivedCommands(), QByteArray("\x79\x00", 2));
         QCOMPARE(first.receivedCommands(), QByteArray());
-        QCOMPARE(window.device(1)->getAnzahl(0), 1);
+        QCOMPARE(window.device(1)->link().dayTotal(0), 1);
         QVERIFY(window.device(1)
                     ->findChild<QLabel*>(QStringLiteral("lblStatus_0"))
                     ->text()
@@ -134,12 +133,12 @@ private Q_SLOTS:
         ConnectedStation station;
         MainWindow& window = station.window;
         QTest::mouseClick(window.device(0)->findChild<QPushButton*>(QStringLiteral("btnOptions")), Qt::LeftButton);
-        QVERIFY(!window.device(0)->isOn());
+        QVERIFY(!window.device(0)->link().isOnline());
         auto* dialog = window.findChild<QWidget*>(QStringLiteral("formDeviceEinstellungen"));
         QVERIFY(dialog && dialog->isVisible());
         QCOMPARE(dialog->windowTitle(), QStringLiteral("lokale Einstellungen für Zähler 0"));
         QTest::mouseClick(dialog->findChild<QPushButton*>(QStringLiteral("Command1")), Qt::LeftButton);
-        QTRY_VERIFY(window.device(0)->isOn());
+        QTRY_VERIFY(window.device(0)->link().isOnline());
     }
 
     void timedSynchronisationResumesPollingAfterwards()
@@ -148,9 +147,10 @@ private Q_SLOTS:
         // No FTP server answers on port 9 of the terminal: the synchronisation fails at once.
         ConnectedStation station("[FTPZugang]\r\nPort=9\r\n");
         MainWindow& window = station.window;
-        auto* synchronize = window.device(0)->findChild<QTimer*>(QStringLiteral("tmrSynchronize"));
-        auto* poll = window.device(0)->findChild<QTimer*>(QStringLiteral("tmrZaehler"));
-        connect(window.device(0), &TerminalWindow::synchronizationRequested, synchronize, &QTimer::stop);
+        TerminalLink& link = window.device(0)->link();
+        auto* synchronize = link.findChild<QTimer*>(QStringLiteral("tmrSynchronize"));
+        auto* poll = link.findChild<QTimer*>(QStringLiteral("tmrZaehler"));
+        connect(&link, &TerminalLink::synchronizationWanted, synchronize, &QTimer::stop);
         synchronize->start(10);
         QTRY_VERIFY(!synchronize->isActive());
         QVERIFY(!poll->isActive());
@@ -164,8 +164,9 @@ private Q_SLOTS:
         QVERIFY(silentFtp.listen(QHostAddress(QStringLiteral("127.0.8.1"))));
         MessageBoxRecorder boxes;
         ConnectedStation station("[FTPZugang]\r\nPort=" + QByteArray::number(silentFtp.serverPort()) + "\r\n");
-        auto* synchronize = station.window.device(0)->findChild<QTimer*>(QStringLiteral("tmrSynchronize"));
-        connect(station.window.device(0), &TerminalWindow::synchronizationRequested, synchronize, &QTimer::stop);
+        TerminalLink& link = station.window.device(0)->link();
+        auto* synchronize = link.findChild<QTimer*>(QStringLiteral("tmrSynchronize"));
+        connect(&link, &TerminalLink::synchronizationWanted, synchronize, &QTimer::stop);
         synchronize->start(10);
         QTRY_VERIFY(silentFtp.hasPendingConnections());
         action(station.window, "mnuoffline")->trigger();
@@ -202,7 +203,7 @@ private Q_SLOTS:
         QFETCH(bool, disconnects);
         ConnectedStation station;
         station.window.findChild<QAction*>(entry)->trigger();
-        QCOMPARE(station.window.device(0)->isOn(), !disconnects);
+        QCOMPARE(station.window.device(0)->link().isOnline(), !disconnects);
         QVERIFY(station.window.findChild<QWidget*>(window)->isVisible());
     }
 
@@ -247,9 +248,10 @@ private Q_SLOTS:
         const int displayTop = window.findChild<QWidget*>(QStringLiteral("formZaehlerDisplay"))->parentWidget()->y();
         QVERIFY(displayTop >= twipsToPixels(3600));
         QVERIFY(displayTop > window.device(0)->parentWidget()->geometry().bottom());
-        window.device(1)->SaveStat(QStringLiteral("IN1"));
-        window.device(1)->SaveStat(QStringLiteral("IN1"));
-        window.device(1)->showStatusText(1, 0);
+        TerminalLink& second = window.device(1)->link();
+        second.recordPassage(QStringLiteral("IN1"));
+        second.recordPassage(QStringLiteral("IN1"));
+        second.setInputStatus(0, TerminalLink::InputStatus::Online);
         QCOMPARE(floor1->text(), QStringLiteral("2"));
     }
 

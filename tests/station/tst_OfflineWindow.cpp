@@ -34,7 +34,6 @@ public:
     ~OfflineFixture()
     {
         Clock::reset();
-        modVars() = ModVars();
     }
 
     TempProgramDir dir;
@@ -83,7 +82,8 @@ private Q_SLOTS:
     void loadShowsTheLastThirtyOneDaysAndTheTerminals()
     {
         OfflineFixture fixture;
-        OfflineWindow form;
+        StationSettings stationSettings(settingsFile());
+        OfflineWindow form(stationSettings);
         QCOMPARE(form.windowTitle(), QStringLiteral("Verwaltung der im offline Modus aufgezeichneten Daten"));
         QCOMPARE(control<QLineEdit>(form, "adatum")->text(), QStringLiteral("31.03.2008"));
         QCOMPARE(control<QLineEdit>(form, "edatum")->text(), QStringLiteral("30.04.2008"));
@@ -100,7 +100,8 @@ private Q_SLOTS:
     {
         OfflineFixture fixture;
         MessageBoxRecorder boxes(QMessageBox::Yes);
-        OfflineWindow form;
+        StationSettings stationSettings(settingsFile());
+        OfflineWindow form(stationSettings);
         setRange(form, QStringLiteral("1.4.2008"), QStringLiteral("15.04.2008"));
 
         runAndAnswer(form, boxes);
@@ -132,7 +133,8 @@ private Q_SLOTS:
         const QStringList secondLog = {terminalLog[1], terminalLog[4]};
         second.write(QStringLiteral("clog.txt"), crlfLines(secondLog));
         MessageBoxRecorder boxes(QMessageBox::No);
-        OfflineWindow form;
+        StationSettings stationSettings(settingsFile());
+        OfflineWindow form(stationSettings);
         setRange(form, QStringLiteral("1.4.2008"), QStringLiteral("15.04.2008"));
         runAndAnswer(form, boxes);
 
@@ -149,7 +151,8 @@ private Q_SLOTS:
         OfflineFixture fixture;
         fixture.server.write(QStringLiteral("clog.txt"), crlfLines({terminalLog[1], terminalLog[3]}));
         MessageBoxRecorder boxes(QMessageBox::Yes);
-        OfflineWindow form;
+        StationSettings stationSettings(settingsFile());
+        OfflineWindow form(stationSettings);
         setRange(form, QStringLiteral("01.04.2008"), QStringLiteral("15.04.2008"));
 
         runAndAnswer(form, boxes);
@@ -169,7 +172,8 @@ private Q_SLOTS:
         const QByteArray original = crlfLines(terminalLog + QStringList{beforeRange, today});
         fixture.server.write(QStringLiteral("clog.txt"), original);
         MessageBoxRecorder boxes(QMessageBox::No);
-        OfflineWindow form; // default range: 31.03.2008 to 30.04.2008
+        StationSettings stationSettings(settingsFile());
+        OfflineWindow form(stationSettings); // default range: 31.03.2008 to 30.04.2008
 
         runAndAnswer(form, boxes);
         const QStringList kept = {terminalLog[5], beforeRange};
@@ -198,7 +202,8 @@ private Q_SLOTS:
         QFETCH(QString, last);
         OfflineFixture fixture;
         MessageBoxRecorder boxes(QMessageBox::Yes);
-        OfflineWindow form;
+        StationSettings stationSettings(settingsFile());
+        OfflineWindow form(stationSettings);
         setRange(form, first, last);
 
         control<QPushButton>(form, "Command1")->click();
@@ -215,7 +220,8 @@ private Q_SLOTS:
         QVERIFY(QFile::remove(fixture.server.rootDir() + QStringLiteral("/clog.txt")));
         fixture.dir.write(QStringLiteral("clog.txt"), crlfLines({terminalLog[0]}));
         MessageBoxRecorder boxes(QMessageBox::No);
-        OfflineWindow form;
+        StationSettings stationSettings(settingsFile());
+        OfflineWindow form(stationSettings);
 
         control<QPushButton>(form, "Command1")->click();
         QTRY_COMPARE_WITH_TIMEOUT(boxes.shown().size(), 2, 30000);
@@ -235,7 +241,8 @@ private Q_SLOTS:
         OfflineFixture fixture;
         configureTerminals({QStringLiteral("127.0.0.1")}, closedLoopbackPort());
         MessageBoxRecorder boxes(QMessageBox::Yes);
-        OfflineWindow form;
+        StationSettings stationSettings(settingsFile());
+        OfflineWindow form(stationSettings);
 
         control<QPushButton>(form, "Command1")->click();
         QVERIFY(boxes.shown().isEmpty()); // the click returns before the network answers

@@ -55,7 +55,7 @@ class TestFormOptions : public QObject {
 
     void openOptions()
     {
-        m_form = std::make_unique<OptionsDialog>(*m_main);
+        m_form = std::make_unique<OptionsDialog>(m_main->settings());
         m_form->show();
     }
 
@@ -64,7 +64,6 @@ private Q_SLOTS:
     {
         m_dir = std::make_unique<TempProgramDir>();
         m_dir->write(QStringLiteral("einstellung.ini"), storedSettings);
-        resetToDefaultSettings();
         for (int i = 0; i < simulatedTerminals; ++i) {
             m_terminals.push_back(
                 std::make_unique<SimulatedTerminal>(QHostAddress(QStringLiteral("127.0.7.%1").arg(i + 1))));
@@ -129,19 +128,19 @@ private Q_SLOTS:
         QCOMPARE(ini(QStringLiteral("Verbindung"), QStringLiteral("Zaehlimpuls")), QStringLiteral("1"));
         QCOMPARE(ini(QStringLiteral("Synchronisation"), QStringLiteral("Stunde")), QStringLiteral("06"));
         QCOMPARE(ini(QStringLiteral("Synchronisation"), QStringLiteral("Minute")), QStringLiteral("30"));
-        const ModVars& vars = modVars();
-        QCOMPARE(vars.Anzahl, qint16(terminals));
-        QCOMPARE(vars.MinutenIntervall, qint16(15));
-        QCOMPARE(vars.syncZeit[0], qint16(6));
-        QCOMPARE(vars.syncZeit[1], qint16(30));
-        QVERIFY(vars.Zaehlimpuls);
+        const StationSettings& settings = m_main->settings();
+        QCOMPARE(settings.terminalCount(), terminals);
+        QCOMPARE(settings.connectionCheckMinutes(), 15);
+        QCOMPARE(settings.synchronizeHour(), 6);
+        QCOMPARE(settings.synchronizeMinute(), 30);
+        QVERIFY(settings.countsInputStates());
 
         // The new windows connect again; a terminal no longer configured loses its connection.
         QTRY_COMPARE(m_terminals[0]->acceptedInputConnections(), firstConnections + 1);
         for (int i = 0; i < simulatedTerminals; ++i) {
             QTRY_COMPARE(m_terminals[i]->inputConnected(), i < terminals);
             if (i < terminals)
-                QTRY_VERIFY(m_main->device(i)->isOn());
+                QTRY_VERIFY(m_main->device(i)->link().isOnline());
         }
 
         openOptions();
@@ -192,10 +191,10 @@ private Q_SLOTS:
         QCOMPARE(m_dir->read(QStringLiteral("einstellung.ini")), m_settings);
         QVERIFY(before[0] && before[1]);
         QCOMPARE(devices(), before);
-        QVERIFY(m_main->device(0)->isOn());
+        QVERIFY(m_main->device(0)->link().isOnline());
         QCOMPARE(m_terminals[0]->acceptedInputConnections(), firstConnections);
-        QCOMPARE(modVars().Anzahl, qint16(2));
-        QCOMPARE(modVars().syncZeit[0], qint16(7));
+        QCOMPARE(m_main->settings().terminalCount(), 2);
+        QCOMPARE(m_main->settings().synchronizeHour(), 7);
     }
 
     void cancelKeepsTheWindowsAndTheFile()
@@ -209,7 +208,7 @@ private Q_SLOTS:
         QCOMPARE(m_dir->read(QStringLiteral("einstellung.ini")), m_settings);
         QVERIFY(before[0] && before[1]);
         QCOMPARE(devices(), before);
-        QCOMPARE(modVars().Anzahl, qint16(2));
+        QCOMPARE(m_main->settings().terminalCount(), 2);
     }
 };
 

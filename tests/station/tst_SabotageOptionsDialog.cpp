@@ -1,3 +1,4 @@
+#include "core/storage/Database.h"
 #include "station/SabotageOptionsDialog.h"
 #include "tests/support/TerminalFixture.h"
 #include "tests/support/UiTestSupport.h"
@@ -23,6 +24,7 @@ class TestFormSabotageOptions : public QObject {
     Q_OBJECT
 
     std::unique_ptr<TempProgramDir> m_dir;
+    std::unique_ptr<StationSettings> m_settings;
     std::unique_ptr<SabotageOptionsDialog> m_form;
 
     template <typename T> T* find(const QString& name) const
@@ -38,9 +40,8 @@ class TestFormSabotageOptions : public QObject {
 
     void open(bool aktiv, int anzSekunden)
     {
-        modVars().sabotageAktiv = aktiv;
-        modVars().anzSekunden = static_cast<qint16>(anzSekunden);
-        m_form = std::make_unique<SabotageOptionsDialog>();
+        m_settings->setSabotage(aktiv, anzSekunden);
+        m_form = std::make_unique<SabotageOptionsDialog>(*m_settings);
         m_form->show();
     }
 
@@ -57,12 +58,13 @@ private Q_SLOTS:
     void init()
     {
         m_dir = std::make_unique<TempProgramDir>();
-        resetToDefaultSettings();
+        m_settings = std::make_unique<StationSettings>(settingsFile());
     }
 
     void cleanup()
     {
         m_form.reset();
+        m_settings.reset();
         m_dir.reset();
     }
 
@@ -115,14 +117,13 @@ private Q_SLOTS:
         QVERIFY(!m_form->isVisible());
         QCOMPARE(ini(QStringLiteral("isOn")), isOn);
         QCOMPARE(ini(QStringLiteral("anzSekunden")), QString::number(stored));
-        QCOMPARE(modVars().sabotageAktiv, aktiv);
-        QCOMPARE(modVars().anzSekunden, qint16(stored));
+        QCOMPARE(m_settings->sabotageEnabled(), aktiv);
+        QCOMPARE(m_settings->sabotageSeconds(), stored);
 
         // What was stored is what the station loads at its next start.
-        ModVars loaded;
-        LoadSettings(loaded, settingsFile());
-        QCOMPARE(loaded.sabotageAktiv, aktiv);
-        QCOMPARE(loaded.anzSekunden, qint16(stored));
+        const StationSettings loaded(settingsFile());
+        QCOMPARE(loaded.sabotageEnabled(), aktiv);
+        QCOMPARE(loaded.sabotageSeconds(), stored);
     }
 
     void timesThatAreNoWholeSecondsAreRefused_data()
@@ -149,8 +150,8 @@ private Q_SLOTS:
                  QStringLiteral("Bitte geben Sie die Sekunden als ganze Zahl von 1 bis 32767 ein."));
         QVERIFY(m_form->isVisible());
         QVERIFY(!QFile::exists(settingsFile()));
-        QVERIFY(!modVars().sabotageAktiv);
-        QCOMPARE(modVars().anzSekunden, qint16(20));
+        QVERIFY(!m_settings->sabotageEnabled());
+        QCOMPARE(m_settings->sabotageSeconds(), 20);
     }
 
     void switchingMonitoringOnCreatesTheEventTable()
@@ -175,8 +176,8 @@ private Q_SLOTS:
         find<QPushButton>(QStringLiteral("cmdCancel"))->click();
         QVERIFY(!m_form->isVisible());
         QVERIFY(!QFile::exists(settingsFile()));
-        QVERIFY(modVars().sabotageAktiv);
-        QCOMPARE(modVars().anzSekunden, qint16(20));
+        QVERIFY(m_settings->sabotageEnabled());
+        QCOMPARE(m_settings->sabotageSeconds(), 20);
     }
 };
 

@@ -25,8 +25,6 @@ class TestStationStartup : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
-    void init() { resetToDefaultSettings(); }
-
     void firstStartCreatesTheDatabaseAndRecordsProgramEvents()
     {
         TempProgramDir dir;

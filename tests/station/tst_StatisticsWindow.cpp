@@ -1,6 +1,8 @@
-#include "core/settings/ModVars.h"
+#include "core/settings/StationSettings.h"
 #include "station/PasswordPrompt.h"
 #include "station/StatisticsPrint.h"
+#include "core/settings/IniFile.h"
+#include "core/settings/StationSettings.h"
 #include "station/StatisticsWindow.h"
 #include "tests/support/MaintenanceFixture.h"
 #include "tests/support/UiTestSupport.h"
@@ -105,7 +107,8 @@ private Q_SLOTS:
     {
         TempProgramDir dir;
         DatabaseFile(databaseFile()).insert(fixtureRows);
-        StatisticsWindow window;
+        StationSettings stationSettings(settingsFile());
+        StatisticsWindow window(stationSettings);
 
         QCOMPARE(window.windowTitle(), QStringLiteral("Dateneinsicht"));
         QCOMPARE(shownDates(window),
@@ -155,7 +158,8 @@ private Q_SLOTS:
         QFETCH(QStringList, dates);
         TempProgramDir dir;
         DatabaseFile(databaseFile()).insert(fixtureRows);
-        StatisticsWindow window;
+        StationSettings stationSettings(settingsFile());
+        StatisticsWindow window(stationSettings);
         runRange(window, from, to);
         QCOMPARE(shownDates(window), dates);
         QCOMPARE(child<QLabel>(&window, "anzahl")->text(), QString::number(dates.size()));
@@ -167,7 +171,8 @@ private Q_SLOTS:
     {
         TempProgramDir dir;
         DatabaseFile(databaseFile()).insert(fixtureRows);
-        StatisticsWindow window;
+        StationSettings stationSettings(settingsFile());
+        StatisticsWindow window(stationSettings);
         window.show();
         runRange(window, QStringLiteral("15.03.2024"), QStringLiteral("13.02.2024"));
         QVERIFY(child<QTableView>(&window, "flex")->isHidden());
@@ -187,7 +192,8 @@ private Q_SLOTS:
         TempProgramDir dir;
         DatabaseFile(databaseFile()).insert(fixtureRows);
         MessageBoxRecorder boxes;
-        StatisticsWindow window;
+        StationSettings stationSettings(settingsFile());
+        StatisticsWindow window(stationSettings);
         unlockWith(window, QStringLiteral("WALDBIENE"));
         QVERIFY(!window.sperrung());
         child<QCheckBox>(&window, "pformat")->setChecked(true);
@@ -206,7 +212,8 @@ private Q_SLOTS:
         TempProgramDir dir;
         DatabaseFile(databaseFile()).insert(fixtureRows);
         MessageBoxRecorder boxes;
-        StatisticsWindow window;
+        StationSettings stationSettings(settingsFile());
+        StatisticsWindow window(stationSettings);
         const QByteArray expected = fixture(QStringLiteral("statistik_export.xls"));
         QVERIFY(!expected.isEmpty());
 
@@ -245,7 +252,8 @@ private Q_SLOTS:
         const QString fileName = QFileInfo(outside.path()).fileName() + QStringLiteral(".xls");
         const QString typed = name.contains(QLatin1String("%1")) ? name.arg(fileName) : name;
         MessageBoxRecorder boxes;
-        StatisticsWindow window;
+        StationSettings stationSettings(settingsFile());
+        StatisticsWindow window(stationSettings);
         child<QLineEdit>(&window, "namee")->setText(typed);
         child<QPushButton>(&window, "cmdExport")->click();
 
@@ -272,7 +280,8 @@ private Q_SLOTS:
         dir.write(QStringLiteral("einstellung.ini"), "[Verbindung]\r\nAnzahl=1\r\n");
         const QByteArray before = dir.read(name);
         MessageBoxRecorder boxes;
-        StatisticsWindow window;
+        StationSettings stationSettings(settingsFile());
+        StatisticsWindow window(stationSettings);
         child<QLineEdit>(&window, "namee")->setText(name);
         child<QPushButton>(&window, "cmdExport")->click();
         QCOMPARE(boxes.shown().size(), 1);
@@ -288,7 +297,8 @@ private Q_SLOTS:
         DatabaseFile file(databaseFile());
         file.insert(rows);
         MessageBoxRecorder boxes;
-        StatisticsWindow window;
+        StationSettings stationSettings(settingsFile());
+        StatisticsWindow window(stationSettings);
         auto* flex = child<QTableView>(&window, "flex");
         const int firstOfMarch = 2; // both twins are shown on rows 2 and 3
 
@@ -322,7 +332,8 @@ private Q_SLOTS:
         TempProgramDir dir;
         DatabaseFile file(databaseFile());
         file.insert(fixtureRows);
-        StatisticsWindow window;
+        StationSettings stationSettings(settingsFile());
+        StatisticsWindow window(stationSettings);
         window.unlockCorrection();
         auto* flex = child<QTableView>(&window, "flex");
         QVERIFY(editCell(flex, 0, 4, typed));
@@ -335,7 +346,8 @@ private Q_SLOTS:
         TempProgramDir dir;
         DatabaseFile file(databaseFile());
         file.insert(fixtureRows);
-        StatisticsWindow window;
+        StationSettings stationSettings(settingsFile());
+        StatisticsWindow window(stationSettings);
         window.unlockCorrection();
         file.exec(QStringLiteral("UPDATE tblstatistik SET Haeufigkeit = 99 WHERE Datum = '2024-01-10'"));
 
@@ -358,9 +370,10 @@ private Q_SLOTS:
         QFETCH(bool, landscape);
         TempProgramDir dir;
         DatabaseFile(databaseFile()).insert(fixtureRows);
-        modVars().Adresse[0] = QStringLiteral("127.0.1.123");
         MessageBoxRecorder boxes;
-        StatisticsWindow window;
+        StationSettings stationSettings(settingsFile());
+        stationSettings.setTerminalAddress(0, QStringLiteral("127.0.1.123"));
+        StatisticsWindow window(stationSettings);
         auto* printers = child<QComboBox>(&window, "Combo1");
         QVERIFY(printers->findText(PrinterChoice::pdfTarget()) >= 0);
         printers->setCurrentIndex(printers->findText(PrinterChoice::pdfTarget()));
@@ -403,7 +416,8 @@ private Q_SLOTS:
                              QStringLiteral("2024-03-0%1").arg(day), hour, day * 100 + hour});
         DatabaseFile(databaseFile()).insert(rows);
         MessageBoxRecorder boxes;
-        StatisticsWindow window;
+        StationSettings stationSettings(settingsFile());
+        StatisticsWindow window(stationSettings);
         auto* printers = child<QComboBox>(&window, "Combo1");
         printers->setCurrentIndex(printers->findText(PrinterChoice::pdfTarget()));
         child<QPushButton>(&window, "cmdPrint")->click();
@@ -429,7 +443,8 @@ private Q_SLOTS:
         TempProgramDir dir;
         DatabaseFile(databaseFile()).insert(fixtureRows);
         MessageBoxRecorder boxes;
-        StatisticsWindow window;
+        StationSettings stationSettings(settingsFile());
+        StatisticsWindow window(stationSettings);
         child<QComboBox>(&window, "Combo1")->setCurrentIndex(-1);
         child<QPushButton>(&window, "cmdPrint")->click();
         QCOMPARE(boxes.shown().size(), 1);

@@ -48,7 +48,6 @@ public:
     ~SyncFixture()
     {
         closeDatabase(QStringLiteral("check"));
-        modVars() = ModVars();
     }
 
     FtpTestServer& server(int i = 0) { return *m_servers.at(static_cast<size_t>(i)); }
@@ -114,7 +113,8 @@ private Q_SLOTS:
         SyncFixture fixture;
         MessageBoxRecorder boxes;
         fixture.server().write(QStringLiteral("clog.txt"), crlfLines({exampleLine}));
-        SynchronizeWindow form;
+        StationSettings stationSettings(settingsFile());
+        SynchronizeWindow form(stationSettings);
         QSignalSpy finished(&form, &SynchronizeWindow::finished);
 
         form.connect_ip(QStringLiteral("127.0.0.1"));
@@ -147,7 +147,8 @@ private Q_SLOTS:
         MessageBoxRecorder boxes;
         fixture.restart(0, refusing(QStringLiteral("RETR")));
         fixture.server().write(QStringLiteral("clog.txt"), crlfLines({exampleLine}));
-        SynchronizeWindow form;
+        StationSettings stationSettings(settingsFile());
+        SynchronizeWindow form(stationSettings);
 
         QCOMPARE(synchronise(form, QStringLiteral("127.0.0.1")), QStringList{QStringLiteral("127.0.0.1")});
         QVERIFY(fixture.rows().isEmpty());
@@ -165,7 +166,8 @@ private Q_SLOTS:
         QVERIFY(refuse.exec(QStringLiteral("CREATE TRIGGER refuseOut BEFORE INSERT ON tblstatistik "
                                            "WHEN NEW.Eingang='OUT1' BEGIN SELECT RAISE(ABORT, 'refused'); END")));
         fixture.server().write(QStringLiteral("clog.txt"), crlfLines({exampleLine}));
-        SynchronizeWindow form;
+        StationSettings stationSettings(settingsFile());
+        SynchronizeWindow form(stationSettings);
 
         QCOMPARE(synchronise(form, QStringLiteral("127.0.0.1")), QStringList{QStringLiteral("127.0.0.1")});
         QVERIFY(fixture.rows().isEmpty());
@@ -187,7 +189,8 @@ private Q_SLOTS:
         SyncFixture fixture;
         fixture.restart(0, refusing(QStringLiteral("DELE")));
         fixture.server().write(QStringLiteral("clog.txt"), crlfLines({exampleLine}));
-        SynchronizeWindow form;
+        StationSettings stationSettings(settingsFile());
+        SynchronizeWindow form(stationSettings);
 
         synchronise(form, QStringLiteral("127.0.0.1"));
         QCOMPARE(fixture.rows(),
@@ -217,7 +220,8 @@ private Q_SLOTS:
     {
         SyncFixture fixture;
         fixture.server().write(QStringLiteral("clog.txt"), crlfLines({exampleLine}));
-        SynchronizeWindow form;
+        StationSettings stationSettings(settingsFile());
+        SynchronizeWindow form(stationSettings);
         synchronise(form, QStringLiteral("127.0.0.1")); // creates the table of booked lines
         fixture.server().write(QStringLiteral("clog.txt"), crlfLines({exampleLine}));
         QSqlQuery database(QSqlDatabase::database(QStringLiteral("check")));
@@ -241,7 +245,8 @@ private Q_SLOTS:
         SyncFixture fixture;
         fixture.restart(0, dyingOn(QStringLiteral("DELE")));
         fixture.server().write(QStringLiteral("clog.txt"), crlfLines({exampleLine}));
-        SynchronizeWindow form;
+        StationSettings stationSettings(settingsFile());
+        SynchronizeWindow form(stationSettings);
 
         QCOMPARE(synchronise(form, QStringLiteral("127.0.0.1")), QStringList{QStringLiteral("127.0.0.1")});
         QTRY_VERIFY(!fixture.server().isRunning());
@@ -262,7 +267,8 @@ private Q_SLOTS:
         SyncFixture fixture;
         MessageBoxRecorder boxes;
         configureTerminals({QStringLiteral("127.0.0.1")}, closedLoopbackPort());
-        SynchronizeWindow form;
+        StationSettings stationSettings(settingsFile());
+        SynchronizeWindow form(stationSettings);
         QSignalSpy finished(&form, &SynchronizeWindow::finished);
 
         form.connect_ip(QStringLiteral("127.0.0.1"));
@@ -279,10 +285,10 @@ private Q_SLOTS:
         SyncFixture fixture({QStringLiteral("127.0.0.1"), QStringLiteral("127.0.0.2")});
         WriteINI(settingsFile(), QStringLiteral("Namenszuweisungen"), QStringLiteral("IPName1"),
                  QStringLiteral("Kasse"));
-        LoadSettings(modVars(), settingsFile());
         fixture.server(0).write(QStringLiteral("clog.txt"), crlfLines({exampleLine}));
         fixture.server(1).write(QStringLiteral("clog.txt"), crlfLines({laterLine}));
-        SynchronizeWindow form;
+        StationSettings stationSettings(settingsFile());
+        SynchronizeWindow form(stationSettings);
         QSignalSpy finished(&form, &SynchronizeWindow::finished);
 
         form.connect_ip(QStringLiteral("127.0.0.1"));
@@ -309,7 +315,8 @@ private Q_SLOTS:
     {
         SyncFixture fixture;
         fixture.server().write(QStringLiteral("clog.txt"), crlfLines({exampleLine}));
-        SynchronizeWindow form;
+        StationSettings stationSettings(settingsFile());
+        SynchronizeWindow form(stationSettings);
 
         QCOMPARE(synchronise(form, QStringLiteral("127.0.0.9")), QStringList{QStringLiteral("127.0.0.9")});
         QVERIFY(logLines(QStringLiteral("error.log"))

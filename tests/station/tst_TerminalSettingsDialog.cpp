@@ -19,20 +19,22 @@ QString ini(const QString& section, const QString& key)
     return ReadINI(settingsFile(), section, key, missing);
 }
 
-void configureTerminal(int i, int units, bool independent)
-{
-    ModVars& vars = modVars();
-    vars.AnzahlEinheiten[i] = static_cast<qint16>(units);
-    vars.KUnabhaengig[i] = independent;
-}
-
 } // namespace
 
 class TestFormDeviceEinstellungen : public QObject {
     Q_OBJECT
 
     std::unique_ptr<TempProgramDir> m_dir;
+    std::unique_ptr<StationSettings> m_settings;
     std::unique_ptr<TerminalSettingsDialog> m_form;
+
+    void configureTerminal(int i, int units, bool independent) const
+    {
+        TerminalSettings naming = m_settings->terminal(i);
+        naming.units = static_cast<qint16>(units);
+        naming.independentInputs = independent;
+        m_settings->setTerminalNaming(i, naming);
+    }
 
     template <typename T> T* find(const QString& name) const
     {
@@ -71,20 +73,22 @@ private Q_SLOTS:
     void init()
     {
         m_dir = std::make_unique<TempProgramDir>();
-        resetToDefaultSettings();
-        ModVars& vars = modVars();
-        vars.Anzahl = 4;
-        vars.Adresse[terminal] = QStringLiteral("127.0.7.4");
-        vars.IPName[terminal] = QStringLiteral("Südeingang");
-        vars.eingangName[terminal] = {QStringLiteral("Rein"), QStringLiteral("Raus"), QStringLiteral("Lager"),
-                                      QStringLiteral("Hof")};
+        m_settings = std::make_unique<StationSettings>(settingsFile());
+        m_settings->setTerminalCount(4);
+        m_settings->setTerminalAddress(terminal, QStringLiteral("127.0.7.4"));
+        TerminalSettings naming = m_settings->terminal(terminal);
+        naming.name = QStringLiteral("Südeingang");
+        naming.inputNames = {QStringLiteral("Rein"), QStringLiteral("Raus"), QStringLiteral("Lager"),
+                             QStringLiteral("Hof")};
+        m_settings->setTerminalNaming(terminal, naming);
         configureTerminal(terminal, 2, false);
-        m_form = std::make_unique<TerminalSettingsDialog>();
+        m_form = std::make_unique<TerminalSettingsDialog>(*m_settings);
     }
 
     void cleanup()
     {
         m_form.reset();
+        m_settings.reset();
         m_dir.reset();
     }
 
@@ -183,18 +187,20 @@ private Q_SLOTS:
                                     ini(QStringLiteral("Namenszuweisungen"), QStringLiteral("Input33"))};
         QCOMPARE(stored, QStringList({QStringLiteral("Tür Ä"), QStringLiteral("Tür B"), QStringLiteral("Tür C"),
                                       QStringLiteral("versteckt")}));
-        QCOMPARE(ini(QStringLiteral("Verbindung"), QStringLiteral("Adresse3")), missing);
+        // The address is the terminal window's concern: the dialog leaves it as it was.
+        QCOMPARE(ini(QStringLiteral("Verbindung"), QStringLiteral("Adresse3")), QStringLiteral("127.0.7.4"));
         QCOMPARE(ini(QStringLiteral("Namenszuweisungen"), QStringLiteral("Input00")), missing);
 
-        const ModVars& vars = modVars();
-        QVERIFY(vars.KUnabhaengig[terminal]);
-        QCOMPARE(vars.AnzahlEinheiten[terminal], qint16(3));
-        QCOMPARE(vars.eingangName[terminal][0], QStringLiteral("Tür Ä"));
-        QCOMPARE(vars.eingangName[terminal][3], QStringLiteral("versteckt"));
-        QCOMPARE(vars.IPName[terminal], QStringLiteral("Südeingang")); // taken at the next start
+        // Counting goes on under the new names at once, as after the next start.
+        const TerminalSettings& inMemory = m_settings->terminal(terminal);
+        QVERIFY(inMemory.independentInputs);
+        QCOMPARE(inMemory.units, qint16(3));
+        QCOMPARE(inMemory.inputNames[0], QStringLiteral("Tür Ä"));
+        QCOMPARE(inMemory.inputNames[3], QStringLiteral("versteckt"));
+        QCOMPARE(inMemory.name, QStringLiteral("Haupteingang"));
 
         m_form->initializeForm(terminal);
-        QCOMPARE(find<QLineEdit>(QStringLiteral("iname"))->text(), QStringLiteral("Südeingang"));
+        QCOMPARE(find<QLineEdit>(QStringLiteral("iname"))->text(), QStringLiteral("Haupteingang"));
         QCOMPARE(e(0)->text(), QStringLiteral("Tür Ä"));
     }
 
@@ -204,7 +210,7 @@ private Q_SLOTS:
         m_form->initializeForm(terminal);
         click("cmdOK");
         QCOMPARE(ini(QStringLiteral("Verbindung"), QStringLiteral("KUnabhaengig3")), QStringLiteral("1"));
-        QVERIFY(modVars().KUnabhaengig[terminal]);
+        QVERIFY(m_settings->terminal(terminal).independentInputs);
     }
 
     void okWithoutUnitsKeepsTheCountInMemory()
@@ -212,8 +218,8 @@ private Q_SLOTS:
         configureTerminal(terminal, 0, true);
         m_form->initializeForm(terminal);
         click("cmdOK");
-        QVERIFY(m_dir->read(QStringLiteral("einstellung.ini")).contains("AnzahlEinheiten3=\r\n"));
-        QCOMPARE(modVars().AnzahlEinheiten[terminal], qint16(0));
+        QVERIFY(m_dir->read(QStringLiteral("einstellung.ini")).contains("AnzahlEinheiten3=0\r\n"));
+        QCOMPARE(m_settings->terminal(terminal).units, qint16(0));
         QCOMPARE(ini(QStringLiteral("Namenszuweisungen"), QStringLiteral("Input33")), QStringLiteral("Hof"));
     }
 
@@ -286,8 +292,8 @@ private Q_SLOTS:
         QVERIFY(m_form->isVisible());
         QCOMPARE(QFile::exists(settingsFile()), !settings.isEmpty());
         QCOMPARE(m_dir->read(QStringLiteral("einstellung.ini")), settings);
-        QVERIFY(!modVars().KUnabhaengig[terminal]);
-        QCOMPARE(modVars().eingangName[terminal][0], QStringLiteral("Rein"));
+        QVERIFY(!m_settings->terminal(terminal).independentInputs);
+        QCOMPARE(m_settings->terminal(terminal).inputNames[0], QStringLiteral("Rein"));
 
         boxes.answerWith(QMessageBox::Yes);
         click("cmdOK");
@@ -311,8 +317,8 @@ private Q_SLOTS:
         QVERIFY(!m_form->isVisible());
         QVERIFY(boxes.shown().isEmpty());
         QVERIFY(!QFile::exists(settingsFile()));
-        QCOMPARE(modVars().AnzahlEinheiten[terminal], qint16(2));
-        QVERIFY(!modVars().KUnabhaengig[terminal]);
+        QCOMPARE(m_settings->terminal(terminal).units, qint16(2));
+        QVERIFY(!m_settings->terminal(terminal).independentInputs);
     }
 };
 

@@ -8,8 +8,6 @@ class TestFormDeviceCounting : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
-    void init() { resetToDefaultSettings(); }
-
     void pairRisingInOneAnswerCountsOnceOnTheSecondInput()
     {
         TerminalWindowHarness harness(address);
@@ -21,13 +19,13 @@ private Q_SLOTS:
         harness.setInputs(0x03);
         QCOMPARE(harness.station.rows(QStringLiteral("tblstatistik")), 1);
         QVERIFY(harness.label(1).startsWith(QStringLiteral("Kunden gezählt      1\nZähler (OUT1)  ONLINE")));
-        QCOMPARE(harness.device->getAnzahl(1), 1);
+        QCOMPARE(harness.link->dayTotal(1), 1);
     }
 
     void independentInputsCountEachRise()
     {
-        modVars().KUnabhaengig[0] = true;
         TerminalWindowHarness harness(address);
+        harness.configure([](TerminalSettings& naming) { naming.independentInputs = true; });
         harness.start();
         harness.setInputs(0x03);
         QTRY_COMPARE(harness.terminal.receivedCommands(), QByteArray("\x61\x00\x69\x00", 4));
@@ -40,7 +38,7 @@ private Q_SLOTS:
         TerminalWindowHarness harness(address);
         harness.start();
         harness.setInputs(0x01);
-        QTest::qWait(600);
+        harness.passTime(600);
         harness.setInputs(0x03);
         QCOMPARE(harness.station.rows(QStringLiteral("tblstatistik")), 0);
         // Input 1's late rise has armed input 0: input 0 rising again now counts it.
@@ -52,8 +50,8 @@ private Q_SLOTS:
 
     void severalBytesInOneAnswerAreReadAsTheFirst()
     {
-        modVars().KUnabhaengig[0] = true;
         TerminalWindowHarness harness(address);
+        harness.configure([](TerminalSettings& naming) { naming.independentInputs = true; });
         harness.terminal.setExtraAnswerBytes(QByteArray("\x00", 1));
         harness.start();
         harness.setInputs(0x01);
@@ -73,8 +71,8 @@ private Q_SLOTS:
     {
         QFETCH(bool, sabotage);
         QFETCH(QByteArray, poll);
-        modVars().sabotageAktiv = sabotage;
         TerminalWindowHarness harness(address);
+        harness.settings.setSabotage(sabotage, 20);
         harness.start();
         QTRY_VERIFY(harness.terminal.received().size() >= poll.size() * 3);
         QCOMPARE(harness.terminal.received().left(poll.size() * 3), poll.repeated(3));
@@ -82,8 +80,8 @@ private Q_SLOTS:
 
     void pulseBlockRecordsUnderTheFirstInputsName()
     {
-        modVars().Zaehlimpuls = false;
         TerminalWindowHarness harness(address);
+        harness.settings.setCountsInputStates(false);
         harness.start();
         QTimer* watchdog = harness.timer(QStringLiteral("tmrControlInput_2"));
         watchdog->start();
@@ -97,7 +95,7 @@ private Q_SLOTS:
     {
         TerminalWindowHarness harness(address);
         harness.start();
-        harness.device->blinken(5, 9);
+        harness.link->flash(5, 9);
         QTRY_COMPARE(harness.terminal.receivedCommands(), QByteArray("\x67\x00", 2));
     }
 
@@ -106,7 +104,7 @@ private Q_SLOTS:
         TerminalWindowHarness harness(address);
         harness.start();
         Clock::setNow(QDateTime(QDate(2002, 3, 7), QTime(23, 59, 30)));
-        harness.device->SaveStat(QStringLiteral("IN1"));
+        harness.link->recordPassage(QStringLiteral("IN1"));
         QCOMPARE(harness.station.rows(QStringLiteral("tblstatistik")), 0);
         QVERIFY(harness.label(1).endsWith(QStringLiteral("INAKTIV")));
         QCOMPARE(harness.labelColour(1), QColor(192, 0, 0));

@@ -16,12 +16,10 @@ class TestFormDeviceLink : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
-    void init() { resetToDefaultSettings(); }
-
     void connectShowsEveryLabelOnlineAndWritesTheAddress()
     {
-        modVars().AnzahlEinheiten[0] = 2;
         TerminalWindowHarness harness(address);
+        harness.configure([](TerminalSettings& naming) { naming.units = 2; });
         harness.start();
         QCOMPARE(harness.caption(), QStringLiteral("Trennen..."));
         QCOMPARE(harness.addressColour(), green);
@@ -76,8 +74,10 @@ private Q_SLOTS:
         QFETCH(QString, message);
         StationFixture station;
         MessageBoxRecorder boxes;
-        TerminalWindow device;
-        device.initializeTerminal(0);
+        StationSettings settings(settingsFile());
+        TerminalLink link(0, settings);
+        TerminalWindow device(link);
+        device.initializeTerminal();
         auto* txtIP = device.findChild<QLineEdit*>(QStringLiteral("txtIP"));
         txtIP->setText(text);
         QTest::mouseClick(device.findChild<QPushButton*>(QStringLiteral("btnConnect")), Qt::LeftButton);
@@ -88,12 +88,43 @@ private Q_SLOTS:
     void addressWithoutDotsPromptsForOne()
     {
         StationFixture station;
-        modVars().Adresse[0] = QStringLiteral("Haupteingang");
-        TerminalWindow device;
-        device.initializeTerminal(0);
+        StationSettings settings(settingsFile());
+        settings.setTerminalAddress(0, QStringLiteral("Haupteingang"));
+        TerminalLink link(0, settings);
+        TerminalWindow device(link);
+        device.initializeTerminal();
         QCOMPARE(device.findChild<QPlainTextEdit*>(QStringLiteral("txtStatus"))->toPlainText(),
                  QStringLiteral("Bitte Terminal IP Adresse eingeben"));
-        QVERIFY(!device.isOn());
+        QVERIFY(!link.isOnline());
+    }
+
+    void terminalWhereNothingListensIsNeverShownOnline()
+    {
+        const QString silentAddress = QStringLiteral("127.0.5.9");
+        StationFixture station;
+        StationSettings settings(settingsFile());
+        settings.setTerminalAddress(0, silentAddress);
+        TerminalLink link(0, settings);
+        link.setPinger(new ScriptedPinger);
+        TerminalWindow device(link);
+        QList<TerminalLink::State> states;
+        connect(&link, &TerminalLink::stateChanged, this, [&](TerminalLink::State state) { states << state; });
+        device.initializeTerminal();
+        QTRY_COMPARE(link.state(), TerminalLink::State::Offline);
+        QVERIFY(!states.contains(TerminalLink::State::Online));
+        auto* txtIP = device.findChild<QLineEdit*>(QStringLiteral("txtIP"));
+        QCOMPARE(txtIP->palette().color(QPalette::Base), QColor(255, 255, 255));
+        for (int k = 0; k < 4; ++k) {
+            const auto* label = device.findChild<QLabel*>(QStringLiteral("lblStatus_%1").arg(k));
+            QVERIFY2(label->text().endsWith(QStringLiteral("OFFLINE")), qPrintable(label->text()));
+        }
+
+        // The terminal comes up later: the refresh tick tries again and the link goes online.
+        SimulatedTerminal terminal{QHostAddress(silentAddress)};
+        QVERIFY(terminal.listen());
+        link.findChild<QTimer*>(QStringLiteral("tmrRefresh"))->start(30);
+        QTRY_COMPARE(link.state(), TerminalLink::State::Online);
+        QCOMPARE(txtIP->palette().color(QPalette::Base), QColor(0, 128, 0));
     }
 
     void lostTerminalIsMarkedOnceAndReconnectedWhenItAnswers_data()
@@ -105,9 +136,9 @@ private Q_SLOTS:
     void lostTerminalIsMarkedOnceAndReconnectedWhenItAnswers()
     {
         QFETCH(bool, sabotage);
-        modVars().sabotageAktiv = sabotage;
         auto* pinger = new ScriptedPinger;
         TerminalWindowHarness harness(address);
+        harness.settings.setSabotage(sabotage, 20);
         harness.start(pinger);
         harness.timer(QStringLiteral("tmrRefresh"))->start(30);
         pinger->status = 11010;
@@ -131,7 +162,7 @@ private Q_SLOTS:
         QTRY_COMPARE(harness.addressColour(), green);
         QTRY_VERIFY(harness.label(0).endsWith(QStringLiteral("ONLINE")));
         QTRY_VERIFY(harness.terminal.acceptedInputConnections() > connections);
-        QTRY_VERIFY(harness.device->isOn());
+        QTRY_VERIFY(harness.link->isOnline());
     }
 
     void droppedConnectionIsRestoredWhenThePingAnswers()
@@ -141,37 +172,37 @@ private Q_SLOTS:
         harness.start(pinger);
         const int connections = harness.terminal.acceptedInputConnections();
         harness.terminal.dropConnections();
-        QTRY_VERIFY(!harness.device->isOn());
+        QTRY_VERIFY(!harness.link->isOnline());
         harness.timer(QStringLiteral("tmrRefresh"))->start(30);
         QTRY_VERIFY(harness.terminal.acceptedInputConnections() > connections);
-        QTRY_VERIFY(harness.device->isOn());
+        QTRY_VERIFY(harness.link->isOnline());
     }
 
     void realEchoFromLoopbackKeepsTheWindowGreen()
     {
         TerminalWindowHarness harness(address);
         harness.start();
-        auto* pinger = harness.device->findChild<Pinger*>();
+        auto* pinger = harness.link->findChild<Pinger*>();
         QSignalSpy answers(pinger, &Pinger::finished);
         harness.timer(QStringLiteral("tmrRefresh"))->start(50);
         QTRY_VERIFY(answers.count() >= 2);
         QCOMPARE(answers.first().at(0).toInt(), 0);
         QCOMPARE(harness.addressColour(), green);
-        QVERIFY(harness.device->isOn());
+        QVERIFY(harness.link->isOnline());
     }
 
     void synchronisationPausesPollingUntilResumed()
     {
         TerminalWindowHarness harness(address);
         harness.start();
-        QSignalSpy requested(harness.device.get(), &TerminalWindow::synchronizationRequested);
+        QSignalSpy requested(harness.link.get(), &TerminalLink::synchronizationWanted);
         QTimer* synchronize = harness.timer(QStringLiteral("tmrSynchronize"));
-        connect(harness.device.get(), &TerminalWindow::synchronizationRequested, synchronize, &QTimer::stop);
+        connect(harness.link.get(), &TerminalLink::synchronizationWanted, synchronize, &QTimer::stop);
         synchronize->start(20);
         QTRY_COMPARE(requested.count(), 1);
         QCOMPARE(requested.first().at(0).toString(), address);
         QVERIFY(!harness.timer(QStringLiteral("tmrZaehler"))->isActive());
-        harness.device->resumePolling();
+        harness.link->resumePolling();
         QVERIFY(harness.timer(QStringLiteral("tmrZaehler"))->isActive());
     }
 

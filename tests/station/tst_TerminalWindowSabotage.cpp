@@ -14,8 +14,7 @@ class TestSabotage : public QObject {
 private:
     static void startMonitoredDevice(TerminalWindowHarness& harness)
     {
-        modVars().sabotageAktiv = true;
-        modVars().anzSekunden = 1;
+        harness.settings.setSabotage(true, 1);
         harness.start();
         harness.setInputs(0x00);
     }
@@ -26,16 +25,15 @@ private:
     }
 
 private Q_SLOTS:
-    void init() { resetToDefaultSettings(); }
-
     void inputFreedInTimeRecordsNothing()
     {
         TerminalWindowHarness harness(address);
         startMonitoredDevice(harness);
         harness.setInputs(0x01);
-        QTest::qWait(500);
+        harness.passTime(500);
         harness.setInputs(0x00);
-        QTest::qWait(800);
+        harness.passTime(800);
+        harness.setInputs(0x00);
         QCOMPARE(harness.station.events(), QStringList());
     }
 
@@ -45,11 +43,15 @@ private Q_SLOTS:
         startMonitoredDevice(harness);
         Clock::setOffsetTo(QDateTime(QDate(2002, 3, 7), QTime(14, 0, 0)));
         harness.setInputs(0x01);
-        QTRY_COMPARE(harness.station.events(), QStringList{started.arg(QStringLiteral("IN1"))});
+        QCOMPARE(harness.station.events(), QStringList());
+        harness.passTime(1100);
+        harness.setInputs(0x01);
+        QCOMPARE(harness.station.events(), QStringList{started.arg(QStringLiteral("IN1"))});
         QVERIFY(
             status(harness)->toPlainText().startsWith(QStringLiteral("Sabotageversuch erkannt am 07.03.2002 14:00:")));
         QCOMPARE(status(harness)->palette().color(QPalette::Base), QColor(192, 0, 0));
-        QTest::qWait(1300);
+        harness.passTime(1300);
+        harness.setInputs(0x01);
         QCOMPARE(harness.station.events().size(), 1);
         harness.setInputs(0x00);
         QTRY_COMPARE(harness.station.events().size(), 2);
@@ -64,7 +66,9 @@ private Q_SLOTS:
         TerminalWindowHarness harness(address);
         startMonitoredDevice(harness);
         harness.setInputs(0x03);
-        QTRY_COMPARE(harness.station.events().size(), 2);
+        harness.passTime(1100);
+        harness.setInputs(0x03);
+        QCOMPARE(harness.station.events().size(), 2);
         harness.setInputs(0x00);
         QTRY_COMPARE(harness.station.events().size(), 4);
         const QStringList events = harness.station.events();
@@ -77,12 +81,12 @@ private Q_SLOTS:
     void monitoringSwitchedOnLaterWaitsForTheNextInitialisation()
     {
         TerminalWindowHarness harness(address);
-        modVars().sabotageAktiv = false;
-        modVars().anzSekunden = 1;
+        harness.settings.setSabotage(false, 1);
         harness.start();
-        modVars().sabotageAktiv = true;
+        harness.settings.setSabotage(true, 1);
         harness.setInputs(0x01);
-        QTest::qWait(1300);
+        harness.passTime(1300);
+        harness.setInputs(0x01);
         harness.setInputs(0x00);
         QCOMPARE(harness.station.events(), QStringList());
     }
@@ -92,7 +96,8 @@ private Q_SLOTS:
         TerminalWindowHarness harness(address);
         startMonitoredDevice(harness);
         harness.setInputs(0x0C);
-        QTest::qWait(1500);
+        harness.passTime(1500);
+        harness.setInputs(0x0C);
         harness.setInputs(0x00);
         QCOMPARE(harness.station.events(), QStringList());
     }

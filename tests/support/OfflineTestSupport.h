@@ -2,7 +2,6 @@
 
 #include "core/offline/FtpSession.h"
 #include "core/settings/IniFile.h"
-#include "core/settings/ModVars.h"
 #include "core/settings/StationSettings.h"
 #include "core/support/ProgramDir.h"
 #include "tests/support/FtpTestServer.h"
@@ -23,7 +22,7 @@ inline int closedLoopbackPort()
     return port;
 }
 
-// Terminals 0.. at these addresses, reached by FTP on port; loaded into the station's settings.
+// Terminals 0.. at these addresses, reached by FTP on port, in the settings file.
 inline void configureTerminals(const QStringList& addresses, int port)
 {
     const QString ini = settingsFile();
@@ -31,8 +30,6 @@ inline void configureTerminals(const QStringList& addresses, int port)
     for (int i = 0; i < addresses.size(); ++i)
         WriteINI(ini, QStringLiteral("Verbindung"), QStringLiteral("Adresse") + QString::number(i), addresses[i]);
     WriteINI(ini, QStringLiteral("FTPZugang"), QStringLiteral("Port"), QString::number(port));
-    modVars() = ModVars();
-    LoadSettings(modVars(), ini);
 }
 
 inline QByteArray crlfLines(const QStringList& lines)

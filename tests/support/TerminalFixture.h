@@ -10,13 +10,6 @@
 #include <QSqlQuery>
 #include <QtTest>
 
-// The station's settings as an empty settings file gives them.
-inline void resetToDefaultSettings()
-{
-    modVars() = ModVars{};
-    LoadSettings(modVars(), QStringLiteral("/nonexistent/einstellung.ini"));
-}
-
 // A program directory with its database open as the station's shared connection, plus small
 // database readers.
 class StationFixture {

@@ -55,23 +55,37 @@ private Q_SLOTS:
     void edgesWhileNotConnectedAreFollowedButNotCounted()
     {
         PassageDetector detector;
-        QVERIFY(!detector.evaluate(0, 1, false, true).risingEdge);
-        const auto afterConnect = detector.evaluate(0, 1, true, true);
+        QVERIFY(!detector.evaluate(0, 1, false, true, 0).risingEdge);
+        const auto afterConnect = detector.evaluate(0, 1, true, true, 0);
         QVERIFY(!afterConnect.risingEdge);
         QVERIFY(!afterConnect.counted);
-        detector.evaluate(0, 0, true, true);
-        QVERIFY(detector.evaluate(0, 1, true, true).counted);
+        detector.evaluate(0, 0, true, true, 0);
+        QVERIFY(detector.evaluate(0, 1, true, true, 0).counted);
     }
 
     void pairedRiseWaitsForThePartner()
     {
         PassageDetector detector;
-        const auto first = detector.evaluate(2, 1, true, false);
+        const auto first = detector.evaluate(2, 1, true, false, 0);
         QVERIFY(first.risingEdge);
         QVERIFY(!first.counted);
-        QVERIFY(detector.waitingForInverse(3));
-        QVERIFY(detector.evaluate(3, 1, true, false).counted);
-        QVERIFY(!detector.waitingForInverse(3));
+        QVERIFY(detector.waitingForInverse(3, 0));
+        QVERIFY(detector.evaluate(3, 1, true, false, 0).counted);
+        QVERIFY(!detector.waitingForInverse(3, 0));
+    }
+
+    void partnerAfterTheResetTimeStartsAPairOfItsOwn()
+    {
+        PassageDetector detector;
+        detector.evaluate(0, 1, true, false, 1000);
+        QVERIFY(detector.waitingForInverse(1, 1499));
+        QVERIFY(!detector.waitingForInverse(1, 1500));
+        const auto late = detector.evaluate(1, 1, true, false, 1500);
+        QVERIFY(late.risingEdge);
+        QVERIFY(!late.counted);
+        QVERIFY(detector.waitingForInverse(0, 1500));
+        detector.evaluate(0, 0, true, false, 1600);
+        QVERIFY(detector.evaluate(0, 1, true, false, 1700).counted);
     }
 };
 

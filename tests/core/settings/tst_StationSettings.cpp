@@ -2,55 +2,53 @@
 #include "core/settings/StationSettings.h"
 #include "tests/support/TestSupport.h"
 
+#include <QSignalSpy>
 #include <QtTest>
 
-class TestSettings : public QObject {
+class TestStationSettings : public QObject {
     Q_OBJECT
 
 private:
-    static ModVars load(const QByteArray& ini)
+    static std::unique_ptr<StationSettings> load(const QByteArray& ini)
     {
         TempProgramDir dir;
         dir.write(QStringLiteral("einstellung.ini"), ini);
-        ModVars vars;
-        LoadSettings(vars, settingsFile());
-        return vars;
+        return std::make_unique<StationSettings>(settingsFile());
     }
 
 private Q_SLOTS:
     void emptyFileGivesDefaults()
     {
-        const ModVars vars = load("");
-        QCOMPARE(vars.Anzahl, qint16(1));
-        QCOMPARE(vars.Adresse[0], QStringLiteral("127.0.0.1"));
-        QCOMPARE(vars.IPName[0], QStringLiteral("127.0.0.1"));
-        QCOMPARE(vars.eingangName[0][0], QStringLiteral("IN1"));
-        QCOMPARE(vars.eingangName[0][1], QStringLiteral("OUT1"));
-        QCOMPARE(vars.eingangName[0][2], QStringLiteral("IN2"));
-        QCOMPARE(vars.eingangName[0][3], QStringLiteral("OUT2"));
-        QCOMPARE(vars.AnzahlEinheiten[0], qint16(1));
-        QVERIFY(!vars.KUnabhaengig[0]);
-        QVERIFY(vars.Zaehlimpuls);
-        QVERIFY(vars.sabotageAktiv);
-        QCOMPARE(vars.anzSekunden, qint16(20));
-        QCOMPARE(vars.uhrzeitTagBeginn, QStringLiteral("00:00"));
-        QCOMPARE(vars.uhrzeitTagEnde, QStringLiteral("23:59"));
-        QCOMPARE(vars.tagesUebergreifend, QStringLiteral("0"));
-        QVERIFY(!vars.EtagenZaehlungAktiv);
-        QCOMPARE(vars.anzahlEtagen, qint16(0));
-        QCOMPARE(vars.MinutenIntervall, qint16(30));
-        QCOMPARE(vars.syncZeit[0], qint16(0));
-        QCOMPARE(vars.syncZeit[1], qint16(0));
+        const auto settings = load("");
+        QCOMPARE(settings->terminalCount(), 1);
+        const TerminalSettings& terminal = settings->terminal(0);
+        QCOMPARE(terminal.address, QStringLiteral("127.0.0.1"));
+        QCOMPARE(terminal.name, QStringLiteral("127.0.0.1"));
+        QCOMPARE(terminal.inputNames, (std::array<QString, 4>{QStringLiteral("IN1"), QStringLiteral("OUT1"),
+                                                              QStringLiteral("IN2"), QStringLiteral("OUT2")}));
+        QCOMPARE(terminal.units, qint16(1));
+        QVERIFY(!terminal.independentInputs);
+        QVERIFY(settings->countsInputStates());
+        QVERIFY(settings->sabotageEnabled());
+        QCOMPARE(settings->sabotageSeconds(), 20);
+        QCOMPARE(settings->countingPeriod().begin, QStringLiteral("00:00"));
+        QCOMPARE(settings->countingPeriod().end, QStringLiteral("23:59"));
+        QCOMPARE(settings->countingPeriod().spansMidnight, QStringLiteral("0"));
+        QVERIFY(!settings->floors().enabled);
+        QCOMPARE(settings->floors().count, qint16(0));
+        QCOMPARE(settings->connectionCheckMinutes(), 30);
+        QCOMPARE(settings->synchronizeHour(), 0);
+        QCOMPARE(settings->synchronizeMinute(), 0);
     }
 
     void flagsAndBooleansConvertDifferently()
     {
-        const ModVars vars = load("[Verbindung]\r\nAnzahl=6\r\nKUnabhaengig5=no\r\nKUnabhaengig4=0\r\n"
-                                  "[Sabotage]\r\nisOn=no\r\nanzSekunden=abc\r\n");
-        QVERIFY(vars.KUnabhaengig[5]);
-        QVERIFY(!vars.KUnabhaengig[4]);
-        QVERIFY(!vars.sabotageAktiv);
-        QCOMPARE(vars.anzSekunden, qint16(0));
+        const auto settings = load("[Verbindung]\r\nAnzahl=6\r\nKUnabhaengig5=no\r\nKUnabhaengig4=0\r\n"
+                                   "[Sabotage]\r\nisOn=no\r\nanzSekunden=abc\r\n");
+        QVERIFY(settings->terminal(5).independentInputs);
+        QVERIFY(!settings->terminal(4).independentInputs);
+        QVERIFY(!settings->sabotageEnabled());
+        QCOMPARE(settings->sabotageSeconds(), 0);
     }
 
     void booleanTexts_data()
@@ -75,14 +73,12 @@ private Q_SLOTS:
     {
         TempProgramDir dir;
         dir.write(QStringLiteral("einstellung.ini"), "[Sabotage]\r\nisOn=False\r\nanzSekunden=7\r\n");
-        ModVars vars;
-        LoadSettings(vars, settingsFile());
-        QCOMPARE(vars.anzSekunden, qint16(7));
+        StationSettings settings(settingsFile());
+        QCOMPARE(settings.sabotageSeconds(), 7);
         dir.write(QStringLiteral("einstellung.ini"), "[Sabotage]\r\nisOn=vielleicht\r\nanzSekunden=99999\r\n");
-        vars.sabotageAktiv = true;
-        LoadSettings(vars, settingsFile());
-        QVERIFY(vars.sabotageAktiv);
-        QCOMPARE(vars.anzSekunden, qint16(7));
+        settings.load();
+        QVERIFY(!settings.sabotageEnabled());
+        QCOMPARE(settings.sabotageSeconds(), 7);
     }
 
     void terminalCountIsBounded_data()
@@ -99,11 +95,11 @@ private Q_SLOTS:
         QFETCH(QByteArray, anzahl);
         QFETCH(int, loaded);
         QFETCH(int, asked);
-        const ModVars vars = load("[Verbindung]\r\nAnzahl=" + anzahl + "\r\nAdresse50=1.1.1.50\r\n");
-        QCOMPARE(int(vars.Anzahl), loaded);
-        QCOMPARE(int(vars.anzahlKonfiguriert), asked);
-        QCOMPARE(vars.Adresse[50], loaded == 51 ? QStringLiteral("1.1.1.50") : QString());
-        QCOMPARE(vars.Adresse[0], loaded > 0 ? QStringLiteral("127.0.0.1") : QString());
+        const auto settings = load("[Verbindung]\r\nAnzahl=" + anzahl + "\r\nAdresse50=1.1.1.50\r\n");
+        QCOMPARE(settings->terminalCount(), loaded);
+        QCOMPARE(settings->configuredTerminalCount(), asked);
+        QCOMPARE(settings->terminal(50).address, loaded == 51 ? QStringLiteral("1.1.1.50") : QString());
+        QCOMPARE(settings->terminal(0).address, loaded > 0 ? QStringLiteral("127.0.0.1") : QString());
     }
 
     void floorKeysFollowTerminalsAndFloors()
@@ -114,57 +110,75 @@ private Q_SLOTS:
                 ini += "etagenZaehler" + QByteArray::number(f) + QByteArray::number(s) + "=f" + QByteArray::number(f) +
                        "s" + QByteArray::number(s) + "\r\n";
         }
-        const ModVars vars = load(ini);
-        QVERIFY(vars.EtagenZaehlungAktiv);
+        const auto settings = load(ini);
+        QVERIFY(settings->floors().enabled);
         for (int f = 0; f <= 3; ++f) {
             for (int s = 0; s <= 3; ++s) {
                 const bool read = f <= 2 && s <= 2;
-                QCOMPARE(vars.etagenZaehler[f][s], read ? QStringLiteral("f%1s%2").arg(f).arg(s) : QString());
+                QCOMPARE(settings->floors().members[f][s], read ? QStringLiteral("f%1s%2").arg(f).arg(s) : QString());
             }
         }
     }
 
     void emptyNameAndAddressFallBack()
     {
-        const ModVars vars = load("[Verbindung]\r\nAnzahl=8\r\nAdresse3=\r\nAdresse7=127.0.0.7\r\n"
-                                  "[Namenszuweisungen]\r\nIPName7=\r\nIPName2=Haupteingang\r\nInput12=S\xFC"
-                                  "d\r\n");
-        QCOMPARE(vars.IPName[7], QStringLiteral("127.0.0.7"));
-        QCOMPARE(vars.Adresse[3], QStringLiteral("127.0.0.1"));
-        QCOMPARE(vars.IPName[3], QStringLiteral("127.0.0.1"));
-        QCOMPARE(vars.IPName[2], QStringLiteral("Haupteingang"));
-        QCOMPARE(vars.eingangName[2][1], QStringLiteral("Süd"));
+        const auto settings = load("[Verbindung]\r\nAnzahl=8\r\nAdresse3=\r\nAdresse7=127.0.0.7\r\n"
+                                   "[Namenszuweisungen]\r\nIPName7=\r\nIPName2=Haupteingang\r\nInput12=S\xFC"
+                                   "d\r\n");
+        QCOMPARE(settings->terminal(7).name, QStringLiteral("127.0.0.7"));
+        QCOMPARE(settings->terminal(3).address, QStringLiteral("127.0.0.1"));
+        QCOMPARE(settings->terminal(3).name, QStringLiteral("127.0.0.1"));
+        QCOMPARE(settings->terminal(2).name, QStringLiteral("Haupteingang"));
+        QCOMPARE(settings->terminal(2).inputNames[1], QStringLiteral("Süd"));
     }
 
-    void saveWritesItsKeysAndKeepsTheRest()
+    void saveWritesTheChangesOnceAndKeepsTheRest()
     {
         TempProgramDir dir;
         dir.write(QStringLiteral("einstellung.ini"), "[Daten]\r\namDatum=01.08.2011\r\n");
-        ModVars vars;
-        LoadSettings(vars, settingsFile());
-        vars.Anzahl = 2;
-        vars.Adresse[1] = QStringLiteral("127.0.0.2");
-        vars.KUnabhaengig[1] = true;
-        vars.uhrzeitTagBeginn = QStringLiteral("18:00");
-        vars.uhrzeitTagEnde = QStringLiteral("06:00");
-        vars.tagesUebergreifend = QStringLiteral("1");
-        SaveSettings(vars, settingsFile(), QPoint(1500, 300));
+        StationSettings settings(settingsFile());
+        QSignalSpy changed(&settings, &StationSettings::changed);
+        settings.setTerminalCount(2);
+        settings.setTerminalAddress(1, QStringLiteral("127.0.0.2"));
+        TerminalSettings second = settings.terminal(1);
+        second.independentInputs = true;
+        settings.setTerminalNaming(1, second);
+        settings.setCountingPeriod({QStringLiteral("18:00"), QStringLiteral("06:00"), QStringLiteral("1")});
+        // Another program writes its own key meanwhile: the save keeps it.
+        WriteINI(settingsFile(), QStringLiteral("Statistik"), QStringLiteral("Drucker"), QStringLiteral("PDF"));
+        QVERIFY(settings.save());
 
-        ModVars reloaded;
-        LoadSettings(reloaded, settingsFile());
-        QCOMPARE(reloaded.Anzahl, qint16(2));
-        QCOMPARE(reloaded.Adresse[1], QStringLiteral("127.0.0.2"));
-        QVERIFY(reloaded.KUnabhaengig[1]);
-        QVERIFY(!reloaded.KUnabhaengig[0]);
-        QCOMPARE(reloaded.uhrzeitTagBeginn, QStringLiteral("18:00"));
-        QCOMPARE(reloaded.tagesUebergreifend, QStringLiteral("1"));
+        QCOMPARE(changed.size(), 1);
+        const auto parts = changed.first().first().value<StationSettings::Parts>();
+        QCOMPARE(parts, StationSettings::Terminals | StationSettings::CountingPeriodPart |
+                            StationSettings::TerminalAddresses);
+        const StationSettings reloaded(settingsFile());
+        QCOMPARE(reloaded.terminalCount(), 2);
+        QCOMPARE(reloaded.terminal(1).address, QStringLiteral("127.0.0.2"));
+        QVERIFY(reloaded.terminal(1).independentInputs);
+        QVERIFY(!reloaded.terminal(0).independentInputs);
+        QCOMPARE(reloaded.countingPeriod().begin, QStringLiteral("18:00"));
+        QCOMPARE(reloaded.countingPeriod().spansMidnight, QStringLiteral("1"));
         const QString file = settingsFile();
-        QCOMPARE(ReadINI(file, QStringLiteral("FensterPosition"), QStringLiteral("LeftPos"), QString()),
-                 QStringLiteral("1500"));
         QCOMPARE(ReadINI(file, QStringLiteral("Daten"), QStringLiteral("amDatum"), QString()),
                  QStringLiteral("01.08.2011"));
+        QCOMPARE(ReadINI(file, QStringLiteral("Statistik"), QStringLiteral("Drucker"), QString()), QStringLiteral("PDF"));
+    }
+
+    void aValueWithALineBreakIsNeverWritten()
+    {
+        TempProgramDir dir;
+        StationSettings settings(settingsFile());
+        TerminalSettings terminal = settings.terminal(0);
+        terminal.name = QStringLiteral("Tür\r\n[Passwort]\r\nKorrektur=x");
+        settings.setTerminalNaming(0, terminal);
+        QVERIFY(!settings.save());
+        const QByteArray written = dir.read(QStringLiteral("einstellung.ini"));
+        QVERIFY(!written.contains("[Passwort]"));
+        QVERIFY(!written.contains("IPName0"));
+        QVERIFY(written.contains("Input00=IN1"));
     }
 };
 
-QTEST_GUILESS_MAIN(TestSettings)
+QTEST_GUILESS_MAIN(TestStationSettings)
 #include "tst_StationSettings.moc"

@@ -1,0 +1,352 @@
+#include "core/counting/TerminalLink.h"
+
+#include "core/counting/Pinger.h"
+#include "core/counting/SabotageWatch.h"
+#include "core/counting/TerminalProtocol.h"
+#include "core/settings/StationSettings.h"
+#include "core/storage/Database.h"
+#include "core/support/Clock.h"
+#include "core/support/Logs.h"
+#include "core/support/TextChecks.h"
+
+#include <QHostAddress>
+#include <QTcpSocket>
+#include <QTimer>
+
+namespace {
+
+// Watchdog intervals of inputs 0..3: a pair's second input waits ten seconds longer.
+constexpr std::array<int, 4> watchdogIntervalsMs = {30 * 60 * 1000, (30 * 60 + 10) * 1000, 30 * 60 * 1000,
+                                                    (30 * 60 + 10) * 1000};
+
+qint64 nowMs()
+{
+    return Clock::now().toMSecsSinceEpoch();
+}
+
+QSqlDatabase stationDatabase()
+{
+    return QSqlDatabase::database(stationConnectionName, false);
+}
+
+} // namespace
+
+TerminalLink::TerminalLink(int index, StationSettings& settings, QObject* parent)
+    : QObject(parent), m_index(index), m_settings(settings), m_address(settings.terminal(index).address),
+      m_socketInput(new QTcpSocket(this)), m_socketIP(new QTcpSocket(this)), m_sabotage(new SabotageWatch(this)),
+      m_recorder(std::make_unique<HourlyRecorder>(stationDatabase()))
+{
+    setObjectName(QStringLiteral("TerminalLink_%1").arg(index));
+    m_socketInput->setObjectName(QStringLiteral("socketInput"));
+    m_socketIP->setObjectName(QStringLiteral("socketIP"));
+    createTimers();
+    setPinger(new Pinger);
+    connect(m_socketInput, &QTcpSocket::readyRead, this, &TerminalLink::dataArrival);
+    for (QTcpSocket* socket : {m_socketInput, m_socketIP}) {
+        connect(socket, &QTcpSocket::connected, this, &TerminalLink::socketConnected);
+        connect(socket, &QTcpSocket::errorOccurred, this, &TerminalLink::connectionLost);
+        connect(socket, &QTcpSocket::disconnected, this, &TerminalLink::connectionLost);
+    }
+    connect(m_sabotage, &SabotageWatch::attemptStarted, this, [this](int k) {
+        recordInputEvent(k, Grund::sabotageGestartet, QStringLiteral(" Private Sub tmrSabotage_Timer "));
+        Q_EMIT sabotageStarted(k);
+    });
+    connect(m_sabotage, &SabotageWatch::attemptStopped, this, [this](int k) {
+        recordInputEvent(k, Grund::sabotageGestoppt, QStringLiteral(" Public Sub zaehle "));
+        Q_EMIT sabotageStopped(k);
+    });
+}
+
+TerminalLink::~TerminalLink() = default;
+
+void TerminalLink::createTimers()
+{
+    const auto makeTimer = [this](const QString& name, int intervalMs) {
+        auto* timer = new QTimer(this);
+        timer->setObjectName(name);
+        timer->setInterval(intervalMs);
+        return timer;
+    };
+    m_pollTimer = makeTimer(QStringLiteral("tmrZaehler"), pollIntervalMs);
+    m_refreshTimer = makeTimer(QStringLiteral("tmrRefresh"), refreshIntervalMs);
+    m_synchronizeTimer = makeTimer(QStringLiteral("tmrSynchronize"), synchronizeIntervalMs);
+    connect(m_pollTimer, &QTimer::timeout, this, &TerminalLink::pollTick);
+    connect(m_refreshTimer, &QTimer::timeout, this, &TerminalLink::refreshTick);
+    connect(m_synchronizeTimer, &QTimer::timeout, this, &TerminalLink::synchronizeTick);
+    for (int k = 0; k < inputsPerTerminal; ++k) {
+        QTimer* watchdog = makeTimer(QStringLiteral("tmrControlInput_%1").arg(k), watchdogIntervalsMs[k]);
+        connect(watchdog, &QTimer::timeout, this, [this, k] {
+            setInputStatus(k, InputStatus::Inactive);
+            m_watchdogs[k]->stop();
+        });
+        m_watchdogs[k] = watchdog;
+    }
+}
+
+void TerminalLink::setPinger(Pinger* pinger)
+{
+    delete m_pinger;
+    m_pinger = pinger;
+    m_pinger->setParent(this);
+    connect(m_pinger, &Pinger::finished, this, [this](int status, int) { echoFinished(status); });
+    connect(m_pinger, &Pinger::hostNotFound, this, &TerminalLink::hostNotFound);
+}
+
+TerminalLink::AddressCheck TerminalLink::checkAddress(const QString& text)
+{
+    if (!isIPText(text))
+        return AddressCheck::NotAnAddress;
+    // What the socket layer can connect to: dotted IPv4, not broadcast, multicast or "any".
+    QHostAddress address;
+    if (!address.setAddress(text.trimmed()) || address.protocol() != QAbstractSocket::IPv4Protocol ||
+        address.isBroadcast() || address.isMulticast() || address == QHostAddress(QHostAddress::AnyIPv4))
+        return AddressCheck::NotConnectable;
+    return AddressCheck::Accepted;
+}
+
+TerminalLink::AddressCheck TerminalLink::start()
+{
+    m_address = settingsAddress();
+    if (!isIPText(m_address))
+        return AddressCheck::NotAnAddress;
+    const AddressCheck check = connectTo(m_address);
+    m_pollTimer->start();
+    if (m_settings.sabotageEnabled())
+        m_sabotage->setSabotageSeconds(m_settings.sabotageSeconds());
+    return check;
+}
+
+TerminalLink::AddressCheck TerminalLink::connectTo(const QString& address)
+{
+    m_address = address;
+    const AddressCheck check = checkAddress(address);
+    if (check != AddressCheck::Accepted) {
+        disconnectFromTerminal();
+        return check;
+    }
+    m_settings.setTerminalAddress(m_index, address);
+    m_settings.save();
+    reconnect();
+    return check;
+}
+
+void TerminalLink::reconnect()
+{
+    const QString host = m_address.trimmed();
+    // Closing the old connections is no loss to report.
+    m_wantsConnection = false;
+    m_socketInput->abort();
+    m_socketIP->abort();
+    m_wantsConnection = true;
+    setState(State::Connecting);
+    m_socketInput->connectToHost(host, TerminalProtocol::inputPort);
+    m_socketIP->connectToHost(host, TerminalProtocol::secondPort);
+    setTimersRunning(true);
+}
+
+void TerminalLink::disconnectFromTerminal()
+{
+    m_wantsConnection = false;
+    m_socketIP->abort();
+    m_socketInput->abort();
+    setTimersRunning(false);
+    setState(State::Disconnected);
+    setAllInputs(InputStatus::Offline);
+}
+
+void TerminalLink::setTimersRunning(bool running)
+{
+    for (QTimer* timer : {m_synchronizeTimer, m_pollTimer, m_refreshTimer, m_watchdogs[0], m_watchdogs[1]}) {
+        if (running)
+            timer->start();
+        else
+            timer->stop();
+    }
+}
+
+void TerminalLink::socketConnected()
+{
+    // Each poll must leave at once: held back and merged requests would be answered late and
+    // merged, and only the first byte of an answer counts.
+    m_socketInput->setSocketOption(QAbstractSocket::LowDelayOption, 1);
+    if (m_socketInput->state() != QAbstractSocket::ConnectedState ||
+        m_socketIP->state() != QAbstractSocket::ConnectedState)
+        return;
+    setState(State::Online);
+    setAllInputs(InputStatus::Online);
+}
+
+void TerminalLink::connectionLost()
+{
+    if (!m_wantsConnection || m_state == State::Offline)
+        return;
+    const bool wasOnline = m_state == State::Online;
+    setState(State::Offline);
+    if (wasOnline)
+        setAllInputs(InputStatus::Offline);
+}
+
+void TerminalLink::resumePolling()
+{
+    m_pollTimer->start();
+}
+
+void TerminalLink::setState(State state)
+{
+    if (state == m_state)
+        return;
+    m_state = state;
+    Q_EMIT stateChanged(state);
+}
+
+void TerminalLink::setAllInputs(InputStatus status)
+{
+    for (int k = 0; k < inputsPerTerminal; ++k)
+        setInputStatus(k, status);
+}
+
+QString TerminalLink::settingsAddress() const
+{
+    return m_settings.terminal(m_index).address;
+}
+
+QString TerminalLink::inputName(int k) const
+{
+    return m_settings.terminal(m_index).inputNames[k];
+}
+
+QString TerminalLink::terminalName() const
+{
+    return m_settings.terminal(m_index).name;
+}
+
+int TerminalLink::units() const
+{
+    return std::clamp<int>(m_settings.terminal(m_index).units, 1, inputsPerTerminal);
+}
+
+bool TerminalLink::sabotageRunning(int k) const
+{
+    return k < SabotageWatch::watchedInputs && m_sabotage->running(k);
+}
+
+void TerminalLink::pollTick()
+{
+    if (m_socketInput->state() != QAbstractSocket::ConnectedState)
+        return;
+    QByteArray request;
+    if (m_settings.sabotageEnabled())
+        request.append(TerminalProtocol::sabotageRequest);
+    request.append(TerminalProtocol::pollRequest);
+    m_socketInput->write(request);
+}
+
+void TerminalLink::dataArrival()
+{
+    const QByteArray block = m_socketInput->readAll();
+    m_lastAnswer = Clock::now();
+    if (m_settings.countsInputStates()) {
+        if (const auto bits = TerminalProtocol::stateBits(block)) {
+            const qint64 now = nowMs();
+            for (int k = 0; k < inputsPerTerminal; ++k)
+                countState(k, (*bits)[k], now);
+        }
+        return;
+    }
+    recordPassage(inputName(0));
+    const int n = TerminalProtocol::pulseInputNumber(block);
+    if (n >= 1 && n <= inputsPerTerminal)
+        m_watchdogs[n - 1]->stop();
+}
+
+void TerminalLink::countState(int k, int value, qint64 now)
+{
+    if (m_settings.sabotageEnabled() && k < SabotageWatch::watchedInputs)
+        m_sabotage->step(k, value, now);
+    const bool independent = m_settings.terminal(m_index).independentInputs;
+    const auto outcome = m_detector.evaluate(k, value, m_wantsConnection, independent, now);
+    if (outcome.counted)
+        countInput(k);
+    if (outcome.risingEdge)
+        m_watchdogs[k]->stop();
+}
+
+void TerminalLink::countInput(int k)
+{
+    recordPassage(inputName(k));
+    setInputStatus(k, InputStatus::Online);
+    flash(k + 1, 1);
+}
+
+void TerminalLink::recordPassage(const QString& name)
+{
+    const auto result = m_recorder->record(terminalName(), name, m_settings.countingDay(), Clock::now());
+    if (result == HourlyRecorder::Result::OutsideCountingDay)
+        setInputStatus(1, InputStatus::Inactive);
+}
+
+void TerminalLink::setInputStatus(int k, InputStatus status)
+{
+    m_inputStatus[k] = status;
+    if (const auto total = m_recorder->dayTotal(terminalName(), inputName(k), m_settings.countingDay(), Clock::now()))
+        m_dayTotals[k] = *total;
+    Q_EMIT inputChanged(k);
+    Q_EMIT dayTotalsChanged();
+}
+
+void TerminalLink::flash(int output, int times)
+{
+    if (m_socketInput->state() == QAbstractSocket::ConnectedState)
+        m_socketInput->write(TerminalProtocol::flashCommand(output, times));
+}
+
+void TerminalLink::refreshTick()
+{
+    if (m_state == State::Offline)
+        reconnect();
+    m_pinger->ping(m_address.trimmed());
+    if (!isOnline())
+        return;
+    for (QTimer* watchdog : m_watchdogs) {
+        if (!watchdog->isActive())
+            watchdog->start();
+    }
+}
+
+void TerminalLink::synchronizeTick()
+{
+    m_pollTimer->stop();
+    Q_EMIT synchronizationWanted(m_address);
+}
+
+void TerminalLink::echoFinished(int status)
+{
+    // An answer that arrives after a disconnect concerns no connection any more.
+    if (!m_wantsConnection)
+        return;
+    if (status == 0) {
+        if (m_state == State::Unreachable)
+            reconnect();
+        return;
+    }
+    if (m_state == State::Online)
+        markUnreachable();
+}
+
+void TerminalLink::markUnreachable()
+{
+    setState(State::Unreachable);
+    setAllInputs(InputStatus::Offline);
+    if (m_settings.sabotageEnabled()) {
+        QSqlDatabase db = stationDatabase();
+        insertEvent(db, m_address, QStringLiteral(""), Grund::verbindungGetrennt, QStringLiteral(" Private Sub pingIt "));
+    } else {
+        writeErrorLog(QStringLiteral("IP Adresse ") + m_address + QStringLiteral(" nicht verfügbar"));
+    }
+}
+
+void TerminalLink::recordInputEvent(int k, const QString& grund, const QString& location)
+{
+    QSqlDatabase db = stationDatabase();
+    insertEvent(db, terminalName(), inputName(k), grund, location);
+}

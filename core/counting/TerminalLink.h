@@ -1,0 +1,125 @@
+#pragma once
+
+#include "core/counting/HourlyRecorder.h"
+#include "core/counting/PassageDetector.h"
+
+#include <QDateTime>
+#include <QObject>
+#include <array>
+#include <memory>
+
+class Pinger;
+class QTcpSocket;
+class QTimer;
+class SabotageWatch;
+class StationSettings;
+
+// One counting terminal without any window: polls its inputs over TCP, pairs edges into
+// passages, books them into the hourly rows, keeps the day totals, checks reachability and
+// watches for sabotage. Its state comes from the sockets and the echo results.
+class TerminalLink : public QObject {
+    Q_OBJECT
+
+public:
+    static constexpr int pollIntervalMs = 50;
+    static constexpr int refreshIntervalMs = 4000;
+    static constexpr int synchronizeIntervalMs = 20 * 60 * 1000;
+
+    enum class State {
+        Inactive,     // no address to connect to
+        Disconnected, // the user disconnected it
+        Connecting,
+        Online,      // both connections established
+        Offline,     // a connection failed or was lost; retried on the refresh tick
+        Unreachable, // no answer to the echo request
+    };
+    // What an input's display says: counting, not connected, or no passage for a long time.
+    enum class InputStatus { Offline, Online, Inactive };
+    enum class AddressCheck { Accepted, NotAnAddress, NotConnectable };
+
+    TerminalLink(int index, StationSettings& settings, QObject* parent = nullptr);
+    ~TerminalLink() override;
+
+    // Connects to the address of the settings and starts polling.
+    AddressCheck start();
+    // Uses this address from now on (written to the settings) and connects to it.
+    AddressCheck connectTo(const QString& address);
+    void reconnect();
+    void disconnectFromTerminal();
+    // The timed synchronisation has finished: polling goes on.
+    void resumePolling();
+
+    // Records one passage on the named input of this terminal.
+    void recordPassage(const QString& inputName);
+    // Sets input k's display state and reads its day total again.
+    void setInputStatus(int k, InputStatus status);
+    void flash(int output, int times);
+
+    int index() const { return m_index; }
+    State state() const { return m_state; }
+    QString address() const { return m_address; }
+    QString settingsAddress() const;
+    // The user asked for a connection (and has not disconnected since).
+    bool wantsConnection() const { return m_wantsConnection; }
+    bool isOnline() const { return m_state == State::Online; }
+    InputStatus inputStatus(int k) const { return m_inputStatus[k]; }
+    qint32 dayTotal(int k) const { return m_dayTotals[k]; }
+    QString inputName(int k) const;
+    QString terminalName() const;
+    int units() const;
+    QDateTime lastAnswer() const { return m_lastAnswer; }
+    bool sabotageRunning(int k) const;
+
+    // Replaces the echo source (tests use a scripted one). Takes ownership.
+    void setPinger(Pinger* pinger);
+
+    static AddressCheck checkAddress(const QString& text);
+
+Q_SIGNALS:
+    void stateChanged(TerminalLink::State state);
+    void inputChanged(int k);
+    void dayTotalsChanged();
+    void sabotageStarted(int k);
+    void sabotageStopped(int k);
+    void synchronizationWanted(const QString& address);
+    // The address is no dotted address and no resolvable name.
+    void hostNotFound();
+
+private:
+    void createTimers();
+    void setState(State state);
+    void setAllInputs(InputStatus status);
+    void socketConnected();
+    void connectionLost();
+    void pollTick();
+    void dataArrival();
+    void countState(int k, int value, qint64 nowMs);
+    void countInput(int k);
+    void refreshTick();
+    void synchronizeTick();
+    void echoFinished(int status);
+    void markUnreachable();
+    void recordInputEvent(int k, const QString& grund, const QString& location);
+    void setTimersRunning(bool running);
+
+    int m_index;
+    StationSettings& m_settings;
+    QString m_address;
+    State m_state = State::Inactive;
+    bool m_wantsConnection = false;
+    std::array<InputStatus, 4> m_inputStatus{};
+    std::array<qint32, 4> m_dayTotals{};
+    QDateTime m_lastAnswer;
+
+    QTcpSocket* m_socketInput;
+    QTcpSocket* m_socketIP;
+    QTimer* m_pollTimer;
+    QTimer* m_refreshTimer;
+    QTimer* m_synchronizeTimer;
+    std::array<QTimer*, 4> m_watchdogs{};
+
+    PassageDetector m_detector;
+    SabotageWatch* m_sabotage;
+    Pinger* m_pinger = nullptr;
+    std::unique_ptr<HourlyRecorder> m_recorder;
+};

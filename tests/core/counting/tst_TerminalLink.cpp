@@ -1,0 +1,128 @@
+#include "core/counting/TerminalLink.h"
+#include "core/settings/IniFile.h"
+#include "core/settings/StationSettings.h"
+#include "tests/support/TerminalFixture.h"
+#include "tools/terminal-sim/SimulatedTerminal.h"
+
+#include <QSignalSpy>
+#include <QTimer>
+
+namespace {
+
+// A link of terminal 0 with no window, against a simulated terminal on a loopback address.
+struct LinkFixture {
+    explicit LinkFixture(const QString& address) : terminal(QHostAddress(address)), settings(settingsFile())
+    {
+        settings.setTerminalAddress(0, address);
+    }
+
+    void start()
+    {
+        QVERIFY(terminal.listen());
+        link = std::make_unique<TerminalLink>(0, settings);
+        QCOMPARE(link->start(), TerminalLink::AddressCheck::Accepted);
+        QTRY_COMPARE(link->state(), TerminalLink::State::Online);
+    }
+
+    // Sets the input byte and waits until the link has polled it at least twice.
+    void setInputs(quint8 bits)
+    {
+        terminal.setInputByte(bits);
+        const int polls = terminal.received().count('T');
+        QTRY_VERIFY(terminal.received().count('T') >= polls + 2);
+    }
+
+    StationFixture station;
+    SimulatedTerminal terminal;
+    StationSettings settings;
+    std::unique_ptr<TerminalLink> link;
+};
+
+void passTime(int ms)
+{
+    Clock::setOffsetTo(Clock::now().addMSecs(ms));
+}
+
+} // namespace
+
+class TestTerminalLink : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void pairedPassagesAreBookedWithTheirDayTotals()
+    {
+        LinkFixture fixture(QStringLiteral("127.0.9.1"));
+        fixture.start();
+        QSignalSpy changed(fixture.link.get(), &TerminalLink::inputChanged);
+        fixture.setInputs(0x01);
+        fixture.setInputs(0x03);
+        QTRY_COMPARE(fixture.station.count(QStringLiteral("OUT1")), 1);
+        QCOMPARE(fixture.station.count(QStringLiteral("IN1")), 0);
+        QCOMPARE(fixture.link->dayTotal(1), 1);
+        QCOMPARE(fixture.link->inputStatus(1), TerminalLink::InputStatus::Online);
+        QVERIFY(changed.contains(QVariantList{1}));
+        QVERIFY(fixture.link->lastAnswer().isValid());
+    }
+
+    void partnerAfterTheResetTimeIsNotPaired()
+    {
+        LinkFixture fixture(QStringLiteral("127.0.9.2"));
+        fixture.start();
+        fixture.setInputs(0x01);
+        passTime(PassageDetector::resetIntervalMs + 100);
+        fixture.setInputs(0x03);
+        QCOMPARE(fixture.station.rows(QStringLiteral("tblstatistik")), 0);
+    }
+
+    void sabotageStartsAfterItsTimeOnTheClock()
+    {
+        LinkFixture fixture(QStringLiteral("127.0.9.3"));
+        fixture.settings.setSabotage(true, 5);
+        fixture.start();
+        QSignalSpy started(fixture.link.get(), &TerminalLink::sabotageStarted);
+        QSignalSpy stopped(fixture.link.get(), &TerminalLink::sabotageStopped);
+        fixture.setInputs(0x02);
+        passTime(4000);
+        fixture.setInputs(0x02);
+        QCOMPARE(started.size(), 0);
+        passTime(1500);
+        fixture.setInputs(0x02);
+        QCOMPARE(started.size(), 1);
+        QCOMPARE(started.first().first().toInt(), 1);
+        QVERIFY(fixture.link->sabotageRunning(1));
+        fixture.setInputs(0x00);
+        QCOMPARE(stopped.size(), 1);
+        QCOMPARE(fixture.station.events().size(), 2);
+    }
+
+    void refusedConnectionIsOfflineAndRetriedOnTheRefreshTick()
+    {
+        LinkFixture fixture(QStringLiteral("127.0.9.4"));
+        fixture.link = std::make_unique<TerminalLink>(0, fixture.settings);
+        QList<TerminalLink::State> states;
+        connect(fixture.link.get(), &TerminalLink::stateChanged, this,
+                [&](TerminalLink::State state) { states << state; });
+        fixture.link->start();
+        QTRY_COMPARE(fixture.link->state(), TerminalLink::State::Offline);
+        QCOMPARE(states, (QList<TerminalLink::State>{TerminalLink::State::Connecting, TerminalLink::State::Offline}));
+        QCOMPARE(fixture.link->inputStatus(0), TerminalLink::InputStatus::Offline);
+        QVERIFY(fixture.link->wantsConnection());
+
+        QVERIFY(fixture.terminal.listen());
+        fixture.link->findChild<QTimer*>(QStringLiteral("tmrRefresh"))->start(20);
+        QTRY_COMPARE(fixture.link->state(), TerminalLink::State::Online);
+        QCOMPARE(fixture.link->inputStatus(0), TerminalLink::InputStatus::Online);
+    }
+
+    void lostConnectionGoesOffline()
+    {
+        LinkFixture fixture(QStringLiteral("127.0.9.5"));
+        fixture.start();
+        fixture.terminal.dropConnections();
+        QTRY_COMPARE(fixture.link->state(), TerminalLink::State::Offline);
+        QCOMPARE(fixture.link->inputStatus(3), TerminalLink::InputStatus::Offline);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestTerminalLink)
+#include "tst_TerminalLink.moc"
