@@ -33,8 +33,9 @@ QLabel* statusPanel(QWidget* parent, const QString& name)
 } // namespace
 
 OfflineWindow::OfflineWindow(StationSettings& settings, QWidget* parent)
-    : QWidget(parent), m_settings(settings), ui(std::make_unique<Ui::OfflineWindow>()), statusPanel1(nullptr), statusPanel2(nullptr),
-      Timer1(stepTimer(this, QStringLiteral("Timer1"))), Timer2(stepTimer(this, QStringLiteral("Timer2")))
+    : QWidget(parent), m_settings(settings), ui(std::make_unique<Ui::OfflineWindow>()), statusPanel1(nullptr),
+      statusPanel2(nullptr), Timer1(stepTimer(this, QStringLiteral("Timer1"))),
+      Timer2(stepTimer(this, QStringLiteral("Timer2")))
 {
     ui->setupUi(this);
     statusPanel1 = statusPanel(ui->status, QStringLiteral("statusPanel1"));

@@ -1,5 +1,5 @@
-#include "core/storage/Database.h"
 #include "station/PasswordPrompt.h"
+#include "core/storage/Database.h"
 
 #include "core/maintenance/Passwords.h"
 #include "core/maintenance/TextExport.h"

@@ -40,8 +40,8 @@ QString& currentPrinter()
 } // namespace
 
 StatisticsWindow::StatisticsWindow(StationSettings& settings, QWidget* parent)
-    : QWidget(parent), m_settings(settings), m_connection(std::make_unique<OwnConnection>(databaseFile(), OpenMode::ReadWrite,
-                                                                    QStringLiteral("formStatistik"))),
+    : QWidget(parent), m_settings(settings), m_connection(std::make_unique<OwnConnection>(
+                                                 databaseFile(), OpenMode::ReadWrite, QStringLiteral("formStatistik"))),
       m_model(new StatisticsModel(this))
 {
     maint::makeToolWindow(this, QStringLiteral("formStatistik"), QStringLiteral("Dateneinsicht"));

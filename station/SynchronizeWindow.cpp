@@ -30,8 +30,8 @@ void deleteLaterSession(FtpSession* session)
 } // namespace
 
 SynchronizeWindow::SynchronizeWindow(StationSettings& settings, QWidget* parent)
-    : QWidget(parent, Qt::Window), m_settings(settings), ui(std::make_unique<Ui::SynchronizeWindow>()), Timer1(new QTimer(this)),
-      m_session(nullptr, deleteLaterSession)
+    : QWidget(parent, Qt::Window), m_settings(settings), ui(std::make_unique<Ui::SynchronizeWindow>()),
+      Timer1(new QTimer(this)), m_session(nullptr, deleteLaterSession)
 {
     ui->setupUi(this);
     Timer1->setObjectName(QStringLiteral("Timer1"));

@@ -6,9 +6,7 @@
 #include "core/support/Logs.h"
 #include "core/support/ProgramDir.h"
 
-CountingStation::CountingStation(StationSettings& settings, QObject* parent) : QObject(parent), m_settings(settings)
-{
-}
+CountingStation::CountingStation(StationSettings& settings, QObject* parent) : QObject(parent), m_settings(settings) {}
 
 CountingStation::~CountingStation()
 {

@@ -339,7 +339,8 @@ void TerminalLink::markUnreachable()
     setAllInputs(InputStatus::Offline);
     if (m_settings.sabotageEnabled()) {
         QSqlDatabase db = stationDatabase();
-        insertEvent(db, m_address, QStringLiteral(""), Grund::verbindungGetrennt, QStringLiteral(" Private Sub pingIt "));
+        insertEvent(db, m_address, QStringLiteral(""), Grund::verbindungGetrennt,
+                    QStringLiteral(" Private Sub pingIt "));
     } else {
         writeErrorLog(QStringLiteral("IP Adresse ") + m_address + QStringLiteral(" nicht verfügbar"));
     }

@@ -8,7 +8,6 @@
 
 namespace {
 
-
 QStringList readLines(const QString& file)
 {
     QFile in(file);

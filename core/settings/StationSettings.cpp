@@ -108,7 +108,8 @@ void StationSettings::load()
     m_countingPeriod.begin = read.text(zeiten, QStringLiteral("uhrzeitTagBeginn"), QStringLiteral("00:00"));
     m_countingPeriod.end = read.text(zeiten, QStringLiteral("uhrzeitTagEnde"), QStringLiteral("23:59"));
     m_countingPeriod.spansMidnight = read.text(zeiten, QStringLiteral("tagesUebergreifend"), QStringLiteral("0"));
-    if (const auto on = booleanValue(read.text(QStringLiteral("Sabotage"), QStringLiteral("isOn"), QStringLiteral("True"))))
+    if (const auto on =
+            booleanValue(read.text(QStringLiteral("Sabotage"), QStringLiteral("isOn"), QStringLiteral("True"))))
         m_sabotageEnabled = *on;
     read.number(m_sabotageSeconds, QStringLiteral("Sabotage"), QStringLiteral("anzSekunden"), "20");
     read.number(m_synchronizeHour, QStringLiteral("Synchronisation"), QStringLiteral("Stunde"), "00");

@@ -48,7 +48,7 @@ class StationSettings : public QObject {
 
 public:
     enum Part {
-        Terminals = 0x1,      // the table, the counting mode and the synchronisation
+        Terminals = 0x1, // the table, the counting mode and the synchronisation
         CountingPeriodPart = 0x2,
         Sabotage = 0x4,
         Floors = 0x8,

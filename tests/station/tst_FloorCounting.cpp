@@ -1,8 +1,8 @@
 #include "core/counting/FloorTotals.h"
-#include "station/FloorDialog.h"
-#include "station/FloorDisplay.h"
 #include "core/settings/IniFile.h"
 #include "core/settings/StationSettings.h"
+#include "station/FloorDialog.h"
+#include "station/FloorDisplay.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/UiTestSupport.h"
 

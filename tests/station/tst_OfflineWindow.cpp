@@ -31,10 +31,7 @@ public:
         server.write(QStringLiteral("clog.txt"), crlfLines(terminalLog));
         configureTerminals({QStringLiteral("127.0.0.1"), QStringLiteral("127.0.0.2")}, server.port());
     }
-    ~OfflineFixture()
-    {
-        Clock::reset();
-    }
+    ~OfflineFixture() { Clock::reset(); }
 
     TempProgramDir dir;
     FtpTestServer server;

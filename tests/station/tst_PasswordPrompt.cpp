@@ -1,7 +1,7 @@
-#include "core/storage/Database.h"
 #include "core/maintenance/Passwords.h"
 #include "core/settings/IniFile.h"
 #include "core/settings/StationSettings.h"
+#include "core/storage/Database.h"
 #include "station/PasswordPrompt.h"
 #include "tests/support/MaintenanceFixture.h"
 #include "tests/support/UiTestSupport.h"

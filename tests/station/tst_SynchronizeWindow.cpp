@@ -45,10 +45,7 @@ public:
         }
         configureTerminals(addresses, port);
     }
-    ~SyncFixture()
-    {
-        closeDatabase(QStringLiteral("check"));
-    }
+    ~SyncFixture() { closeDatabase(QStringLiteral("check")); }
 
     FtpTestServer& server(int i = 0) { return *m_servers.at(static_cast<size_t>(i)); }
 

@@ -150,8 +150,8 @@ private Q_SLOTS:
 
         QCOMPARE(changed.size(), 1);
         const auto parts = changed.first().first().value<StationSettings::Parts>();
-        QCOMPARE(parts, StationSettings::Terminals | StationSettings::CountingPeriodPart |
-                            StationSettings::TerminalAddresses);
+        QCOMPARE(parts,
+                 StationSettings::Terminals | StationSettings::CountingPeriodPart | StationSettings::TerminalAddresses);
         const StationSettings reloaded(settingsFile());
         QCOMPARE(reloaded.terminalCount(), 2);
         QCOMPARE(reloaded.terminal(1).address, QStringLiteral("127.0.0.2"));
@@ -162,7 +162,8 @@ private Q_SLOTS:
         const QString file = settingsFile();
         QCOMPARE(ReadINI(file, QStringLiteral("Daten"), QStringLiteral("amDatum"), QString()),
                  QStringLiteral("01.08.2011"));
-        QCOMPARE(ReadINI(file, QStringLiteral("Statistik"), QStringLiteral("Drucker"), QString()), QStringLiteral("PDF"));
+        QCOMPARE(ReadINI(file, QStringLiteral("Statistik"), QStringLiteral("Drucker"), QString()),
+                 QStringLiteral("PDF"));
     }
 
     void aValueWithALineBreakIsNeverWritten()
