@@ -124,33 +124,29 @@ private:
         m_window.reset();
         window();
     }
-    template <class T> T* child(const QString& name)
+    QLineEdit* edit(const char* name) { return control<QLineEdit>(&window(), name); }
+    QString panel(int number)
     {
-        T* found = window().findChild<T*>(name);
-        if (!found)
-            qWarning("no control %s", qPrintable(name));
-        return found;
+        return control<QLabel>(&window(), QStringLiteral("StatusBar_") + QString::number(number))->text();
     }
-    QLineEdit* edit(const char* name) { return child<QLineEdit>(QString::fromLatin1(name)); }
-    QString panel(int number) { return child<QLabel>(QStringLiteral("StatusBar_") + QString::number(number))->text(); }
-    void trigger(const char* name) { child<QAction>(QString::fromLatin1(name))->trigger(); }
-    FlexGrid* flex() { return child<FlexGrid>(QStringLiteral("flex")); }
-    EvaluationChart* chart() { return child<EvaluationChart>(QStringLiteral("MSChart")); }
-    QWidget* leer() { return child<QLabel>(QStringLiteral("leer")); }
-    int currentTab() { return child<QTabWidget>(QStringLiteral("SSTab"))->currentIndex(); }
+    void trigger(const char* name) { control<QAction>(&window(), name)->trigger(); }
+    FlexGrid* flex() { return control<FlexGrid>(&window(), "flex"); }
+    EvaluationChart* chart() { return control<EvaluationChart>(&window(), "MSChart"); }
+    QWidget* leer() { return control<QLabel>(&window(), "leer"); }
+    int currentTab() { return control<QTabWidget>(&window(), "SSTab")->currentIndex(); }
 
     void runPeriod(const QString& von, const QString& bis)
     {
         edit("von")->setText(von);
         edit("bis")->setText(bis);
-        child<QPushButton>(QStringLiteral("OK_btn_0"))->click();
+        control<QPushButton>(&window(), "OK_btn_0")->click();
     }
     void runDay(const QString& datum, const QString& s1, const QString& s2)
     {
         edit("datum_")->setText(datum);
         edit("s1")->setText(s1);
         edit("s2")->setText(s2);
-        child<QPushButton>(QStringLiteral("OK_btn_1"))->click();
+        control<QPushButton>(&window(), "OK_btn_1")->click();
     }
     QStringList gridRow(int row)
     {
@@ -196,11 +192,11 @@ private Q_SLOTS:
         QCOMPARE(edit("s1")->text(), QStringLiteral("0"));
         QCOMPARE(edit("s2")->text(), QStringLiteral("23"));
         QCOMPARE(chart()->chartType(), 1);
-        QVERIFY(child<QAction>(QStringLiteral("mnuAutoDruck"))->isChecked());
-        QVERIFY(child<QAction>(QStringLiteral("mnutab"))->isChecked());
-        QVERIFY(!child<QAction>(QStringLiteral("mnustat"))->isEnabled());
-        QVERIFY(!child<QAction>(QStringLiteral("mnuprint"))->isEnabled());
-        QCOMPARE(child<QComboBox>(QStringLiteral("statistikTyp"))->currentText(), QStringLiteral("Tallero Datenbank"));
+        QVERIFY(control<QAction>(&window(), "mnuAutoDruck")->isChecked());
+        QVERIFY(control<QAction>(&window(), "mnutab")->isChecked());
+        QVERIFY(!control<QAction>(&window(), "mnustat")->isEnabled());
+        QVERIFY(!control<QAction>(&window(), "mnuprint")->isEnabled());
+        QCOMPARE(control<QComboBox>(&window(), "statistikTyp")->currentText(), QStringLiteral("Tallero Datenbank"));
         QCOMPARE(currentTab(), 0);
         QCOMPARE(window().lastKind(), -1);
         const QStringList log = textLines(m_dir->read(QStringLiteral("statistik.log")));
@@ -224,7 +220,7 @@ private Q_SLOTS:
         QVERIFY(flex()->isVisible());
         QVERIFY(!chart()->isVisible());
         QVERIFY(!leer()->isVisible());
-        QVERIFY(child<QAction>(QStringLiteral("mnuprint"))->isEnabled());
+        QVERIFY(control<QAction>(&window(), "mnuprint")->isEnabled());
         QCOMPARE(ini(QStringLiteral("Daten"), QStringLiteral("vonDatum")), QStringLiteral("1.8.2011"));
         QCOMPARE(ini(QStringLiteral("Daten"), QStringLiteral("zuDatum")), QStringLiteral("31.8.2011"));
         QCOMPARE(window().lastKind(), 0);
@@ -362,8 +358,8 @@ private Q_SLOTS:
         QFETCH(QString, field);
         QFETCH(QString, text);
         QFETCH(QString, title);
-        child<QLineEdit>(field)->setText(text);
-        child<QPushButton>(QStringLiteral("OK_btn_") + QString::number(button))->click();
+        control<QLineEdit>(&window(), field)->setText(text);
+        control<QPushButton>(&window(), QStringLiteral("OK_btn_") + QString::number(button))->click();
         QCOMPARE(m_boxes->shown().size(), 1);
         QCOMPARE(m_boxes->shown().first().title, title);
         QCOMPARE(m_boxes->shown().first().text, QStringLiteral("Ungültige Eingabe !\rBitte korrigieren."));
@@ -403,8 +399,8 @@ private Q_SLOTS:
             trigger("mnugraph");
         edit("von")->setText(QStringLiteral("1.8.2011"));
         edit("bis")->setText(QStringLiteral("31.8.2011"));
-        child<QLineEdit>(field)->setText(text);
-        child<QPushButton>(QStringLiteral("OK_btn_") + QString::number(button))->click();
+        control<QLineEdit>(&window(), field)->setText(text);
+        control<QPushButton>(&window(), QStringLiteral("OK_btn_") + QString::number(button))->click();
         QVERIFY(m_boxes->shown().isEmpty());
         QCOMPARE(panel(3), panel3);
         QVERIFY(!chart()->isVisible());
@@ -417,7 +413,7 @@ private Q_SLOTS:
     {
         QVERIFY(QFile::remove(databaseFile()));
         window();
-        QCOMPARE(child<QComboBox>(QStringLiteral("statistikTyp"))->count(), 0);
+        QCOMPARE(control<QComboBox>(&window(), "statistikTyp")->count(), 0);
         QVERIFY(textLines(m_dir->read(QStringLiteral("statistik.log")))
                     .last()
                     .endsWith(QStringLiteral("statistik.Form_load Ungültiger Eigenschaftswert 380")));
@@ -433,8 +429,8 @@ private Q_SLOTS:
         runDay(QStringLiteral("15.9.2011"), QStringLiteral("0"), QStringLiteral("23"));
         QVERIFY(flex()->isVisible());
         trigger("mnugraph");
-        QVERIFY(child<QAction>(QStringLiteral("mnugraph"))->isChecked());
-        QVERIFY(!child<QAction>(QStringLiteral("mnutab"))->isChecked());
+        QVERIFY(control<QAction>(&window(), "mnugraph")->isChecked());
+        QVERIFY(!control<QAction>(&window(), "mnutab")->isChecked());
         QVERIFY(chart()->isVisible());
         QVERIFY(!flex()->isVisible());
         QCOMPARE(chart()->matrix().rowLabels, (QStringList{"8", "9", "10", "11"}));
@@ -447,12 +443,12 @@ private Q_SLOTS:
     void tabsShowOnlyWhatBelongsToThem()
     {
         runPeriod(QStringLiteral("1.8.2011"), QStringLiteral("31.8.2011"));
-        auto* tabs = child<QTabWidget>(QStringLiteral("SSTab"));
+        auto* tabs = control<QTabWidget>(&window(), "SSTab");
         tabs->setCurrentIndex(0);
-        QVERIFY(child<QWidget>(QStringLiteral("Frame3"))->isVisible());
-        QVERIFY(!child<QAction>(QStringLiteral("mnuprint"))->isEnabled());
+        QVERIFY(control<QWidget>(&window(), "Frame3")->isVisible());
+        QVERIFY(!control<QAction>(&window(), "mnuprint")->isEnabled());
         tabs->setCurrentIndex(1);
-        QVERIFY(child<QAction>(QStringLiteral("mnuprint"))->isEnabled());
+        QVERIFY(control<QAction>(&window(), "mnuprint")->isEnabled());
         QVERIFY(!flex()->isVisible());
         QVERIFY(!chart()->isVisible());
         QVERIFY(!leer()->isVisible());
@@ -513,7 +509,7 @@ private Q_SLOTS:
         trigger("mnugraph");
         runPeriod(QStringLiteral("30.8.2011"), QStringLiteral("31.8.2011"));
         QTest::mousePress(chart()->viewport(), Qt::RightButton, {}, QPoint(50, 50));
-        auto* menu = child<QMenu>(QStringLiteral("mnucharttype"));
+        auto* menu = control<QMenu>(&window(), "mnucharttype");
         QVERIFY(menu->isVisible());
         QCOMPARE(menu->title(), QStringLiteral("Chart Typ"));
         menu->close();
@@ -522,7 +518,7 @@ private Q_SLOTS:
         QCOMPARE(ini(QStringLiteral("Chart"), QStringLiteral("Typ")), QStringLiteral("14"));
         restart();
         QCOMPARE(chart()->chartType(), 14);
-        QVERIFY(child<QAction>(QStringLiteral("mnu2dp"))->isChecked());
+        QVERIFY(control<QAction>(&window(), "mnu2dp")->isChecked());
         QVERIFY(!chart()->isVisible());
     }
 
@@ -643,29 +639,29 @@ private Q_SLOTS:
                 m_boxes->shown().first().text,
                 QStringLiteral("Keine installierten Drucker gefunden\rStatistiken können nicht ausgedruckt werden."));
         }
-        auto* combo = child<QComboBox>(QStringLiteral("Combo1"));
+        auto* combo = control<QComboBox>(&window(), "Combo1");
         QCOMPARE(combo->itemText(combo->count() - 1), PrinterChoice::pdfTarget());
         QCOMPARE(combo->currentText(), PrinterChoice::defaultChoice());
-        QCOMPARE(child<QLineEdit>(QStringLiteral("dbPfadKz"))->text(),
+        QCOMPARE(control<QLineEdit>(&window(), "dbPfadKz")->text(),
                  QStringLiteral("C:\\\\Programme\\\\Zaehler\\\\tallero.mdb"));
-        QCOMPARE(child<QLineEdit>(QStringLiteral("uhr1"))->text(), QStringLiteral("08"));
-        child<QLineEdit>(QStringLiteral("dbPfadKz"))->setText(QStringLiteral("D:\\daten\\tallero.mdb"));
-        child<QLineEdit>(QStringLiteral("textTag"))->setText(QStringLiteral("15"));
-        child<QCheckBox>(QStringLiteral("chk_timeRestriction"))->setCheckState(Qt::PartiallyChecked);
-        child<QLineEdit>(QStringLiteral("uhr2"))->setText(QStringLiteral("19"));
-        child<QPushButton>(QStringLiteral("Command3"))->click();
+        QCOMPARE(control<QLineEdit>(&window(), "uhr1")->text(), QStringLiteral("08"));
+        control<QLineEdit>(&window(), "dbPfadKz")->setText(QStringLiteral("D:\\daten\\tallero.mdb"));
+        control<QLineEdit>(&window(), "textTag")->setText(QStringLiteral("15"));
+        control<QCheckBox>(&window(), "chk_timeRestriction")->setCheckState(Qt::PartiallyChecked);
+        control<QLineEdit>(&window(), "uhr2")->setText(QStringLiteral("19"));
+        control<QPushButton>(&window(), "Command3")->click();
         QVERIFY(!dialogs.first()->isVisible());
         QCOMPARE(ini(QStringLiteral("Optionen"), QStringLiteral("Drucker")), PrinterChoice::defaultChoice());
         QCOMPARE(ini(QStringLiteral("Datenbank"), QStringLiteral("pfadKZ")), QStringLiteral("D:\\daten\\tallero.mdb"));
         QCOMPARE(ini(QStringLiteral("Optionen"), QStringLiteral("monatsTag")), QStringLiteral("15"));
         QCOMPARE(ini(QStringLiteral("Optionen"), QStringLiteral("auswertungUhzeit")), QStringLiteral("1"));
         QCOMPARE(ini(QStringLiteral("Optionen"), QStringLiteral("uhrZeit2")), QStringLiteral("19"));
-        QCOMPARE(child<QLineEdit>(QStringLiteral("pfadKZ"))->text(), QStringLiteral("D:\\daten\\tallero.mdb"));
+        QCOMPARE(control<QLineEdit>(&window(), "pfadKZ")->text(), QStringLiteral("D:\\daten\\tallero.mdb"));
 
         WriteINI(settingsFile(), QStringLiteral("Optionen"), QStringLiteral("Drucker"), PrinterChoice::pdfTarget());
         trigger("mnueinst");
         QCOMPARE(combo->currentText(), PrinterChoice::pdfTarget());
-        QCOMPARE(child<QCheckBox>(QStringLiteral("chk_timeRestriction"))->checkState(), Qt::PartiallyChecked);
+        QCOMPARE(control<QCheckBox>(&window(), "chk_timeRestriction")->checkState(), Qt::PartiallyChecked);
     }
 
     void dateWindowFillsTheDoubleClickedField()
@@ -714,7 +710,7 @@ private Q_SLOTS:
         trigger("mnuAutoDruck");
         QCOMPARE(ini(QStringLiteral("Optionen"), QStringLiteral("autoDruck")), QStringLiteral("False"));
         restart();
-        QVERIFY(!child<QAction>(QStringLiteral("mnuAutoDruck"))->isChecked());
+        QVERIFY(!control<QAction>(&window(), "mnuAutoDruck")->isChecked());
         trigger("mnuinfo");
         QCOMPARE(m_boxes->shown().size(), 1);
         QCOMPARE(m_boxes->shown().first().title, QStringLiteral("Quenvaro"));

@@ -5,6 +5,7 @@
 #include "core/settings/StationSettings.h"
 #include "station/TerminalWindow.h"
 #include "tests/support/TerminalFixture.h"
+#include "tests/support/UiTestSupport.h"
 #include "tools/terminal-sim/SimulatedTerminal.h"
 
 #include <QLabel>
@@ -68,14 +69,13 @@ public:
     // Moves the clock on as if the time had passed, without waiting for it.
     static void passTime(int ms) { Clock::setOffsetTo(Clock::now().addMSecs(ms)); }
 
-    template <typename T> T* find(const QString& name) const { return device->findChild<T*>(name); }
-    QString label(int k) const { return find<QLabel>(QStringLiteral("lblStatus_%1").arg(k))->text(); }
+    QString label(int k) const { return control<QLabel>(device.get(), QStringLiteral("lblStatus_%1").arg(k))->text(); }
     QColor labelColour(int k) const
     {
-        return find<QLabel>(QStringLiteral("lblStatus_%1").arg(k))->palette().color(QPalette::Window);
+        return control<QLabel>(device.get(), QStringLiteral("lblStatus_%1").arg(k))->palette().color(QPalette::Window);
     }
-    QColor addressColour() const { return find<QLineEdit>(QStringLiteral("txtIP"))->palette().color(QPalette::Base); }
-    QString caption() const { return find<QPushButton>(QStringLiteral("btnConnect"))->text(); }
+    QColor addressColour() const { return control<QLineEdit>(device.get(), "txtIP")->palette().color(QPalette::Base); }
+    QString caption() const { return control<QPushButton>(device.get(), "btnConnect")->text(); }
     QTimer* timer(const QString& name) const { return link->findChild<QTimer*>(name); }
 
     StationFixture station;

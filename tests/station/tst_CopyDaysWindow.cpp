@@ -20,10 +20,10 @@ struct Side {
     QLabel* status;
 
     Side(const CopyDaysWindow& window, bool source)
-        : text(child<QLineEdit>(&window, source ? "vonDatumText" : "nachDatumText")),
-          list(child<QListWidget>(&window, source ? "vonDatumListe" : "nachDatumListe")),
-          add(child<QPushButton>(&window, source ? "Command1" : "Command2")),
-          status(child<QLabel>(&window, source ? "status1" : "status2"))
+        : text(control<QLineEdit>(&window, source ? "vonDatumText" : "nachDatumText")),
+          list(control<QListWidget>(&window, source ? "vonDatumListe" : "nachDatumListe")),
+          add(control<QPushButton>(&window, source ? "Command1" : "Command2")),
+          status(control<QLabel>(&window, source ? "status1" : "status2"))
     {
     }
 
@@ -56,7 +56,7 @@ void fill(const CopyDaysWindow& window, const QStringList& sources, const QStrin
 
 void transfer(const CopyDaysWindow& window)
 {
-    child<QPushButton>(&window, "Command3")->click();
+    control<QPushButton>(&window, "Command3")->click();
 }
 
 const QVector<StatRow> rows = {
@@ -309,7 +309,7 @@ private Q_SLOTS:
         auto* picker = shownChild<DatePicker>(&window);
         QVERIFY(picker);
         QCOMPARE(picker->aufrufer, QStringLiteral("formCopyDB"));
-        auto* calendar = child<QCalendarWidget>(picker, "Calendar");
+        auto* calendar = control<QCalendarWidget>(picker, "Calendar");
         QCOMPARE(calendar->selectedDate(), QDate(2024, 3, 15));
         QTest::keyClick(calendar->findChild<QWidget*>(QStringLiteral("qt_calendar_calendarview")), Qt::Key_Return);
         QCOMPARE(target.text->text(), QStringLiteral("15.3.2024"));
@@ -319,7 +319,7 @@ private Q_SLOTS:
         QTest::mouseDClick(source.text, Qt::LeftButton);
         picker = shownChild<DatePicker>(&window);
         QVERIFY(picker);
-        calendar = child<QCalendarWidget>(picker, "Calendar");
+        calendar = control<QCalendarWidget>(picker, "Calendar");
         calendar->setSelectedDate(QDate(2024, 1, 2));
         QTest::keyClick(calendar->findChild<QWidget*>(QStringLiteral("qt_calendar_calendarview")), Qt::Key_Return);
         QCOMPARE(source.entries(), QStringList({"02.01.2024"}));

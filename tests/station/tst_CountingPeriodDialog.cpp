@@ -26,24 +26,20 @@ class TestFormResetZeit : public QObject {
     std::unique_ptr<StationSettings> m_settings;
     std::unique_ptr<CountingPeriodDialog> m_form;
 
-    template <typename T> T* find(const QString& name) const
+    QRadioButton* optTag(int k) const
     {
-        T* child = m_form->findChild<T*>(name);
-        if (!child)
-            qFatal("no control %s", qPrintable(name));
-        return child;
+        return control<QRadioButton>(m_form.get(), QStringLiteral("optTag_%1").arg(k));
     }
-    QRadioButton* optTag(int k) const { return find<QRadioButton>(QStringLiteral("optTag_%1").arg(k)); }
 
     // Types the period into a freshly opened dialog and confirms it.
     void enter(const QString& start, const QString& end, bool nextDay)
     {
         m_form = std::make_unique<CountingPeriodDialog>(*m_settings);
         m_form->show();
-        find<QLineEdit>(QStringLiteral("txtAnfangsZeit"))->setText(start);
-        find<QLineEdit>(QStringLiteral("txtEndZeit"))->setText(end);
+        control<QLineEdit>(m_form.get(), "txtAnfangsZeit")->setText(start);
+        control<QLineEdit>(m_form.get(), "txtEndZeit")->setText(end);
         optTag(nextDay ? 1 : 0)->click();
-        find<QPushButton>(QStringLiteral("btnOK"))->click();
+        control<QPushButton>(m_form.get(), "btnOK")->click();
     }
 
 private Q_SLOTS:
@@ -77,11 +73,11 @@ private Q_SLOTS:
         m_settings->setCountingPeriod({QStringLiteral("06:30"), QStringLiteral("02:15"), tagesUebergreifend});
         m_form = std::make_unique<CountingPeriodDialog>(*m_settings);
         QCOMPARE(m_form->windowTitle(), QStringLiteral("Uhrzeiten für die Zählzeit festlegen"));
-        QCOMPARE(find<QLineEdit>(QStringLiteral("txtAnfangsZeit"))->text(), QStringLiteral("06:30"));
-        QCOMPARE(find<QLineEdit>(QStringLiteral("txtEndZeit"))->text(), QStringLiteral("02:15"));
+        QCOMPARE(control<QLineEdit>(m_form.get(), "txtAnfangsZeit")->text(), QStringLiteral("06:30"));
+        QCOMPARE(control<QLineEdit>(m_form.get(), "txtEndZeit")->text(), QStringLiteral("02:15"));
         QVERIFY(optTag(selected)->isChecked());
         QVERIFY(!optTag(1 - selected)->isChecked());
-        QVERIFY(find<QPushButton>(QStringLiteral("btnOK"))->isDefault());
+        QVERIFY(control<QPushButton>(m_form.get(), "btnOK")->isDefault());
     }
 
     void refusedPeriodsChangeNothing_data()
@@ -186,9 +182,9 @@ private Q_SLOTS:
         MessageBoxRecorder boxes;
         m_form = std::make_unique<CountingPeriodDialog>(*m_settings);
         m_form->show();
-        find<QLineEdit>(QStringLiteral("txtAnfangsZeit"))->setText(QStringLiteral("07:00"));
+        control<QLineEdit>(m_form.get(), "txtAnfangsZeit")->setText(QStringLiteral("07:00"));
         optTag(1)->click();
-        find<QPushButton>(QStringLiteral("cmdCancel"))->click();
+        control<QPushButton>(m_form.get(), "cmdCancel")->click();
         QVERIFY(!m_form->isVisible());
         QVERIFY(boxes.shown().isEmpty());
         QCOMPARE(m_dir->read(QStringLiteral("einstellung.ini")), storedSettings);

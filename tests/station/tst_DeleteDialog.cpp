@@ -41,18 +41,18 @@ struct DeleteWindow {
 
     void chooseRange(const QString& from, const QString& to)
     {
-        child<QRadioButton>(&window, "optDelete_0")->click();
-        child<QLineEdit>(&window, "adatum")->setText(from);
-        child<QLineEdit>(&window, "edatum")->setText(to);
+        control<QRadioButton>(&window, "optDelete_0")->click();
+        control<QLineEdit>(&window, "adatum")->setText(from);
+        control<QLineEdit>(&window, "edatum")->setText(to);
     }
-    void run() { child<QPushButton>(&window, "btnOK")->click(); }
+    void run() { control<QPushButton>(&window, "btnOK")->click(); }
 };
 
 void pickInCalendar(QWidget* caller, const QDate& day)
 {
     auto* picker = shownChild<DatePicker>(caller);
     QVERIFY(picker);
-    auto* calendar = child<QCalendarWidget>(picker, "Calendar");
+    auto* calendar = control<QCalendarWidget>(picker, "Calendar");
     calendar->setSelectedDate(day);
     QWidget* days = calendar->findChild<QWidget*>(QStringLiteral("qt_calendar_calendarview"));
     QVERIFY(days);
@@ -78,18 +78,18 @@ private Q_SLOTS:
         TempProgramDir dir;
         DeleteDialog window;
         QCOMPARE(window.windowTitle(), QStringLiteral("Datensätze löschen"));
-        QVERIFY(child<QRadioButton>(&window, "optDelete_1")->isChecked());
-        QVERIFY(!child<QRadioButton>(&window, "optDelete_0")->isChecked());
-        QCOMPARE(child<QLineEdit>(&window, "adatum")->text(), QStringLiteral("14.02.2024"));
-        QCOMPARE(child<QLineEdit>(&window, "edatum")->text(), QStringLiteral("15.03.2024"));
+        QVERIFY(control<QRadioButton>(&window, "optDelete_1")->isChecked());
+        QVERIFY(!control<QRadioButton>(&window, "optDelete_0")->isChecked());
+        QCOMPARE(control<QLineEdit>(&window, "adatum")->text(), QStringLiteral("14.02.2024"));
+        QCOMPARE(control<QLineEdit>(&window, "edatum")->text(), QStringLiteral("15.03.2024"));
         for (const char* name : {"adatum", "edatum", "Label2"})
-            QVERIFY2(!child<QWidget>(&window, name)->isEnabled(), name);
+            QVERIFY2(!control<QWidget>(&window, name)->isEnabled(), name);
 
-        child<QRadioButton>(&window, "optDelete_0")->click();
+        control<QRadioButton>(&window, "optDelete_0")->click();
         for (const char* name : {"adatum", "edatum", "Label2"})
-            QVERIFY2(child<QWidget>(&window, name)->isEnabled(), name);
-        child<QRadioButton>(&window, "optDelete_1")->click();
-        QVERIFY(!child<QWidget>(&window, "adatum")->isEnabled());
+            QVERIFY2(control<QWidget>(&window, name)->isEnabled(), name);
+        control<QRadioButton>(&window, "optDelete_1")->click();
+        QVERIFY(!control<QWidget>(&window, "adatum")->isEnabled());
     }
 
     void deletesEmptyRecordsButKeepsThoseWithoutACount()
@@ -211,7 +211,7 @@ private Q_SLOTS:
         file.insert(rows);
         {
             DeleteWindow w;
-            child<QPushButton>(&w.window, "btnCancel")->click();
+            control<QPushButton>(&w.window, "btnCancel")->click();
             QCOMPARE(w.connectAll.size(), 1);
             QVERIFY(!w.window.isVisible());
         }
@@ -227,19 +227,19 @@ private Q_SLOTS:
     {
         TempProgramDir dir;
         DeleteWindow w;
-        auto* adatum = child<QLineEdit>(&w.window, "adatum");
-        auto* edatum = child<QLineEdit>(&w.window, "edatum");
+        auto* adatum = control<QLineEdit>(&w.window, "adatum");
+        auto* edatum = control<QLineEdit>(&w.window, "edatum");
         QTest::mouseDClick(adatum, Qt::LeftButton);
         QVERIFY(!shownChild<DatePicker>(&w.window));
 
-        child<QRadioButton>(&w.window, "optDelete_0")->click();
+        control<QRadioButton>(&w.window, "optDelete_0")->click();
         QTest::mouseDClick(adatum, Qt::LeftButton);
         auto* picker = shownChild<DatePicker>(&w.window);
         QVERIFY(picker);
         QVERIFY(picker->isVisible());
         QCOMPARE(picker->windowTitle(), QStringLiteral("Bitte wählen Sie ein Datum aus"));
         QCOMPARE(picker->aufrufer, QStringLiteral("formLoeschen"));
-        QCOMPARE(child<QCalendarWidget>(picker, "Calendar")->selectedDate(), QDate(2024, 3, 15));
+        QCOMPARE(control<QCalendarWidget>(picker, "Calendar")->selectedDate(), QDate(2024, 3, 15));
         pickInCalendar(&w.window, QDate(2024, 3, 5));
         QCOMPARE(adatum->text(), QStringLiteral("5.3.2024"));
         QVERIFY(!picker->isVisible());

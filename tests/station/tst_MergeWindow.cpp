@@ -37,8 +37,8 @@ QStringList sourceNames(const MergeWindow& window)
 
 void setPaths(const MergeWindow& window, const QString& source, const QString& target)
 {
-    child<QComboBox>(&window, "quellDB_text")->setEditText(source);
-    child<QComboBox>(&window, "zielDB_text")->setEditText(target);
+    control<QComboBox>(&window, "quellDB_text")->setEditText(source);
+    control<QComboBox>(&window, "zielDB_text")->setEditText(target);
 }
 
 void setNames(const MergeWindow& window, const QList<QPair<QString, QString>>& pairs)
@@ -51,7 +51,7 @@ void setNames(const MergeWindow& window, const QList<QPair<QString, QString>>& p
 
 void startCopy(const MergeWindow& window)
 {
-    child<QPushButton>(&window, "Command1")->click();
+    control<QPushButton>(&window, "Command1")->click();
 }
 
 const QVector<StatRow> targetRows = {
@@ -108,29 +108,29 @@ private Q_SLOTS:
         QCOMPARE(window.windowTitle(), QStringLiteral("Statistiken Zusammenfügen"));
         const QStringList files = {programFile(QStringLiteral("ALT.MDB")), programFile(QStringLiteral("b.mdb")),
                                    programFile(QStringLiteral("tallero.mdb"))};
-        QCOMPARE(items(child<QComboBox>(&window, "quellDB_text")), files);
-        QCOMPARE(items(child<QComboBox>(&window, "zielDB_text")), files);
-        QCOMPARE(child<QComboBox>(&window, "quellDB_text")->currentText(), QStringLiteral("/daten/filiale.mdb"));
-        QCOMPARE(child<QComboBox>(&window, "zielDB_text")->currentText(), programFile(QStringLiteral("tallero.mdb")));
+        QCOMPARE(items(control<QComboBox>(&window, "quellDB_text")), files);
+        QCOMPARE(items(control<QComboBox>(&window, "zielDB_text")), files);
+        QCOMPARE(control<QComboBox>(&window, "quellDB_text")->currentText(), QStringLiteral("/daten/filiale.mdb"));
+        QCOMPARE(control<QComboBox>(&window, "zielDB_text")->currentText(), programFile(QStringLiteral("tallero.mdb")));
         QCOMPARE(sourceNames(window), QStringList({"Kasse", "OUT", "IN", "OUT", "IN", "OUT", "IN", "Lager"}));
         for (int row = 1; row <= 8; ++row)
             QCOMPARE(nameField(window, row, 1)->text(), QStringLiteral("K0%1").arg(row));
-        QVERIFY(child<QCheckBox>(&window, "chkUmbenennen")->isChecked());
-        QCOMPARE(child<QCheckBox>(&window, "chkUmbenennen")->text().replace(QLatin1Char('\n'), QLatin1Char(' ')),
+        QVERIFY(control<QCheckBox>(&window, "chkUmbenennen")->isChecked());
+        QCOMPARE(control<QCheckBox>(&window, "chkUmbenennen")->text().replace(QLatin1Char('\n'), QLatin1Char(' ')),
                  QStringLiteral("bei dem Kopiervorgang von Datensätzen aus der Quelldatenbank in die Zieldatenbank "
                                 "sollen folgende Felder umbenannt werden. Bitte geben Sie links die Namen der zu "
                                 "ändernden Felder ein und rechts die Namen der neuen Eingänge/Ausgänge."));
-        QVERIFY(child<QProgressBar>(&window, "ProgressBar")->isHidden());
+        QVERIFY(control<QProgressBar>(&window, "ProgressBar")->isHidden());
     }
 
     void anEmptyProgramDirectoryLeavesTheListsEmpty()
     {
         TempProgramDir dir;
         MergeWindow window;
-        QVERIFY(items(child<QComboBox>(&window, "quellDB_text")).isEmpty());
-        QVERIFY(items(child<QComboBox>(&window, "zielDB_text")).isEmpty());
-        QVERIFY(child<QComboBox>(&window, "quellDB_text")->currentText().isEmpty());
-        QCOMPARE(child<QComboBox>(&window, "zielDB_text")->currentText(), programFile(QStringLiteral("tallero.mdb")));
+        QVERIFY(items(control<QComboBox>(&window, "quellDB_text")).isEmpty());
+        QVERIFY(items(control<QComboBox>(&window, "zielDB_text")).isEmpty());
+        QVERIFY(control<QComboBox>(&window, "quellDB_text")->currentText().isEmpty());
+        QCOMPARE(control<QComboBox>(&window, "zielDB_text")->currentText(), programFile(QStringLiteral("tallero.mdb")));
     }
 
     void readsTheSourceInputNames()
@@ -138,7 +138,7 @@ private Q_SLOTS:
         MergeSetup setup;
         MergeWindow window;
         setPaths(window, setup.source, setup.target);
-        child<QPushButton>(&window, "Command2")->click();
+        control<QPushButton>(&window, "Command2")->click();
         // the inputs compare without regard to case, so IN, In and in are one
         QStringList names = sourceNames(window);
         QStringList read = names.mid(0, 4);
@@ -182,7 +182,7 @@ private Q_SLOTS:
                  setup.source);
         QCOMPARE(ReadINI(settingsFile(), QStringLiteral("Statistik"), QStringLiteral("ZielDatenbank"), {}),
                  setup.target);
-        QCOMPARE(child<QProgressBar>(&window, "ProgressBar")->value(), 8);
+        QCOMPARE(control<QProgressBar>(&window, "ProgressBar")->value(), 8);
         QVERIFY(!window.isVisible());
     }
 
@@ -193,7 +193,7 @@ private Q_SLOTS:
         MergeWindow window;
         setPaths(window, setup.source, setup.target);
         setNames(window, {{"in", "nie"}, {"", "nie"}, {"leer", "nie"}});
-        child<QCheckBox>(&window, "chkUmbenennen")->setChecked(false);
+        control<QCheckBox>(&window, "chkUmbenennen")->setChecked(false);
         startCopy(window);
         QCOMPARE(boxes.texts(), QStringList({QStringLiteral("Kopiervorgang erfolgreich abgeschlossen!\r\rEs wurden "
                                                             "insgesamt 7 Einträge kopiert.\rDavon wurden 0 Felder "
@@ -279,8 +279,8 @@ private Q_SLOTS:
         QCOMPARE(setup.dir.read(QStringLiteral("text.mdb")), QByteArray("Das ist keine Datenbank.\r\n"));
 
         MessageBoxRecorder read;
-        child<QComboBox>(&window, "quellDB_text")->setEditText(text);
-        child<QPushButton>(&window, "Command2")->click();
+        control<QComboBox>(&window, "quellDB_text")->setEditText(text);
+        control<QPushButton>(&window, "Command2")->click();
         QCOMPARE(read.shown().size(), 1);
         QVERIFY(read.texts().first().contains(text));
         QCOMPARE(sourceNames(window).first(), QStringLiteral("IN"));
@@ -339,7 +339,7 @@ private Q_SLOTS:
         MessageBoxRecorder boxes;
         MergeWindow window;
         setPaths(window, source, databaseFile());
-        child<QCheckBox>(&window, "chkUmbenennen")->setChecked(false);
+        control<QCheckBox>(&window, "chkUmbenennen")->setChecked(false);
         startCopy(window);
         QCOMPARE(boxes.texts().value(0), QStringLiteral("Kopiervorgang erfolgreich abgeschlossen!\r\rEs wurden "
                                                         "insgesamt 7001 Einträge kopiert.\rDavon wurden 0 Felder "
@@ -348,7 +348,7 @@ private Q_SLOTS:
         QCOMPARE(copied.size(), 7001);
         QVERIFY(copied.contains(QStringLiteral("T0|IN|2024-03-01|0|0|NULL")));
         QVERIFY(copied.contains(QStringLiteral("T7000|IN|2024-03-01|16|7000|NULL")));
-        auto* bar = child<QProgressBar>(&window, "ProgressBar");
+        auto* bar = control<QProgressBar>(&window, "ProgressBar");
         QCOMPARE(bar->minimum(), 1);
         QCOMPARE(bar->maximum(), 7000);
         QCOMPARE(bar->value(), 7000);

@@ -37,18 +37,10 @@ public:
     FtpTestServer server;
 };
 
-template <typename T> T* control(OfflineWindow& form, const char* name)
-{
-    T* found = form.findChild<T*>(QLatin1String(name));
-    if (!found)
-        qWarning("no control %s", name);
-    return found;
-}
-
 QStringList entries(OfflineWindow& form, const char* list)
 {
     QStringList result;
-    const QListWidget* widget = control<QListWidget>(form, list);
+    const QListWidget* widget = control<QListWidget>(&form, list);
     for (int i = 0; i < widget->count(); ++i)
         result << widget->item(i)->text();
     return result;
@@ -56,14 +48,14 @@ QStringList entries(OfflineWindow& form, const char* list)
 
 void setRange(OfflineWindow& form, const QString& first, const QString& last)
 {
-    control<QLineEdit>(form, "adatum")->setText(first);
-    control<QLineEdit>(form, "edatum")->setText(last);
+    control<QLineEdit>(&form, "adatum")->setText(first);
+    control<QLineEdit>(&form, "edatum")->setText(last);
 }
 
 // Runs Ausführen and waits until the question was answered and any upload has ended.
 void runAndAnswer(OfflineWindow& form, const MessageBoxRecorder& boxes)
 {
-    control<QPushButton>(form, "Command1")->click();
+    control<QPushButton>(&form, "Command1")->click();
     QTRY_VERIFY_WITH_TIMEOUT(
         !boxes.shown().isEmpty() && boxes.shown().last().title == QStringLiteral("Statistik überschreiben"), 30000);
     QCOMPARE(boxes.shown().last().defaultButton, QMessageBox::No);
@@ -82,15 +74,15 @@ private Q_SLOTS:
         StationSettings stationSettings(settingsFile());
         OfflineWindow form(stationSettings);
         QCOMPARE(form.windowTitle(), QStringLiteral("Verwaltung der im offline Modus aufgezeichneten Daten"));
-        QCOMPARE(control<QLineEdit>(form, "adatum")->text(), QStringLiteral("31.03.2008"));
-        QCOMPARE(control<QLineEdit>(form, "edatum")->text(), QStringLiteral("30.04.2008"));
-        const QComboBox* addresses = control<QComboBox>(form, "ipadresse");
+        QCOMPARE(control<QLineEdit>(&form, "adatum")->text(), QStringLiteral("31.03.2008"));
+        QCOMPARE(control<QLineEdit>(&form, "edatum")->text(), QStringLiteral("30.04.2008"));
+        const QComboBox* addresses = control<QComboBox>(&form, "ipadresse");
         QCOMPARE(addresses->count(), 2);
         QCOMPARE(addresses->itemText(1), QStringLiteral("127.0.0.2"));
         QCOMPARE(addresses->currentText(), QStringLiteral("127.0.0.1"));
-        QVERIFY(control<QPushButton>(form, "Command1")->isEnabled());
-        QCOMPARE(control<QPushButton>(form, "Command1")->text(), QStringLiteral("Ausführen"));
-        QVERIFY(control<QPlainTextEdit>(form, "FTP_dir")->isHidden());
+        QVERIFY(control<QPushButton>(&form, "Command1")->isEnabled());
+        QCOMPARE(control<QPushButton>(&form, "Command1")->text(), QStringLiteral("Ausführen"));
+        QVERIFY(control<QPlainTextEdit>(&form, "FTP_dir")->isHidden());
     }
 
     void cutsTheRangeAndPutsTheFileBackAfterYes()
@@ -102,18 +94,18 @@ private Q_SLOTS:
         setRange(form, QStringLiteral("1.4.2008"), QStringLiteral("15.04.2008"));
 
         runAndAnswer(form, boxes);
-        QTRY_COMPARE_WITH_TIMEOUT(control<QLabel>(form, "statusPanel1")->text(),
+        QTRY_COMPARE_WITH_TIMEOUT(control<QLabel>(&form, "statusPanel1")->text(),
                                   QStringLiteral("erfolgreich abgeschlossen !"), 30000);
 
         QCOMPARE(entries(form, "aListe"), terminalLog);
         const QStringList kept = {terminalLog[0], terminalLog[4], terminalLog[5]};
         QCOMPARE(entries(form, "eListe"), kept);
-        QCOMPARE(control<QLabel>(form, "statusPanel2")->text(), QStringLiteral("3  Listeneinträge überarbeitet ..."));
+        QCOMPARE(control<QLabel>(&form, "statusPanel2")->text(), QStringLiteral("3  Listeneinträge überarbeitet ..."));
         QCOMPARE(boxes.shown().size(), 1);
         QCOMPARE(boxes.shown().first().text, question.arg(3));
         QCOMPARE(boxes.shown().first().buttons, QMessageBox::Yes | QMessageBox::No);
         QCOMPARE(fixture.server.read(QStringLiteral("clog.txt")), crlfLines(kept));
-        QTRY_VERIFY_WITH_TIMEOUT(control<QPlainTextEdit>(form, "FTP_dir")
+        QTRY_VERIFY_WITH_TIMEOUT(control<QPlainTextEdit>(&form, "FTP_dir")
                                      ->toPlainText()
                                      .contains(QStringLiteral("clog.txt  ") + QString::number(crlfLines(kept).size())),
                                  30000);
@@ -135,7 +127,7 @@ private Q_SLOTS:
         setRange(form, QStringLiteral("1.4.2008"), QStringLiteral("15.04.2008"));
         runAndAnswer(form, boxes);
 
-        control<QComboBox>(form, "ipadresse")->setCurrentIndex(1);
+        control<QComboBox>(&form, "ipadresse")->setCurrentIndex(1);
         boxes.answerWith(QMessageBox::Yes);
         runAndAnswer(form, boxes);
         QTRY_COMPARE_WITH_TIMEOUT(second.read(QStringLiteral("clog.txt")), crlfLines({terminalLog[4]}), 30000);
@@ -153,7 +145,7 @@ private Q_SLOTS:
         setRange(form, QStringLiteral("01.04.2008"), QStringLiteral("15.04.2008"));
 
         runAndAnswer(form, boxes);
-        QTRY_COMPARE_WITH_TIMEOUT(control<QLabel>(form, "statusPanel1")->text(),
+        QTRY_COMPARE_WITH_TIMEOUT(control<QLabel>(&form, "statusPanel1")->text(),
                                   QStringLiteral("erfolgreich abgeschlossen !"), 30000);
         QCOMPARE(boxes.shown().first().text,
                  question.arg(0) + QStringLiteral("\r\rAchtung in diesem Fall wird die Datenbank koplett gelöscht !"));
@@ -203,7 +195,7 @@ private Q_SLOTS:
         OfflineWindow form(stationSettings);
         setRange(form, first, last);
 
-        control<QPushButton>(form, "Command1")->click();
+        control<QPushButton>(&form, "Command1")->click();
         QTest::qWait(1500);
         QCOMPARE(boxes.texts(), QStringList{QStringLiteral("Fehlerhaftes Datum !")});
         QVERIFY(fixture.server.commands().isEmpty());
@@ -220,7 +212,7 @@ private Q_SLOTS:
         StationSettings stationSettings(settingsFile());
         OfflineWindow form(stationSettings);
 
-        control<QPushButton>(form, "Command1")->click();
+        control<QPushButton>(&form, "Command1")->click();
         QTRY_COMPARE_WITH_TIMEOUT(boxes.shown().size(), 2, 30000);
         QTest::qWait(1500);
         QVERIFY(boxes.shown().at(0).text.startsWith(QStringLiteral("FtpGetFile Extd Err: 550 ")));
@@ -241,7 +233,7 @@ private Q_SLOTS:
         StationSettings stationSettings(settingsFile());
         OfflineWindow form(stationSettings);
 
-        control<QPushButton>(form, "Command1")->click();
+        control<QPushButton>(&form, "Command1")->click();
         QVERIFY(boxes.shown().isEmpty()); // the click returns before the network answers
         QTRY_VERIFY_WITH_TIMEOUT(!boxes.shown().isEmpty(), 30000);
         QCOMPARE(boxes.shown().first().title, QStringLiteral("Fehler !"));

@@ -35,15 +35,8 @@ class TestFormOptions : public QObject {
     std::unique_ptr<OptionsDialog> m_form;
     QByteArray m_settings; // the file once the station has started
 
-    template <typename T> T* find(const QString& name) const
-    {
-        T* child = m_form->findChild<T*>(name);
-        if (!child)
-            qFatal("no control %s", qPrintable(name));
-        return child;
-    }
-    QLineEdit* field(const char* name) const { return find<QLineEdit>(QLatin1String(name)); }
-    void click(const char* button) const { find<QPushButton>(QLatin1String(button))->click(); }
+    QLineEdit* field(const char* name) const { return control<QLineEdit>(m_form.get(), name); }
+    void click(const char* button) const { control<QPushButton>(m_form.get(), button)->click(); }
 
     std::vector<QPointer<TerminalWindow>> devices() const
     {
@@ -91,8 +84,8 @@ private Q_SLOTS:
         QCOMPARE(field("txtCheckConnectionInterval")->text(), QStringLiteral("45"));
         QCOMPARE(field("hh")->text(), QStringLiteral("7"));
         QCOMPARE(field("mm")->text(), QStringLiteral("5"));
-        QVERIFY(!find<QCheckBox>(QStringLiteral("chkZaehlImpuls"))->isChecked());
-        QVERIFY(find<QPushButton>(QStringLiteral("cmdSave"))->isDefault());
+        QVERIFY(!control<QCheckBox>(m_form.get(), "chkZaehlImpuls")->isChecked());
+        QVERIFY(control<QPushButton>(m_form.get(), "cmdSave")->isDefault());
     }
 
     void savingRebuildsEveryTerminalWindow_data()
@@ -115,7 +108,7 @@ private Q_SLOTS:
         field("txtCheckConnectionInterval")->setText(QStringLiteral("15"));
         field("hh")->setText(QStringLiteral("06"));
         field("mm")->setText(QStringLiteral("30"));
-        find<QCheckBox>(QStringLiteral("chkZaehlImpuls"))->click();
+        control<QCheckBox>(m_form.get(), "chkZaehlImpuls")->click();
         click("cmdSave");
 
         QVERIFY(boxes.shown().isEmpty());
@@ -181,7 +174,7 @@ private Q_SLOTS:
         MessageBoxRecorder boxes;
         const auto before = devices();
         const int firstConnections = m_terminals[0]->acceptedInputConnections();
-        find<QLineEdit>(name)->setText(text);
+        control<QLineEdit>(m_form.get(), name)->setText(text);
         click("cmdSave");
 
         QCOMPARE(boxes.shown().size(), 1);

@@ -26,13 +26,13 @@ private:
 
 QString statusText(const PasswordPrompt& prompt)
 {
-    return child<QLabel>(&prompt, "Panel1")->text();
+    return control<QLabel>(&prompt, "Panel1")->text();
 }
 
 void enter(PasswordPrompt& prompt, const char* button, const QString& password)
 {
-    child<QLineEdit>(&prompt, "passwd")->setText(password);
-    child<QPushButton>(&prompt, button)->click();
+    control<QLineEdit>(&prompt, "passwd")->setText(password);
+    control<QPushButton>(&prompt, button)->click();
 }
 
 const QString successText = QStringLiteral("Konvertierung erfolgreich !\rEinträge sind in der Datei log_alt.txt im "
@@ -56,10 +56,10 @@ private Q_SLOTS:
         PasswordPrompt prompt(korrektur ? PasswordPrompt::Zweck::Korrektur : PasswordPrompt::Zweck::Export);
         prompt.show();
         QCOMPARE(prompt.windowTitle(), QStringLiteral("Passwort Abfrage"));
-        QCOMPARE(child<QLabel>(&prompt, "Label1")->text(), QStringLiteral("Bitte geben Sie das Passwort ein"));
-        QCOMPARE(child<QPushButton>(&prompt, "Command1")->isVisible(), korrektur);
-        QCOMPARE(child<QPushButton>(&prompt, "Command2")->isVisible(), !korrektur);
-        QCOMPARE(child<QLineEdit>(&prompt, "passwd")->echoMode(), QLineEdit::Password);
+        QCOMPARE(control<QLabel>(&prompt, "Label1")->text(), QStringLiteral("Bitte geben Sie das Passwort ein"));
+        QCOMPARE(control<QPushButton>(&prompt, "Command1")->isVisible(), korrektur);
+        QCOMPARE(control<QPushButton>(&prompt, "Command2")->isVisible(), !korrektur);
+        QCOMPARE(control<QLineEdit>(&prompt, "passwd")->echoMode(), QLineEdit::Password);
     }
 
     void correctionPasswordIgnoresCaseButNotBlanks_data()
@@ -86,7 +86,7 @@ private Q_SLOTS:
         QCOMPARE(unlocked.size(), accepted ? 1 : 0);
         QCOMPARE(prompt.isVisible(), !accepted);
         QCOMPARE(statusText(prompt), accepted ? QString() : QStringLiteral("Falsches Passwort !"));
-        QCOMPARE(child<QLineEdit>(&prompt, "passwd")->text(), entry);
+        QCOMPARE(control<QLineEdit>(&prompt, "passwd")->text(), entry);
     }
 
     void exportPasswordIgnoresCaseButNotBlanks_data()

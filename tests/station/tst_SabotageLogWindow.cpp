@@ -53,17 +53,10 @@ class TestFormSabotageView : public QObject {
     std::unique_ptr<StationFixture> m_station;
     std::unique_ptr<SabotageLogWindow> m_view;
 
-    template <typename T> T* find(const QString& name) const
-    {
-        T* child = m_view->findChild<T*>(name);
-        if (!child)
-            qFatal("no control %s", qPrintable(name));
-        return child;
-    }
-    FlexGrid* flex() const { return find<FlexGrid>(QStringLiteral("flex")); }
-    QComboBox* selection() const { return find<QComboBox>(QStringLiteral("cmboSabotage")); }
+    FlexGrid* flex() const { return control<FlexGrid>(m_view.get(), "flex"); }
+    QComboBox* selection() const { return control<QComboBox>(m_view.get(), "cmboSabotage"); }
     QVector<QStringList> shown() const { return flex()->model().rows(); }
-    void click(const char* button) const { find<QPushButton>(QLatin1String(button))->click(); }
+    void click(const char* button) const { control<QPushButton>(m_view.get(), button)->click(); }
 
     void record(const Event& event)
     {
@@ -109,7 +102,7 @@ class TestFormSabotageView : public QObject {
 
     void choosePdfTarget() const
     {
-        QComboBox* printers = find<QComboBox>(QStringLiteral("cmboDrucker"));
+        QComboBox* printers = control<QComboBox>(m_view.get(), "cmboDrucker");
         QCOMPARE(printers->itemText(printers->count() - 1), PrinterChoice::pdfTarget());
         printers->setCurrentIndex(printers->count() - 1);
     }

@@ -27,16 +27,9 @@ class TestFormSabotageOptions : public QObject {
     std::unique_ptr<StationSettings> m_settings;
     std::unique_ptr<SabotageOptionsDialog> m_form;
 
-    template <typename T> T* find(const QString& name) const
-    {
-        T* child = m_form->findChild<T*>(name);
-        if (!child)
-            qFatal("no control %s", qPrintable(name));
-        return child;
-    }
-    QCheckBox* monitoring() const { return find<QCheckBox>(QStringLiteral("chkSabotage")); }
-    QLineEdit* seconds() const { return find<QLineEdit>(QStringLiteral("txtSabotageSekunden")); }
-    bool timeShown() const { return find<QFrame>(QStringLiteral("Frame1"))->isVisibleTo(m_form.get()); }
+    QCheckBox* monitoring() const { return control<QCheckBox>(m_form.get(), "chkSabotage"); }
+    QLineEdit* seconds() const { return control<QLineEdit>(m_form.get(), "txtSabotageSekunden"); }
+    bool timeShown() const { return control<QFrame>(m_form.get(), "Frame1")->isVisibleTo(m_form.get()); }
 
     void open(bool aktiv, int anzSekunden)
     {
@@ -51,7 +44,7 @@ class TestFormSabotageOptions : public QObject {
         if (monitoring()->isChecked() != aktiv)
             monitoring()->click();
         seconds()->setText(text);
-        find<QPushButton>(QStringLiteral("btnOK"))->click();
+        control<QPushButton>(m_form.get(), "btnOK")->click();
     }
 
 private Q_SLOTS:
@@ -76,7 +69,7 @@ private Q_SLOTS:
         QVERIFY(!timeShown());
         QCOMPARE(seconds()->text(), QStringLiteral("25"));
         for (const char* label : {"Label3", "Label4", "Label5"})
-            QVERIFY(find<QLabel>(QLatin1String(label))->isVisible());
+            QVERIFY(control<QLabel>(m_form.get(), label)->isVisible());
 
         monitoring()->click();
         QVERIFY(timeShown());
@@ -173,7 +166,7 @@ private Q_SLOTS:
         open(true, 20);
         monitoring()->click();
         seconds()->setText(QStringLiteral("9"));
-        find<QPushButton>(QStringLiteral("cmdCancel"))->click();
+        control<QPushButton>(m_form.get(), "cmdCancel")->click();
         QVERIFY(!m_form->isVisible());
         QVERIFY(!QFile::exists(settingsFile()));
         QVERIFY(m_settings->sabotageEnabled());

@@ -30,7 +30,7 @@ const QVector<StatRow> fixtureRows = {
 
 QStringList shownDates(const StatisticsWindow& window)
 {
-    const QAbstractItemModel* model = child<QTableView>(&window, "flex")->model();
+    const QAbstractItemModel* model = control<QTableView>(&window, "flex")->model();
     QStringList dates;
     for (int row = 0; row < model->rowCount(); ++row)
         dates << model->index(row, 2).data().toString();
@@ -39,9 +39,9 @@ QStringList shownDates(const StatisticsWindow& window)
 
 void runRange(StatisticsWindow& window, const QString& from, const QString& to)
 {
-    child<QLineEdit>(&window, "adatum")->setText(from);
-    child<QLineEdit>(&window, "edatum")->setText(to);
-    child<QPushButton>(&window, "cmdRun")->click();
+    control<QLineEdit>(&window, "adatum")->setText(from);
+    control<QLineEdit>(&window, "edatum")->setText(to);
+    control<QPushButton>(&window, "cmdRun")->click();
 }
 
 // Opens the cell's editor as a double-click would, puts the text in and confirms with Enter. False
@@ -68,11 +68,11 @@ bool editCell(QTableView* view, int row, int column, const QString& text)
 
 void unlockWith(StatisticsWindow& window, const QString& password)
 {
-    child<QPushButton>(&window, "cmdCorrection")->click();
+    control<QPushButton>(&window, "cmdCorrection")->click();
     auto* prompt = window.findChild<PasswordPrompt*>();
     QVERIFY(prompt);
-    child<QLineEdit>(prompt, "passwd")->setText(password);
-    child<QPushButton>(prompt, "Command1")->click();
+    control<QLineEdit>(prompt, "passwd")->setText(password);
+    control<QPushButton>(prompt, "Command1")->click();
 }
 
 QByteArray fixture(const QString& name)
@@ -112,17 +112,17 @@ private Q_SLOTS:
         QCOMPARE(window.windowTitle(), QStringLiteral("Dateneinsicht"));
         QCOMPARE(shownDates(window),
                  QStringList({"10.01.2024", "13.02.2024", "01.03.2024", "15.03.2024", "16.03.2024"}));
-        QCOMPARE(child<QLabel>(&window, "anzahl")->text(), QStringLiteral("5"));
-        QCOMPARE(child<QLineEdit>(&window, "adatum")->text(), QStringLiteral("13.02.2024"));
-        QCOMPARE(child<QLineEdit>(&window, "edatum")->text(), QStringLiteral("15.03.2024"));
-        QCOMPARE(child<QLineEdit>(&window, "namee")->text(), QStringLiteral("export.xls"));
-        QVERIFY(!child<QCheckBox>(&window, "pformat")->isChecked());
-        QCOMPARE(child<QLabel>(&window, "Label1")->text(), QStringLiteral("Datensätze auswählen zwischen\n\nund"));
-        QVERIFY(!child<QTableView>(&window, "flex")->isHidden());
-        QVERIFY(child<QLabel>(&window, "noflex")->isHidden());
+        QCOMPARE(control<QLabel>(&window, "anzahl")->text(), QStringLiteral("5"));
+        QCOMPARE(control<QLineEdit>(&window, "adatum")->text(), QStringLiteral("13.02.2024"));
+        QCOMPARE(control<QLineEdit>(&window, "edatum")->text(), QStringLiteral("15.03.2024"));
+        QCOMPARE(control<QLineEdit>(&window, "namee")->text(), QStringLiteral("export.xls"));
+        QVERIFY(!control<QCheckBox>(&window, "pformat")->isChecked());
+        QCOMPARE(control<QLabel>(&window, "Label1")->text(), QStringLiteral("Datensätze auswählen zwischen\n\nund"));
+        QVERIFY(!control<QTableView>(&window, "flex")->isHidden());
+        QVERIFY(control<QLabel>(&window, "noflex")->isHidden());
         QVERIFY(window.sperrung());
 
-        const QAbstractItemModel* model = child<QTableView>(&window, "flex")->model();
+        const QAbstractItemModel* model = control<QTableView>(&window, "flex")->model();
         QStringList captions;
         for (int column = 0; column < model->columnCount(); ++column)
             captions << model->headerData(column, Qt::Horizontal).toString();
@@ -161,9 +161,9 @@ private Q_SLOTS:
         StatisticsWindow window(stationSettings);
         runRange(window, from, to);
         QCOMPARE(shownDates(window), dates);
-        QCOMPARE(child<QLabel>(&window, "anzahl")->text(), QString::number(dates.size()));
-        QCOMPARE(child<QLineEdit>(&window, "adatum")->text(), from);
-        QCOMPARE(child<QLineEdit>(&window, "edatum")->text(), to);
+        QCOMPARE(control<QLabel>(&window, "anzahl")->text(), QString::number(dates.size()));
+        QCOMPARE(control<QLineEdit>(&window, "adatum")->text(), from);
+        QCOMPARE(control<QLineEdit>(&window, "edatum")->text(), to);
     }
 
     void emptyRangeShowsTheEmptyLabel()
@@ -174,15 +174,15 @@ private Q_SLOTS:
         StatisticsWindow window(stationSettings);
         window.show();
         runRange(window, QStringLiteral("15.03.2024"), QStringLiteral("13.02.2024"));
-        QVERIFY(child<QTableView>(&window, "flex")->isHidden());
-        QVERIFY(child<QLabel>(&window, "noflex")->isVisible());
-        QCOMPARE(child<QLabel>(&window, "noflex")->text(), QStringLiteral("Ergebnismenge ist leer."));
+        QVERIFY(control<QTableView>(&window, "flex")->isHidden());
+        QVERIFY(control<QLabel>(&window, "noflex")->isVisible());
+        QCOMPARE(control<QLabel>(&window, "noflex")->text(), QStringLiteral("Ergebnismenge ist leer."));
         // the count of the query run when the window reopened
-        QCOMPARE(child<QLabel>(&window, "anzahl")->text(), QStringLiteral("5"));
+        QCOMPARE(control<QLabel>(&window, "anzahl")->text(), QStringLiteral("5"));
 
         runRange(window, QStringLiteral("1.1.2024"), QStringLiteral("31.1.2024"));
-        QVERIFY(child<QTableView>(&window, "flex")->isVisible());
-        QVERIFY(child<QLabel>(&window, "noflex")->isHidden());
+        QVERIFY(control<QTableView>(&window, "flex")->isVisible());
+        QVERIFY(control<QLabel>(&window, "noflex")->isHidden());
         QCOMPARE(shownDates(window), QStringList({"10.01.2024"}));
     }
 
@@ -195,15 +195,15 @@ private Q_SLOTS:
         StatisticsWindow window(stationSettings);
         unlockWith(window, QStringLiteral("WALDBIENE"));
         QVERIFY(!window.sperrung());
-        child<QCheckBox>(&window, "pformat")->setChecked(true);
-        child<QLineEdit>(&window, "namee")->setText(QStringLiteral("anders.xls"));
+        control<QCheckBox>(&window, "pformat")->setChecked(true);
+        control<QLineEdit>(&window, "namee")->setText(QStringLiteral("anders.xls"));
 
         runRange(window, QStringLiteral("1.3.2024"), QStringLiteral("31.3.2024"));
         QVERIFY(window.sperrung());
-        const QAbstractItemModel* model = child<QTableView>(&window, "flex")->model();
+        const QAbstractItemModel* model = control<QTableView>(&window, "flex")->model();
         QVERIFY(!(model->flags(model->index(0, 4)) & Qt::ItemIsEditable));
-        QVERIFY(!child<QCheckBox>(&window, "pformat")->isChecked());
-        QCOMPARE(child<QLineEdit>(&window, "namee")->text(), QStringLiteral("export.xls"));
+        QVERIFY(!control<QCheckBox>(&window, "pformat")->isChecked());
+        QCOMPARE(control<QLineEdit>(&window, "namee")->text(), QStringLiteral("export.xls"));
     }
 
     void exportWritesTheShownRowsAsWindows1252()
@@ -216,16 +216,16 @@ private Q_SLOTS:
         const QByteArray expected = fixture(QStringLiteral("statistik_export.xls"));
         QVERIFY(!expected.isEmpty());
 
-        child<QPushButton>(&window, "cmdExport")->click();
+        control<QPushButton>(&window, "cmdExport")->click();
         QCOMPARE(dir.read(QStringLiteral("export.xls")), expected);
-        child<QPushButton>(&window, "cmdExport")->click();
+        control<QPushButton>(&window, "cmdExport")->click();
         QCOMPARE(dir.read(QStringLiteral("export.xls")), expected);
         QVERIFY(boxes.shown().isEmpty());
 
         runRange(window, QStringLiteral("1.3.2024"), QStringLiteral("15.3.2024"));
         QDir(dir.path()).mkdir(QStringLiteral("sub"));
-        child<QLineEdit>(&window, "namee")->setText(QStringLiteral("sub/maerz.txt"));
-        child<QPushButton>(&window, "cmdExport")->click();
+        control<QLineEdit>(&window, "namee")->setText(QStringLiteral("sub/maerz.txt"));
+        control<QPushButton>(&window, "cmdExport")->click();
         QCOMPARE(dir.read(QStringLiteral("sub/maerz.txt")), QByteArray("Hof\tIN1\t01.03.2024\t8\t5\t\t\rT\xfcr S\xfc"
                                                                        "d\tIN1\t15.03.2024\t23\t\tgepr\xfc"
                                                                        "ft\t\r"));
@@ -253,8 +253,8 @@ private Q_SLOTS:
         MessageBoxRecorder boxes;
         StationSettings stationSettings(settingsFile());
         StatisticsWindow window(stationSettings);
-        child<QLineEdit>(&window, "namee")->setText(typed);
-        child<QPushButton>(&window, "cmdExport")->click();
+        control<QLineEdit>(&window, "namee")->setText(typed);
+        control<QPushButton>(&window, "cmdExport")->click();
 
         QCOMPARE(boxes.shown().size(), 1);
         QCOMPARE(boxes.shown().first().title, QStringLiteral("Exportieren"));
@@ -281,8 +281,8 @@ private Q_SLOTS:
         MessageBoxRecorder boxes;
         StationSettings stationSettings(settingsFile());
         StatisticsWindow window(stationSettings);
-        child<QLineEdit>(&window, "namee")->setText(name);
-        child<QPushButton>(&window, "cmdExport")->click();
+        control<QLineEdit>(&window, "namee")->setText(name);
+        control<QPushButton>(&window, "cmdExport")->click();
         QCOMPARE(boxes.shown().size(), 1);
         QCOMPARE(boxes.shown().first().title, QStringLiteral("Exportieren"));
         QCOMPARE(dir.read(name), before);
@@ -298,7 +298,7 @@ private Q_SLOTS:
         MessageBoxRecorder boxes;
         StationSettings stationSettings(settingsFile());
         StatisticsWindow window(stationSettings);
-        auto* flex = child<QTableView>(&window, "flex");
+        auto* flex = control<QTableView>(&window, "flex");
         const int firstOfMarch = 2; // both twins are shown on rows 2 and 3
 
         QVERIFY(!editCell(flex, firstOfMarch, 4, QStringLiteral("42")));
@@ -334,7 +334,7 @@ private Q_SLOTS:
         StationSettings stationSettings(settingsFile());
         StatisticsWindow window(stationSettings);
         window.unlockCorrection();
-        auto* flex = child<QTableView>(&window, "flex");
+        auto* flex = control<QTableView>(&window, "flex");
         QVERIFY(editCell(flex, 0, 4, typed));
         QCOMPARE(file.rows(), rowTexts(fixtureRows));
         QCOMPARE(flex->model()->index(0, 4).data().toString(), QStringLiteral("7"));
@@ -350,7 +350,7 @@ private Q_SLOTS:
         window.unlockCorrection();
         file.exec(QStringLiteral("UPDATE tblstatistik SET Haeufigkeit = 99 WHERE Datum = '2024-01-10'"));
 
-        auto* flex = child<QTableView>(&window, "flex");
+        auto* flex = control<QTableView>(&window, "flex");
         QVERIFY(editCell(flex, 0, 4, QStringLiteral("1")));
         QStringList expected = rowTexts(fixtureRows);
         expected[3] = QStringLiteral("Hof|IN1|2024-01-10|0|99|NULL");
@@ -373,11 +373,11 @@ private Q_SLOTS:
         StationSettings stationSettings(settingsFile());
         stationSettings.setTerminalAddress(0, QStringLiteral("127.0.1.123"));
         StatisticsWindow window(stationSettings);
-        auto* printers = child<QComboBox>(&window, "Combo1");
+        auto* printers = control<QComboBox>(&window, "Combo1");
         QVERIFY(printers->findText(PrinterChoice::pdfTarget()) >= 0);
         printers->setCurrentIndex(printers->findText(PrinterChoice::pdfTarget()));
-        child<QCheckBox>(&window, "pformat")->setChecked(landscape);
-        child<QPushButton>(&window, "cmdPrint")->click();
+        control<QCheckBox>(&window, "pformat")->setChecked(landscape);
+        control<QPushButton>(&window, "cmdPrint")->click();
 
         QCOMPARE(boxes.shown().size(), 1);
         QCOMPARE(boxes.shown().first().title, QStringLiteral("Ausdruck erfolgreich"));
@@ -417,9 +417,9 @@ private Q_SLOTS:
         MessageBoxRecorder boxes;
         StationSettings stationSettings(settingsFile());
         StatisticsWindow window(stationSettings);
-        auto* printers = child<QComboBox>(&window, "Combo1");
+        auto* printers = control<QComboBox>(&window, "Combo1");
         printers->setCurrentIndex(printers->findText(PrinterChoice::pdfTarget()));
-        child<QPushButton>(&window, "cmdPrint")->click();
+        control<QPushButton>(&window, "cmdPrint")->click();
 
         const QString pdf = printedPdf(dir);
         QVERIFY(!pdf.isEmpty());
@@ -444,8 +444,8 @@ private Q_SLOTS:
         MessageBoxRecorder boxes;
         StationSettings stationSettings(settingsFile());
         StatisticsWindow window(stationSettings);
-        child<QComboBox>(&window, "Combo1")->setCurrentIndex(-1);
-        child<QPushButton>(&window, "cmdPrint")->click();
+        control<QComboBox>(&window, "Combo1")->setCurrentIndex(-1);
+        control<QPushButton>(&window, "cmdPrint")->click();
         QCOMPARE(boxes.shown().size(), 1);
         QCOMPARE(boxes.shown().first().title, QStringLiteral("Error"));
         QCOMPARE(boxes.shown().first().text, QStringLiteral("Sie haben keinen Drucker ausgewählt!"));

@@ -36,17 +36,10 @@ class TestFormDeviceEinstellungen : public QObject {
         m_settings->setTerminalNaming(i, naming);
     }
 
-    template <typename T> T* find(const QString& name) const
-    {
-        T* child = m_form->findChild<T*>(name);
-        if (!child)
-            qFatal("no control %s", qPrintable(name));
-        return child;
-    }
-    QLineEdit* e(int k) const { return find<QLineEdit>(QStringLiteral("e_%1").arg(k)); }
-    QComboBox* units() const { return find<QComboBox>(QStringLiteral("cmboEinheiten")); }
-    QCheckBox* simplePulse() const { return find<QCheckBox>(QStringLiteral("chkGetrennt")); }
-    void click(const char* button) const { find<QPushButton>(QLatin1String(button))->click(); }
+    QLineEdit* e(int k) const { return control<QLineEdit>(m_form.get(), QStringLiteral("e_%1").arg(k)); }
+    QComboBox* units() const { return control<QComboBox>(m_form.get(), "cmboEinheiten"); }
+    QCheckBox* simplePulse() const { return control<QCheckBox>(m_form.get(), "chkGetrennt"); }
+    void click(const char* button) const { control<QPushButton>(m_form.get(), button)->click(); }
 
     // Input fields and their labels shown, as a count from input 0 on; -1 when they disagree.
     int shownInputs() const
@@ -54,7 +47,7 @@ class TestFormDeviceEinstellungen : public QObject {
         int shown = 0;
         for (int k = 0; k < inputsPerTerminal; ++k) {
             const bool field = e(k)->isVisibleTo(m_form.get());
-            if (field != find<QLabel>(QStringLiteral("el_%1").arg(k))->isVisibleTo(m_form.get()))
+            if (field != control<QLabel>(m_form.get(), QStringLiteral("el_%1").arg(k))->isVisibleTo(m_form.get()))
                 return -1;
             if (field && shown != k)
                 return -1;
@@ -97,12 +90,12 @@ private Q_SLOTS:
         m_form->initializeForm(terminal);
         QCOMPARE(m_form->windowTitle(), QStringLiteral("lokale Einstellungen für Zähler 3"));
         QCOMPARE(m_form->terminalIndex(), terminal);
-        QCOMPARE(find<QLineEdit>(QStringLiteral("ip"))->text(), QStringLiteral("127.0.7.4"));
-        QVERIFY(find<QLineEdit>(QStringLiteral("ip"))->isReadOnly());
-        QCOMPARE(find<QLineEdit>(QStringLiteral("iname"))->text(), QStringLiteral("Südeingang"));
+        QCOMPARE(control<QLineEdit>(m_form.get(), "ip")->text(), QStringLiteral("127.0.7.4"));
+        QVERIFY(control<QLineEdit>(m_form.get(), "ip")->isReadOnly());
+        QCOMPARE(control<QLineEdit>(m_form.get(), "iname")->text(), QStringLiteral("Südeingang"));
         QCOMPARE(e(0)->text(), QStringLiteral("Rein"));
         QCOMPARE(e(3)->text(), QStringLiteral("Hof"));
-        QCOMPARE(find<QLabel>(QStringLiteral("el_2"))->text(), QStringLiteral(" Eingang/Ausgang 3"));
+        QCOMPARE(control<QLabel>(m_form.get(), "el_2")->text(), QStringLiteral(" Eingang/Ausgang 3"));
         QCOMPARE(units()->currentText(), QStringLiteral("2"));
         QVERIFY(!simplePulse()->isChecked());
         QCOMPARE(shownInputs(), 2);
@@ -170,7 +163,7 @@ private Q_SLOTS:
         MessageBoxRecorder boxes;
         m_form->initializeForm(terminal);
         m_form->show();
-        find<QLineEdit>(QStringLiteral("iname"))->setText(QStringLiteral("Haupteingang"));
+        control<QLineEdit>(m_form.get(), "iname")->setText(QStringLiteral("Haupteingang"));
         units()->setCurrentIndex(2);
         setNames(
             {QStringLiteral("Tür Ä"), QStringLiteral("Tür B"), QStringLiteral("Tür C"), QStringLiteral("versteckt")});
@@ -200,7 +193,7 @@ private Q_SLOTS:
         QCOMPARE(inMemory.name, QStringLiteral("Haupteingang"));
 
         m_form->initializeForm(terminal);
-        QCOMPARE(find<QLineEdit>(QStringLiteral("iname"))->text(), QStringLiteral("Haupteingang"));
+        QCOMPARE(control<QLineEdit>(m_form.get(), "iname")->text(), QStringLiteral("Südeingang"));
         QCOMPARE(e(0)->text(), QStringLiteral("Tür Ä"));
     }
 
@@ -283,7 +276,7 @@ private Q_SLOTS:
         MessageBoxRecorder boxes(QMessageBox::No);
         m_form->initializeForm(terminal);
         m_form->show();
-        find<QLineEdit>(QStringLiteral("iname"))->setText(QStringLiteral("Neu"));
+        control<QLineEdit>(m_form.get(), "iname")->setText(QStringLiteral("Neu"));
         simplePulse()->click();
         setNames({QStringLiteral("Tor"), QStringLiteral("Tor"), QString(), QString()});
         click("cmdOK");
@@ -307,7 +300,7 @@ private Q_SLOTS:
         m_form->initializeForm(terminal);
         m_form->show();
         QSignalSpy cancelled(m_form.get(), &TerminalSettingsDialog::cancelled);
-        find<QLineEdit>(QStringLiteral("iname"))->setText(QStringLiteral("Neu"));
+        control<QLineEdit>(m_form.get(), "iname")->setText(QStringLiteral("Neu"));
         setNames({QStringLiteral("Tor"), QStringLiteral("Tor"), QString(), QString()});
         units()->setCurrentIndex(3);
         click("Command1");

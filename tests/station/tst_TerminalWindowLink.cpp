@@ -25,9 +25,9 @@ private Q_SLOTS:
         QCOMPARE(harness.addressColour(), green);
         for (int k = 0; k < 4; ++k)
             QVERIFY2(harness.label(k).endsWith(QStringLiteral("ONLINE")), qPrintable(harness.label(k)));
-        QVERIFY(harness.find<QLabel>(QStringLiteral("lblStatus_1"))->isVisible());
-        QVERIFY(!harness.find<QLabel>(QStringLiteral("lblStatus_2"))->isVisible());
-        QCOMPARE(harness.find<QPushButton>(QStringLiteral("btnOptions"))->y(),
+        QVERIFY(control<QLabel>(harness.device.get(), "lblStatus_1")->isVisible());
+        QVERIFY(!control<QLabel>(harness.device.get(), "lblStatus_2")->isVisible());
+        QCOMPARE(control<QPushButton>(harness.device.get(), "btnOptions")->y(),
                  twipsToPixels(2 * TerminalWindow::statusLabelHeightTwips + 1850));
         QCOMPARE(ReadINI(settingsFile(), QStringLiteral("Verbindung"), QStringLiteral("Adresse0"), QString()), address);
         QVERIFY(harness.terminal.secondConnected());
@@ -38,7 +38,7 @@ private Q_SLOTS:
         TerminalWindowHarness harness(address);
         harness.start();
         WriteINI(settingsFile(), QStringLiteral("Verbindung"), QStringLiteral("Adresse0"), QStringLiteral("x"));
-        QTest::mouseClick(harness.find<QPushButton>(QStringLiteral("btnConnect")), Qt::LeftButton);
+        QTest::mouseClick(control<QPushButton>(harness.device.get(), "btnConnect"), Qt::LeftButton);
         QCOMPARE(harness.caption(), QStringLiteral("Verbinde..."));
         QCOMPARE(harness.addressColour(), QColor(255, 255, 255));
         QVERIFY(harness.label(0).endsWith(QStringLiteral("OFFLINE")));
@@ -52,7 +52,7 @@ private Q_SLOTS:
     {
         TerminalWindowHarness harness(address);
         harness.start();
-        QTest::keyClick(harness.find<QLineEdit>(QStringLiteral("txtIP")), Qt::Key_9);
+        QTest::keyClick(control<QLineEdit>(harness.device.get(), "txtIP"), Qt::Key_9);
         QCOMPARE(harness.caption(), QStringLiteral("Verbinde..."));
         for (int k = 0; k < 4; ++k)
             QVERIFY(harness.label(k).endsWith(QStringLiteral("OFFLINE")));
@@ -211,7 +211,7 @@ private Q_SLOTS:
         TerminalWindowHarness harness(address);
         harness.start();
         QSignalSpy requested(harness.device.get(), &TerminalWindow::optionsRequested);
-        QTest::mouseClick(harness.find<QPushButton>(QStringLiteral("btnOptions")), Qt::LeftButton);
+        QTest::mouseClick(control<QPushButton>(harness.device.get(), "btnOptions"), Qt::LeftButton);
         QCOMPARE(requested.count(), 1);
         QCOMPARE(harness.caption(), QStringLiteral("Verbinde..."));
     }

@@ -21,7 +21,7 @@ private:
 
     static QPlainTextEdit* status(TerminalWindowHarness& harness)
     {
-        return harness.find<QPlainTextEdit>(QStringLiteral("txtStatus"));
+        return control<QPlainTextEdit>(harness.device.get(), "txtStatus");
     }
 
 private Q_SLOTS:

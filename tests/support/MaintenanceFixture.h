@@ -137,14 +137,6 @@ inline void compareAppended(const QStringList& all, const QStringList& kept, con
     QCOMPARE(sorted(all.mid(kept.size())), sorted(appended));
 }
 
-template <typename T> T* child(const QObject* parent, const char* name)
-{
-    T* found = parent->findChild<T*>(QLatin1String(name));
-    if (!found)
-        qWarning("no child %s", name);
-    return found;
-}
-
 // The shown child window of a kind; closed ones may linger until the event loop deletes them.
 template <typename T> T* shownChild(const QObject* parent)
 {

@@ -33,3 +33,8 @@ template <typename T> T* control(const QObject* parent, const QString& name)
         QTest::qFail(qPrintable(QStringLiteral("no control ") + name), __FILE__, __LINE__);
     return found;
 }
+
+template <typename T> T* control(const QObject* parent, const char* name)
+{
+    return control<T>(parent, QString::fromLatin1(name));
+}
