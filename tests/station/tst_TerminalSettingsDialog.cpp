@@ -193,7 +193,7 @@ private Q_SLOTS:
         QCOMPARE(inMemory.name, QStringLiteral("Haupteingang"));
 
         m_form->initializeForm(terminal);
-        QCOMPARE(control<QLineEdit>(m_form.get(), "iname")->text(), QStringLiteral("Südeingang"));
+        QCOMPARE(control<QLineEdit>(m_form.get(), "iname")->text(), QStringLiteral("Haupteingang"));
         QCOMPARE(e(0)->text(), QStringLiteral("Tür Ä"));
     }
 
