@@ -10,7 +10,7 @@ namespace {
 
 QString scriptPath()
 {
-    return QFileInfo(QStringLiteral(__FILE__)).absoluteDir().filePath(QStringLiteral("ftp_test_server.py"));
+    return QStringLiteral(TEST_SUPPORT_DIR "/ftp_test_server.py");
 }
 
 } // namespace
