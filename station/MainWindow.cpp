@@ -1,6 +1,7 @@
 #include "station/MainWindow.h"
 
 #include "core/counting/FloorTotals.h"
+#include "core/offline/Synchronizer.h"
 #include "core/settings/IniFile.h"
 #include "core/settings/StationSettings.h"
 #include "core/storage/Database.h"
@@ -44,10 +45,20 @@ QSqlDatabase conn()
     return QSqlDatabase::database(stationConnectionName, false);
 }
 
+Synchronizer::Lookups synchronizerLookups()
+{
+    return {[](const QString& address) -> std::optional<TerminalNames> {
+                const auto index = terminalIndexOf(modVars(), address);
+                return index ? std::optional(terminalNames(modVars(), *index)) : std::nullopt;
+            },
+            [] { return loadFtpSettings(settingsFile()); }};
+}
+
 } // namespace
 
 MainWindow::MainWindow(QWidget* parent)
-    : QMainWindow(parent), m_mdi(new QMdiArea(this)), m_synchronizeWindow(new SynchronizeWindow(this))
+    : QMainWindow(parent), m_mdi(new QMdiArea(this)), m_synchronizer(new Synchronizer(synchronizerLookups(), this)),
+      m_synchronizeWindow(new SynchronizeWindow(*m_synchronizer, this))
 {
     connect(m_synchronizeWindow, &SynchronizeWindow::finished, this, &MainWindow::resumePolling);
     setObjectName(QStringLiteral("formMain"));

@@ -12,6 +12,7 @@ class QMdiArea;
 class QMdiSubWindow;
 class TerminalWindow;
 class SynchronizeWindow;
+class Synchronizer;
 class FloorDisplay;
 
 // The station's main window: one terminal window per configured terminal.
@@ -70,6 +71,7 @@ private:
     QPointer<QWidget> m_copyDaysWindow;
     QPointer<QWidget> m_mergeWindow;
     QPointer<QWidget> m_passwordPrompt;
+    Synchronizer* m_synchronizer;
     SynchronizeWindow* m_synchronizeWindow;
     std::array<TerminalWindow*, maxTerminals> m_devices{};
     bool m_databaseOpen = false;
