@@ -1,9 +1,8 @@
 #include "station/MainWindow.h"
 
 #include "core/counting/CountingStation.h"
-#include "core/settings/StationSettings.h"
-
 #include "core/settings/IniFile.h"
+#include "core/settings/StationSettings.h"
 #include "core/storage/Database.h"
 #include "core/support/Logs.h"
 #include "core/support/ProgramDir.h"
@@ -45,11 +44,8 @@ constexpr int floorDisplayTopTwips = 3600;
 MainWindow::MainWindow(QWidget* parent)
     : QMainWindow(parent), m_settings(std::make_unique<StationSettings>(settingsFile())),
       m_station(std::make_unique<CountingStation>(*m_settings)), m_mdi(new QMdiArea(this)),
-      m_synchronizeWindow(new SynchronizeWindow(*m_settings, this))
+      m_synchronizeWindow(new SynchronizeWindow(m_station->synchronizer(), this))
 {
-    connect(m_synchronizeWindow, &SynchronizeWindow::finished, m_station.get(), &CountingStation::resumePolling);
-    connect(m_station.get(), &CountingStation::synchronizationWanted, m_synchronizeWindow,
-            &SynchronizeWindow::connect_ip);
     connect(m_station.get(), &CountingStation::dayTotalsChanged, this, &MainWindow::displayEtagenStatistik);
     connect(m_settings.get(), &StationSettings::changed, this,
             [this](StationSettings::Parts parts) { settingsChanged(int(parts)); });

@@ -55,6 +55,11 @@ StatisticsWindow::StatisticsWindow(StationSettings& settings, QWidget* parent)
     connect(m_cmdExport, &QPushButton::clicked, this, &StatisticsWindow::cmdExportClick);
     connect(m_cmdCorrection, &QPushButton::clicked, this, &StatisticsWindow::cmdCorrectionClick);
     connect(m_cmdPrint, &QPushButton::clicked, this, &StatisticsWindow::cmdPrintClick);
+    // Told once the grid's editor has closed, so the box does not interrupt the edit.
+    connect(
+        m_model, &StatisticsModel::editRefused, this,
+        [this](const QString& message) { MessageBox::show(this, QStringLiteral("Dateneinsicht"), message); },
+        Qt::QueuedConnection);
     openWindow();
 }
 

@@ -1,12 +1,29 @@
 #include "core/counting/CountingStation.h"
 
 #include "core/counting/FloorTotals.h"
+#include "core/offline/FtpClient.h"
+#include "core/offline/OfflineBooking.h"
+#include "core/offline/Synchronizer.h"
+#include "core/settings/IniFile.h"
 #include "core/settings/StationSettings.h"
 #include "core/storage/Database.h"
 #include "core/support/Logs.h"
 #include "core/support/ProgramDir.h"
 
-CountingStation::CountingStation(StationSettings& settings, QObject* parent) : QObject(parent), m_settings(settings) {}
+CountingStation::CountingStation(StationSettings& settings, QObject* parent)
+    : QObject(parent), m_settings(settings), m_synchronizer(new Synchronizer(synchronizerLookups(), this))
+{
+    connect(m_synchronizer, &Synchronizer::finished, this, &CountingStation::resumePolling);
+}
+
+Synchronizer::Lookups CountingStation::synchronizerLookups() const
+{
+    return {[this](const QString& address) -> std::optional<TerminalNames> {
+                const auto index = m_settings.terminalIndexOf(address);
+                return index ? std::optional(terminalNames(m_settings, *index)) : std::nullopt;
+            },
+            [] { return loadFtpSettings(settingsFile()); }};
+}
 
 CountingStation::~CountingStation()
 {
@@ -49,7 +66,7 @@ void CountingStation::createLinks()
     for (int i = 0; i < m_settings.terminalCount(); ++i) {
         auto* link = new TerminalLink(i, m_settings, this);
         connect(link, &TerminalLink::dayTotalsChanged, this, &CountingStation::dayTotalsChanged);
-        connect(link, &TerminalLink::synchronizationWanted, this, &CountingStation::synchronizationWanted);
+        connect(link, &TerminalLink::synchronizationWanted, m_synchronizer, &Synchronizer::synchronize);
         m_links.push_back(link);
     }
     Q_EMIT linksCreated();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/counting/TerminalLink.h"
+#include "core/offline/Synchronizer.h"
 
 #include <QObject>
 #include <QString>
@@ -10,7 +11,7 @@
 class StationSettings;
 
 // Everything that counts in one program directory: the statistics database, one TerminalLink
-// per configured terminal, the program events and the floor totals. Windows and services
+// per configured terminal, the offline synchronisation, the program events and the floor totals. Windows and services
 // show it; it never shows anything itself.
 class CountingStation : public QObject {
     Q_OBJECT
@@ -41,14 +42,18 @@ public:
     std::vector<qint64> floorTotals() const;
 
     StationSettings& settings() const { return m_settings; }
+    // Books the terminals' offline logs when their synchronisation time comes.
+    Synchronizer& synchronizer() const { return *m_synchronizer; }
 
 Q_SIGNALS:
     void linksCreated();
     void dayTotalsChanged();
-    void synchronizationWanted(const QString& address);
 
 private:
+    Synchronizer::Lookups synchronizerLookups() const;
+
     StationSettings& m_settings;
+    Synchronizer* m_synchronizer;
     std::vector<TerminalLink*> m_links;
     bool m_open = false;
 };

@@ -32,14 +32,8 @@ QString twoDigits(int number)
 } // namespace
 
 HourlyRecorder::HourlyRecorder(const QSqlDatabase& db)
-    : m_db(db), m_findRows(db), m_update(db), m_insert(db), m_hourSum(db), m_dayTotal(db)
+    : m_db(db), m_hourRows(db, saveStatLocation), m_hourSum(db), m_dayTotal(db)
 {
-    // rowid picks exactly one row even where an hour has duplicate rows (copied or merged days).
-    prepare(m_findRows, QStringLiteral("SELECT rowid, Haeufigkeit FROM tblstatistik "
-                                       "WHERE IP=? AND Eingang=? AND Datum=? AND Stunde=? ORDER BY Haeufigkeit"));
-    prepare(m_update, QStringLiteral("UPDATE tblstatistik SET Haeufigkeit=? WHERE rowid=?"));
-    prepare(m_insert,
-            QStringLiteral("INSERT INTO tblstatistik(IP,Eingang,Datum,Stunde,Haeufigkeit) VALUES(?,?,?,?,1)"));
     prepare(m_hourSum, QStringLiteral("SELECT SUM(Haeufigkeit) FROM tblstatistik "
                                       "WHERE IP=? AND Eingang=? AND Datum=? AND Stunde=?"));
     prepare(m_dayTotal,
@@ -54,46 +48,14 @@ HourlyRecorder::Result HourlyRecorder::record(const QString& terminalName, const
         return Result::OutsideCountingDay;
     if (!beginImmediate(m_db, saveStatLocation))
         return Result::Failed;
-    const Booking booking = addToHourRow(terminalName, inputName, now);
-    if (booking == Booking::Failed || !commit(m_db, saveStatLocation)) {
+    const auto added = m_hourRows.add({terminalName, inputName, now.date(), now.time().hour()}, 1);
+    if (added == HourRows::Result::Failed || !commit(m_db, saveStatLocation)) {
         rollback(m_db);
         return Result::Failed;
     }
-    if (booking == Booking::NewHourRow)
+    if (added == HourRows::Result::StartedHour)
         logPreviousHour(terminalName, now);
     return Result::Recorded;
-}
-
-HourlyRecorder::Booking HourlyRecorder::addToHourRow(const QString& terminalName, const QString& inputName,
-                                                     const QDateTime& now)
-{
-    const QString today = dayValue(now.date());
-    const int hour = now.time().hour();
-    bindAll(m_findRows, {terminalName, inputName, today, hour});
-    if (!execLogged(m_findRows, saveStatLocation))
-        return Booking::Failed;
-    bool anyRow = false;
-    QVariant rowId;
-    int count = 0;
-    while (m_findRows.next()) {
-        anyRow = true;
-        const int stored = std::max(0, m_findRows.value(1).toInt());
-        if (stored < maxHourCount) {
-            rowId = m_findRows.value(0);
-            count = stored;
-            break;
-        }
-    }
-    m_findRows.finish();
-
-    if (rowId.isValid()) {
-        bindAll(m_update, {count + 1, rowId});
-        return execLogged(m_update, saveStatLocation) ? Booking::Incremented : Booking::Failed;
-    }
-    bindAll(m_insert, {terminalName, inputName, today, hour});
-    if (!execLogged(m_insert, saveStatLocation))
-        return Booking::Failed;
-    return anyRow ? Booking::OverflowRow : Booking::NewHourRow;
 }
 
 qint32 HourlyRecorder::hourSum(const QString& terminalName, const QString& inputName, const QDate& day, int hour)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/storage/HourRows.h"
+
 #include <QDateTime>
 #include <QSqlDatabase>
 #include <QSqlQuery>
@@ -14,27 +16,20 @@ public:
     enum class Result { Recorded, OutsideCountingDay, Failed };
 
     // One passage on an input at now. The hour is taken once, so a passage at the turn of an
-    // hour is never split. A row that has reached the 16-bit maximum gets a further row for the
-    // same hour, so no passage is lost. The first row of an hour writes the previous hour's IN/OUT
-    // totals to the count log.
+    // hour is never split. The first row of an hour writes the previous hour's IN/OUT totals to
+    // the count log.
     Result record(const QString& terminalName, const QString& inputName, const CountingDay& day, const QDateTime& now);
 
     // The input's total over the counting day as of now; no value when the query failed.
     std::optional<qint32> dayTotal(const QString& terminalName, const QString& inputName, const CountingDay& day,
                                    const QDateTime& now);
 
-    static constexpr int maxHourCount = 32767;
-
 private:
-    enum class Booking { Incremented, NewHourRow, OverflowRow, Failed };
-    Booking addToHourRow(const QString& terminalName, const QString& inputName, const QDateTime& now);
     void logPreviousHour(const QString& terminalName, const QDateTime& now);
     qint32 hourSum(const QString& terminalName, const QString& inputName, const QDate& day, int hour);
 
     QSqlDatabase m_db;
-    QSqlQuery m_findRows;
-    QSqlQuery m_update;
-    QSqlQuery m_insert;
+    HourRows m_hourRows;
     QSqlQuery m_hourSum;
     QSqlQuery m_dayTotal;
 };

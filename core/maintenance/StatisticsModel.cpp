@@ -3,11 +3,11 @@
 #include "core/maintenance/OwnConnection.h"
 
 #include "core/storage/Database.h"
+#include "core/storage/HourRows.h"
 #include "core/support/DateValues.h"
 #include "core/support/Logs.h"
 
 #include <QSqlQuery>
-#include <limits>
 
 namespace {
 
@@ -146,7 +146,7 @@ Qt::ItemFlags StatisticsModel::flags(const QModelIndex& index) const
     return flags;
 }
 
-// Haeufigkeit takes a 16-bit count (an empty cell is Null); Korrektur any text.
+// Haeufigkeit takes a count an hour row can hold (an empty cell is Null); Korrektur any text.
 std::optional<QVariant> StatisticsModel::editedValue(int column, const QVariant& value) const
 {
     const QString text = value.toString().trimmed();
@@ -156,7 +156,7 @@ std::optional<QVariant> StatisticsModel::editedValue(int column, const QVariant&
         return QVariant(QMetaType::fromType<int>());
     bool ok = false;
     const int count = text.toInt(&ok);
-    if (!ok || count < std::numeric_limits<qint16>::min() || count > std::numeric_limits<qint16>::max())
+    if (!ok || count < 0 || count > HourRows::maxRowCount)
         return std::nullopt;
     return QVariant(count);
 }
@@ -166,8 +166,10 @@ bool StatisticsModel::setData(const QModelIndex& index, const QVariant& value, i
     if (role != Qt::EditRole || !index.isValid() || !(flags(index) & Qt::ItemIsEditable))
         return false;
     const auto newValue = editedValue(index.column(), value);
-    if (!newValue)
+    if (!newValue) {
+        Q_EMIT editRefused(QStringLiteral("Bitte eine ganze Zahl von 0 bis %1 eingeben.").arg(HourRows::maxRowCount));
         return false;
+    }
     if (!writeBack(index.row(), index.column(), *newValue))
         return false;
     m_rows[index.row()].values[index.column()] = *newValue;

@@ -49,6 +49,10 @@ public:
     QString FeldInhalt(int row, int column) const;
     static bool isRightAligned(int column);
 
+Q_SIGNALS:
+    // An edited value was not taken; message tells the user why.
+    void editRefused(const QString& message);
+
 private:
     struct Row {
         qint64 rowId = 0;

@@ -15,9 +15,8 @@ namespace {
 const QString bookingLocation = QStringLiteral(" Sub Add2Database ");
 const QString runLocation = QStringLiteral(" Private Sub Timer1_Timer ");
 
-// Error numbers logged for the two ways a record does not convert.
+// Error number logged for a record that does not convert.
 constexpr int typeMismatch = 13;
-constexpr int overflow = 6;
 
 std::optional<qint32> wholeNumber(const QString& field)
 {
@@ -73,28 +72,19 @@ TerminalNames terminalNames(const StationSettings& settings, int index)
     return TerminalNames{terminal.name, terminal.inputNames[0], terminal.inputNames[1]};
 }
 
-OfflineBooking::OfflineBooking(QSqlDatabase db) : m_db(std::move(db)), m_find(m_db), m_update(m_db), m_insert(m_db)
+OfflineBooking::OfflineBooking(QSqlDatabase db) : m_db(std::move(db))
 {
     execStatement(m_db, QStringLiteral("PRAGMA synchronous=FULL"), runLocation);
 }
 
 bool OfflineBooking::prepare()
 {
-    if (m_prepared)
+    if (m_hourRows)
         return true;
     if (!createOfflineBookedTable(m_db, runLocation))
         return false;
-    const auto prepare = [](QSqlQuery& query, const QString& statement) {
-        return prepareLogged(query, statement, runLocation);
-    };
-    // Only the first row of an hour is counted on, as rows of one hour may exist twice.
-    m_prepared =
-        prepare(m_find, QStringLiteral("SELECT rowid, Haeufigkeit FROM tblstatistik "
-                                       "WHERE IP=? AND Eingang=? AND Datum=? AND Stunde=? ORDER BY rowid")) &&
-        prepare(m_update, QStringLiteral("UPDATE tblstatistik SET Haeufigkeit=? WHERE rowid=?")) &&
-        prepare(m_insert,
-                QStringLiteral("INSERT INTO tblstatistik(IP,Eingang,Datum,Stunde,Haeufigkeit) VALUES(?,?,?,?,?)"));
-    return m_prepared;
+    m_hourRows.emplace(m_db, bookingLocation);
+    return true;
 }
 
 bool OfflineBooking::bookDownload(const QString& address, const TerminalNames& names, const QStringList& lines)
@@ -145,60 +135,13 @@ OfflineBooking::Outcome OfflineBooking::Add2Database(const QString& strRemoteEin
     const std::array<std::pair<QString, qint32>, 2> counts = {
         {{names.eingang0, record->count0}, {names.eingang1, record->count1}}};
     for (const auto& [eingang, count] : counts) {
-        if (count <= 0)
-            continue;
-        const auto row = findHourRow(names.name, eingang, *record);
-        if (!row)
-            return Outcome::Failed;
-        if (row->haeufigkeit + count > std::numeric_limits<qint32>::max()) {
-            logError(bookingLocation, QStringLiteral("Überlauf: ") + strRemoteEintrag, overflow);
-            return Outcome::Skipped;
-        }
-    }
-    for (const auto& [eingang, count] : counts) {
-        if (count > 0 && !bookCount(names.name, eingang, *record, count))
+        if (count > 0 &&
+            m_hourRows->add({names.name, eingang, record->day, record->stunde}, count) == HourRows::Result::Failed)
             return Outcome::Failed;
     }
     logEntries.append(LogEntry{QStringLiteral("Offline Snchronisation am ") + record->datum, record->zeit,
                                record->count0, record->count1});
     return Outcome::Booked;
-}
-
-std::optional<OfflineBooking::HourRow> OfflineBooking::findHourRow(const QString& name, const QString& eingang,
-                                                                   const OfflineRecord& record)
-{
-    m_find.addBindValue(name);
-    m_find.addBindValue(eingang);
-    m_find.addBindValue(dayValue(record.day));
-    m_find.addBindValue(record.stunde);
-    if (!execLogged(m_find, bookingLocation))
-        return std::nullopt;
-    HourRow row;
-    if (m_find.next()) {
-        row.exists = true;
-        row.rowId = m_find.value(0).toLongLong();
-        row.haeufigkeit = m_find.value(1).toLongLong();
-    }
-    m_find.finish();
-    return row;
-}
-
-bool OfflineBooking::bookCount(const QString& name, const QString& eingang, const OfflineRecord& record, qint32 count)
-{
-    const auto row = findHourRow(name, eingang, record);
-    if (!row)
-        return false;
-    if (row->exists) {
-        m_update.addBindValue(row->haeufigkeit + count);
-        m_update.addBindValue(row->rowId);
-        return execLogged(m_update, bookingLocation);
-    }
-    m_insert.addBindValue(name);
-    m_insert.addBindValue(eingang);
-    m_insert.addBindValue(dayValue(record.day));
-    m_insert.addBindValue(record.stunde);
-    m_insert.addBindValue(count);
-    return execLogged(m_insert, bookingLocation);
 }
 
 QStringList OfflineBooking::rememberedLines(const QString& address)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/storage/HourRows.h"
+
 #include <QDate>
 #include <QHash>
 #include <QSqlDatabase>
@@ -68,23 +70,12 @@ private:
         qint32 count0;
         qint32 count1;
     };
-    struct HourRow {
-        bool exists = false;
-        qint64 rowId = 0;
-        qint64 haeufigkeit = 0;
-    };
-
     bool prepare();
     bool bookLines(const QString& address, const TerminalNames& names, const QStringList& lines,
                    QList<LogEntry>& logEntries);
     Outcome Add2Database(const QString& strRemoteEintrag, const TerminalNames& names, QList<LogEntry>& logEntries);
-    std::optional<HourRow> findHourRow(const QString& name, const QString& eingang, const OfflineRecord& record);
-    bool bookCount(const QString& name, const QString& eingang, const OfflineRecord& record, qint32 count);
     bool rememberLines(const QString& address, const QStringList& lines);
 
     QSqlDatabase m_db;
-    QSqlQuery m_find;
-    QSqlQuery m_update;
-    QSqlQuery m_insert;
-    bool m_prepared = false;
+    std::optional<HourRows> m_hourRows;
 };

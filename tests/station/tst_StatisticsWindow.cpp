@@ -324,6 +324,7 @@ private Q_SLOTS:
         QTest::newRow("text") << "viele";
         QTest::newRow("beyond 16 bits") << "40000";
         QTest::newRow("fraction") << "1,5";
+        QTest::newRow("negative") << "-1";
     }
     void correctionRefusesWhatIsNoCount()
     {
@@ -331,6 +332,7 @@ private Q_SLOTS:
         TempProgramDir dir;
         DatabaseFile file(databaseFile());
         file.insert(fixtureRows);
+        MessageBoxRecorder boxes;
         StationSettings stationSettings(settingsFile());
         StatisticsWindow window(stationSettings);
         window.unlockCorrection();
@@ -338,6 +340,32 @@ private Q_SLOTS:
         QVERIFY(editCell(flex, 0, 4, typed));
         QCOMPARE(file.rows(), rowTexts(fixtureRows));
         QCOMPARE(flex->model()->index(0, 4).data().toString(), QStringLiteral("7"));
+        QTRY_COMPARE(boxes.texts(), QStringList{QStringLiteral("Bitte eine ganze Zahl von 0 bis 32767 eingeben.")});
+        QCOMPARE(boxes.shown().first().title, QStringLiteral("Dateneinsicht"));
+    }
+
+    void correctionTakesTheLimitsOfTheRange_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::newRow("zero") << "0";
+        QTest::newRow("largest") << "32767";
+    }
+    void correctionTakesTheLimitsOfTheRange()
+    {
+        QFETCH(QString, typed);
+        TempProgramDir dir;
+        DatabaseFile file(databaseFile());
+        file.insert(fixtureRows);
+        MessageBoxRecorder boxes;
+        StationSettings stationSettings(settingsFile());
+        StatisticsWindow window(stationSettings);
+        window.unlockCorrection();
+        auto* flex = control<QTableView>(&window, "flex");
+        QVERIFY(editCell(flex, 0, 4, typed));
+        QCOMPARE(flex->model()->index(0, 4).data().toString(), typed);
+        QVERIFY(file.rows().contains(QStringLiteral("Hof|IN1|2024-01-10|0|") + typed + QStringLiteral("|NULL")));
+        QTest::qWait(50);
+        QVERIFY(boxes.texts().isEmpty());
     }
 
     void anEditOfARowChangedMeanwhileIsRefused()

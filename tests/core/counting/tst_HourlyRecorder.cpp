@@ -118,17 +118,17 @@ private Q_SLOTS:
     void fullRowGetsAFurtherRowAndNegativeCountsStartFromZero()
     {
         StationFixture station;
-        insertRow(station.db(), QStringLiteral("IN1"), QDate(2002, 3, 7), 9, HourlyRecorder::maxHourCount);
+        insertRow(station.db(), QStringLiteral("IN1"), QDate(2002, 3, 7), 9, HourRows::maxRowCount);
         insertRow(station.db(), QStringLiteral("OUT1"), QDate(2002, 3, 7), 9, -4);
         HourlyRecorder recorder(station.db());
         recorder.record(terminal, QStringLiteral("IN1"), wholeDay, at(9, 30));
         recorder.record(terminal, QStringLiteral("IN1"), wholeDay, at(9, 31));
         recorder.record(terminal, QStringLiteral("OUT1"), wholeDay, at(9, 32));
-        QCOMPARE(station.count(QStringLiteral("IN1")), HourlyRecorder::maxHourCount + 2);
+        QCOMPARE(station.count(QStringLiteral("IN1")), HourRows::maxRowCount + 2);
         QCOMPARE(station.rows(QStringLiteral("tblstatistik"), QStringLiteral("Eingang='IN1'")), 2);
         QCOMPARE(station.count(QStringLiteral("OUT1")), 1);
         QCOMPARE(recorder.dayTotal(terminal, QStringLiteral("IN1"), wholeDay, at(9, 33)),
-                 std::optional<qint32>(HourlyRecorder::maxHourCount + 2));
+                 std::optional<qint32>(HourRows::maxRowCount + 2));
     }
 
     void dayTotals_data()

@@ -126,24 +126,52 @@ private Q_SLOTS:
                                               QStringLiteral("127.0.0.1|OUT1|2008-03-24|14=30")}));
     }
 
-    void sumsGoBeyondSixteenBits()
+    void aFullHourRowGetsAFurtherRow()
     {
         BookingFixture fixture;
         fixture.exec(QStringLiteral("INSERT INTO tblstatistik(IP,Eingang,Datum,Stunde,Haeufigkeit) "
                                     "VALUES('127.0.0.1','IN1','2008-03-24',14,32767)"));
         QVERIFY(fixture.booking().bookDownload(terminal, names, {exampleLine}));
-        QCOMPARE(fixture.rows().first(), QStringLiteral("127.0.0.1|IN1|2008-03-24|14=32792"));
+        QCOMPARE(fixture.rows(), QStringList({QStringLiteral("127.0.0.1|IN1|2008-03-24|14=32767"),
+                                              QStringLiteral("127.0.0.1|IN1|2008-03-24|14=25"),
+                                              QStringLiteral("127.0.0.1|OUT1|2008-03-24|14=30")}));
     }
 
-    void sumBeyondThirtyTwoBitsSkipsTheLine()
+    // Counts beyond a row's range are spread over rows the correction grid can still edit.
+    void countsAboveSixteenBitsBecomeRowsThatAddUpExactly()
+    {
+        BookingFixture fixture;
+        const QString bigLine = QStringLiteral("24.03.2008 14:00  40000 100000");
+        QVERIFY(fixture.booking().bookDownload(terminal, names, {bigLine}));
+        QCOMPARE(fixture.rows(), QStringList({QStringLiteral("127.0.0.1|IN1|2008-03-24|14=32767"),
+                                              QStringLiteral("127.0.0.1|IN1|2008-03-24|14=7233"),
+                                              QStringLiteral("127.0.0.1|OUT1|2008-03-24|14=32767"),
+                                              QStringLiteral("127.0.0.1|OUT1|2008-03-24|14=32767"),
+                                              QStringLiteral("127.0.0.1|OUT1|2008-03-24|14=32767"),
+                                              QStringLiteral("127.0.0.1|OUT1|2008-03-24|14=1699")}));
+        QSqlQuery sums(fixture.db());
+        QVERIFY(sums.exec(QStringLiteral("SELECT Eingang, SUM(Haeufigkeit), MAX(Haeufigkeit) FROM tblstatistik "
+                                         "GROUP BY Eingang ORDER BY Eingang")));
+        QVERIFY(sums.next());
+        QCOMPARE(sums.value(1).toLongLong(), 40000);
+        QVERIFY(sums.value(2).toInt() <= 32767);
+        QVERIFY(sums.next());
+        QCOMPARE(sums.value(1).toLongLong(), 100000);
+        QVERIFY(sums.value(2).toInt() <= 32767);
+    }
+
+    // A row written beyond the range by an earlier booking stays as it is; new counts go beside it.
+    void aRowAboveTheRangeIsLeftAsItIs()
     {
         BookingFixture fixture;
         fixture.exec(QStringLiteral("INSERT INTO tblstatistik(IP,Eingang,Datum,Stunde,Haeufigkeit) "
                                     "VALUES('127.0.0.1','OUT1','2008-03-24',14,2147483640)"));
         QVERIFY(fixture.booking().bookDownload(terminal, names, {exampleLine}));
-        QCOMPARE(fixture.rows(), QStringList{QStringLiteral("127.0.0.1|OUT1|2008-03-24|14=2147483640")});
-        QVERIFY(logLines(QStringLiteral("log.txt")).isEmpty());
-        QVERIFY(logLines(QStringLiteral("error.log")).first().contains(QStringLiteral(" Sub Add2Database ")));
+        QCOMPARE(fixture.rows(), QStringList({QStringLiteral("127.0.0.1|OUT1|2008-03-24|14=2147483640"),
+                                              QStringLiteral("127.0.0.1|IN1|2008-03-24|14=25"),
+                                              QStringLiteral("127.0.0.1|OUT1|2008-03-24|14=30")}));
+        QCOMPARE(logLines(QStringLiteral("log.txt")),
+                 QStringList{QStringLiteral("Offline Snchronisation am 24.03.2008 14:00 25 30")});
     }
 
     void zeroCountBooksNothingButIsLogged()

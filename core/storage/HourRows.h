@@ -1,0 +1,53 @@
+#pragma once
+
+#include <QDate>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QString>
+#include <QVariant>
+#include <QVector>
+
+// The hour a row of tblstatistik counts: terminal name (IP), input name (Eingang), day (Datum)
+// and hour (Stunde).
+struct HourKey {
+    QString ip;
+    QString eingang;
+    QDate datum;
+    int stunde = 0;
+};
+
+// Adds passages to the rows of an hour. Every stored count stays within the 16-bit range that
+// files and both programs rely on: what a row has no room for goes into further rows of the same
+// hour, so the hour's sum is exact. Runs inside the caller's write transaction; the queries are
+// prepared once per connection.
+class HourRows {
+public:
+    static constexpr int maxRowCount = 32767;
+
+    HourRows(const QSqlDatabase& db, const QString& location);
+
+    enum class Result {
+        Added,       // onto rows the hour had already
+        StartedHour, // the hour had no row before
+        Failed,      // logged under the location; the caller rolls back
+    };
+
+    // Adds n > 0 passages. Rows are filled in rowid order, each at most once; a negative stored
+    // count counts as 0 before adding, and a row above the range is left as it is.
+    Result add(const HourKey& hour, qint64 n);
+
+private:
+    struct StoredRow {
+        QVariant rowId;
+        qint64 count;
+    };
+    bool readRows(const HourKey& hour, QVector<StoredRow>& rows);
+    bool update(const QVariant& rowId, qint64 count);
+    bool insert(const HourKey& hour, qint64 count);
+
+    QString m_location;
+    QSqlQuery m_find;
+    QSqlQuery m_update;
+    QSqlQuery m_insert;
+    bool m_prepared = false;
+};
