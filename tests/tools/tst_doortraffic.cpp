@@ -178,14 +178,18 @@ private Q_SLOTS:
         QVERIFY(share("stopping") > 0.01 && share("stopping") < 0.04);
         QVERIFY(share("turn-back") > 0.01 && share("turn-back") < 0.04);
 
-        // Someone close behind keeps a gap of under a body length to the person ahead.
+        // Someone close behind keeps a gap of under a body length to the back of the one just ahead
+        // of them (the person before, or someone beside that person).
         for (size_t i = 1; i < walkers.size(); ++i) {
             if (walkers[i].behaviour != Behaviour::CloseBehind)
                 continue;
-            const auto& ahead = walkers[i - 1];
-            QCOMPARE(walkers[i].inward, ahead.inward);
-            const double gap = (walkers[i].arriveMs - ahead.arriveMs) * ahead.speed / 1000.0 - ahead.depth;
-            QVERIFY2(gap >= 0.02 - 1e-9 && gap < walkers[i].depth, qPrintable(QString::number(gap)));
+            bool behindSomeone = false;
+            for (size_t j = i - std::min<size_t>(i, 3); j < i; ++j) {
+                const auto& ahead = walkers[j];
+                const double gap = (walkers[i].arriveMs - ahead.arriveMs) * ahead.speed / 1000.0 - ahead.depth;
+                behindSomeone |= ahead.inward == walkers[i].inward && gap >= 0.02 - 1e-9 && gap < walkers[i].depth;
+            }
+            QVERIFY2(behindSomeone, qPrintable(QString::number(i)));
         }
 
         const DoorTraffic again = DoorTraffic::generate(scenario, 5);

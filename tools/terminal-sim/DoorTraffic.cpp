@@ -61,6 +61,10 @@ private:
         const int size = m_draw.chance(m_s.groupShare) ? m_draw.between(2, 4) : 1;
         const bool inward = m_draw.chance(m_s.inShare);
         const double speed = std::clamp(m_draw.normal(m_s.speedMean, m_s.speedSpread), m_s.speedMin, m_s.speedMax);
+        // People do not walk into the back of the last one going their way.
+        DoorTraffic::Walker& tail = inward ? m_tailIn : m_tailOut;
+        if (tail.speed > 0)
+            atMs = std::max(atMs, behind(tail, m_s.laneGap));
         DoorTraffic::Walker last;
         for (int member = 0; member < size; ++member) {
             DoorTraffic::Walker walker;
@@ -78,6 +82,7 @@ private:
                 walker.behaviour != DoorTraffic::Behaviour::TurnBack)
                 last = addCompanions(walker);
         }
+        tail = last;
     }
 
     // Stopping and turning back lead a group; the others in it just walk.
@@ -95,10 +100,16 @@ private:
 
     double adultDepth() { return m_draw.uniform(m_s.adultDepthMin, m_s.adultDepthMax); }
 
-    // When someone whose front keeps gap metres behind the back of ahead reaches the first beam.
+    // When someone whose front keeps gap metres behind the back of ahead reaches the first beam;
+    // behind someone halting they wait, behind someone turning back they wait until they are out.
     static double behind(const DoorTraffic::Walker& ahead, double gap)
     {
-        return ahead.arriveMs + msFor(ahead.depth + gap, ahead.speed);
+        double waitMs = 0;
+        if (ahead.behaviour == DoorTraffic::Behaviour::Stop)
+            waitMs = ahead.haltMs;
+        else if (ahead.behaviour == DoorTraffic::Behaviour::TurnBack)
+            waitMs = ahead.haltMs + msFor(2 * ahead.haltAt, ahead.speed);
+        return ahead.arriveMs + waitMs + msFor(ahead.depth + gap, ahead.speed);
     }
 
     void placeHalt(DoorTraffic::Walker& walker)
@@ -147,6 +158,8 @@ private:
     DoorTraffic& m_door;
     double m_baseShare = 1;
     double m_companionsPerFollowable = 0;
+    DoorTraffic::Walker m_tailIn{0, true, 0};
+    DoorTraffic::Walker m_tailOut{0, false, 0};
 };
 
 } // namespace

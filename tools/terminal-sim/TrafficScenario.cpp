@@ -15,6 +15,7 @@ std::vector<std::pair<QString, double TrafficScenario::*>> fields()
             {QStringLiteral("speed"), &TrafficScenario::speedMean},
             {QStringLiteral("spread"), &TrafficScenario::speedSpread},
             {QStringLiteral("headway"), &TrafficScenario::headwayMs},
+            {QStringLiteral("lane-gap"), &TrafficScenario::laneGap},
             {QStringLiteral("group"), &TrafficScenario::groupShare},
             {QStringLiteral("close"), &TrafficScenario::closeBehindShare},
             {QStringLiteral("abreast"), &TrafficScenario::twoAbreastShare},
@@ -80,9 +81,9 @@ QString TrafficScenario::apply(const QString& settings)
         while (field != known.cend() && field->first != key)
             ++field;
         if (!ok || field == known.cend())
-            return QStringLiteral(
-                       "cannot use \"%1\" (keys: rate, minutes, in, beams, speed, spread, headway, group, close, "
-                       "abreast, stop, turn, child)")
+            return QStringLiteral("cannot use \"%1\" (keys: rate, minutes, in, beams, speed, spread, headway, "
+                                  "lane-gap, group, close, "
+                                  "abreast, stop, turn, child)")
                 .arg(item);
         this->*(field->second) = value;
     }

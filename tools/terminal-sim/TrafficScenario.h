@@ -21,6 +21,7 @@ struct TrafficScenario {
     double childDepthMin = 0.12;
     double childDepthMax = 0.18;
 
+    double laneGap = 0.4;     // nobody walks closer than this behind someone going the same way, unless close behind
     double headwayMs = 0;     // an arrival waits until the one before has been clear of the beams this long
     double groupShare = 0;    // arrivals that are a group of 2 to 4 walking one behind the other
     double groupGapMin = 0.4; // free space between group members
