@@ -92,8 +92,15 @@ bool AccuracyTable::writeCsv(const QString& fileName) const
     if (!file.open(QIODevice::WriteOnly))
         return false;
     QString text = header().join(QLatin1Char(',')) + QLatin1Char('\n');
-    for (const Row& row : m_rows)
-        text += cells(row).join(QLatin1Char(',')) + QLatin1Char('\n');
+    for (const Row& row : m_rows) {
+        QStringList fields = cells(row);
+        // Names with commas are quoted, as spreadsheets read them.
+        for (QString& field : fields) {
+            if (field.contains(QLatin1Char(',')) || field.contains(QLatin1Char('"')))
+                field = QLatin1Char('"') + field.replace(QLatin1Char('"'), QStringLiteral("\"\"")) + QLatin1Char('"');
+        }
+        text += fields.join(QLatin1Char(',')) + QLatin1Char('\n');
+    }
     const QByteArray bytes = text.toUtf8();
     return file.write(bytes) == bytes.size() && file.commit();
 }
