@@ -31,6 +31,7 @@ struct SimulatedTerminal::Private {
     QPointer<QTcpSocket> input;
     QPointer<QTcpSocket> second;
     quint8 bits = 0;
+    std::function<quint8()> source;
     QByteArray extra;
     bool answering = true;
     int acceptedInput = 0;
@@ -91,6 +92,11 @@ void SimulatedTerminal::setInput(int input, bool active)
         return;
     const auto mask = static_cast<quint8>(1u << input);
     d->bits = active ? quint8(d->bits | mask) : quint8(d->bits & ~mask);
+}
+
+void SimulatedTerminal::setInputSource(std::function<quint8()> source)
+{
+    d->source = std::move(source);
 }
 
 void SimulatedTerminal::passage(int firstInput, int secondInput, int riseGapMs, int holdMs)
@@ -209,9 +215,10 @@ void SimulatedTerminal::readInput()
     d->received.append(bytes);
     if (d->answering) {
         QByteArray answer;
+        const quint8 state = d->source ? quint8(d->bits | d->source()) : d->bits;
         for (const char byte : bytes) {
             if (byte == pollRequest)
-                answer.append(static_cast<char>(d->bits)).append(d->extra);
+                answer.append(static_cast<char>(state)).append(d->extra);
         }
         if (!answer.isEmpty())
             d->input->write(answer);

@@ -33,6 +33,9 @@ public:
     void setInputByte(quint8 bits);
     quint8 inputByte() const;
     void setInput(int input, bool active);
+    // When set, every answer carries the input byte OR the source's byte of that very moment, so
+    // a state that begins and ends between two polls is never reported.
+    void setInputSource(std::function<quint8()> source);
 
     // A person passing a pair: firstInput rises, riseGapMs later secondInput rises, holdMs after
     // that both fall again.

@@ -1,5 +1,6 @@
 #include "tools/terminal-sim/SimulatorScript.h"
 #include "tools/terminal-sim/TerminalFarm.h"
+#include "tools/terminal-sim/TrafficRun.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -55,7 +56,41 @@ struct Options {
     QString reportFile;
     bool seeded = false;
     quint32 seed = 0;
+    bool doorTraffic = false;
+    TrafficScenario traffic;
+    int doorsPerTerminal = 1;
+    bool pulses = false;
+    QString groundTruthFile;
 };
+
+// Door traffic options; an error text when they cannot be used.
+QString readTrafficOptions(const QCommandLineParser& parser, const QCommandLineOption& scenario,
+                           const QCommandLineOption& perMinute, const QCommandLineOption& minutes,
+                           const QCommandLineOption& traffic, const QCommandLineOption& doors, Options& options)
+{
+    if (!parser.isSet(scenario))
+        return parser.isSet(traffic) || parser.isSet(doors)
+                   ? QStringLiteral("--traffic and --doors need --door-traffic")
+                   : QString();
+    bool ok = false;
+    const double rate = parser.value(perMinute).toDouble(&ok);
+    if (!ok || rate <= 0)
+        return QStringLiteral("--people-per-minute needs a number above 0");
+    options.doorTraffic = true;
+    options.traffic = TrafficScenario::preset(parser.value(scenario), rate);
+    if (options.traffic.name.isEmpty())
+        return QStringLiteral("--door-traffic knows %1").arg(TrafficScenario::presetNames().join(QStringLiteral(", ")));
+    options.traffic.minutes = parser.value(minutes).toDouble(&ok);
+    if (!ok || options.traffic.minutes <= 0)
+        return QStringLiteral("--traffic-minutes needs a number above 0");
+    const QString error = options.traffic.apply(parser.value(traffic));
+    if (!error.isEmpty())
+        return QStringLiteral("--traffic: ") + error;
+    options.doorsPerTerminal = parser.value(doors).toInt(&ok);
+    if (!ok || options.doorsPerTerminal < 1 || options.doorsPerTerminal > 2)
+        return QStringLiteral("--doors needs 1 or 2");
+    return {};
+}
 
 // Fills options from the command line; an error text when it cannot be used.
 QString parseOptions(const QCoreApplication& app, Options& options)
@@ -64,7 +99,16 @@ QString parseOptions(const QCoreApplication& app, Options& options)
     parser.setApplicationDescription(QStringLiteral(
         "Simulated counting terminals on loopback addresses (TCP 3004 and 3001).\n"
         "Commands on standard input, one per line: set <t> <byte> | passage <t> <first> <second> [gapMs holdMs] |\n"
-        "raw <t> <text> | answer <t> on|off | drop <t> | quit   (t = terminal index from 0)"));
+        "raw <t> <text> | answer <t> on|off | drop <t> | quit   (t = terminal index from 0)\n"
+        "Door traffic (--door-traffic): each terminal is a door on inputs 0 (inner beam, counts IN1) and 1\n"
+        "(outer beam, counts OUT1), with --doors 2 a second door on inputs 2 and 3. People walk through\n"
+        "from 1 s after the station connects; polls see the beams of that very moment; the ground truth's\n"
+        "time_ms counts from there. Scenarios: separated, alone, close-behind, two-abreast, stopping,\n"
+        "turn-back, child, groups, shop. --traffic keys: rate (people/min), minutes, in (share walking in),\n"
+        "beams (distance, m), speed, spread (m/s), headway (ms clear before the next arrival), lane-gap\n"
+        "(m behind the last one going the same way), group (share of arrivals in groups of 2-4), close, abreast, stop, "
+        "turn, child (shares of people).\n"
+        "Example: --door-traffic shop --people-per-minute 30 --traffic beams=0.1,close=0.2"));
     parser.addHelpOption();
     const QCommandLineOption terminals(QStringLiteral("terminals"), QStringLiteral("Number of terminals."),
                                        QStringLiteral("N"), QStringLiteral("1"));
@@ -87,7 +131,30 @@ QString parseOptions(const QCoreApplication& app, Options& options)
                                     QStringLiteral("file"));
     const QCommandLineOption seed(QStringLiteral("seed"), QStringLiteral("Seed for repeatable passages."),
                                   QStringLiteral("number"));
-    parser.addOptions({terminals, firstAddress, rate, passages, independent, duration, report, seed});
+    const QCommandLineOption doorTraffic(QStringLiteral("door-traffic"),
+                                         QStringLiteral("People walking through a door at every terminal."),
+                                         QStringLiteral("scenario"));
+    const QCommandLineOption perMinute(QStringLiteral("people-per-minute"),
+                                       QStringLiteral("Door traffic: people per minute and door."), QStringLiteral("R"),
+                                       QStringLiteral("10"));
+    const QCommandLineOption minutes(QStringLiteral("traffic-minutes"),
+                                     QStringLiteral("Door traffic: minutes during which people arrive."),
+                                     QStringLiteral("M"), QStringLiteral("5"));
+    const QCommandLineOption traffic(QStringLiteral("traffic"),
+                                     QStringLiteral("Door traffic: parameters as key=value,... (see above)."),
+                                     QStringLiteral("settings"));
+    const QCommandLineOption doors(QStringLiteral("doors"), QStringLiteral("Door traffic: doors per terminal, 1 or 2."),
+                                   QStringLiteral("N"), QStringLiteral("1"));
+    const QCommandLineOption pulses(QStringLiteral("pulse"),
+                                    QStringLiteral("Door traffic: the terminal pairs the beams itself and sends a "
+                                                   "block \"n\" per passage; polls get no answer."));
+    const QCommandLineOption groundTruth(
+        QStringLiteral("ground-truth"),
+        QStringLiteral(
+            "Door traffic: file for everyone who came, lines door,person,direction,crossed,time_ms,behaviour."),
+        QStringLiteral("file"));
+    parser.addOptions({terminals, firstAddress, rate, passages, independent, duration, report, seed, doorTraffic,
+                       perMinute, minutes, traffic, doors, pulses, groundTruth});
     parser.process(app);
 
     bool ok = false;
@@ -114,7 +181,27 @@ QString parseOptions(const QCoreApplication& app, Options& options)
     options.seed = parser.value(seed).toUInt(&ok);
     if (options.seeded && !ok)
         return QStringLiteral("--seed needs a number");
-    return {};
+    options.pulses = parser.isSet(pulses);
+    options.groundTruthFile = parser.value(groundTruth);
+    if ((options.pulses || !options.groundTruthFile.isEmpty()) && !parser.isSet(doorTraffic))
+        return QStringLiteral("--pulse and --ground-truth need --door-traffic");
+    return readTrafficOptions(parser, doorTraffic, perMinute, minutes, traffic, doors, options);
+}
+
+// One door per pair of every terminal, each with its own seed.
+bool startDoorTraffic(const Options& options, TrafficRun& run)
+{
+    for (int t = 0; t < options.terminals; ++t) {
+        for (int pair = 0; pair < options.doorsPerTerminal; ++pair)
+            run.addDoor(t, pair, options.traffic, options.seed + 7919u * quint32(t * 2 + pair));
+    }
+    run.setPulseMode(options.pulses);
+    if (!options.groundTruthFile.isEmpty() && !run.writeGroundTruth(options.groundTruthFile)) {
+        printError(QStringLiteral("cannot write %1").arg(options.groundTruthFile));
+        return false;
+    }
+    run.startOnConnect(1000);
+    return true;
 }
 
 bool writeReport(const QString& fileName, const QByteArray& text)
@@ -230,6 +317,9 @@ int main(int argc, char* argv[])
         finish();
     });
 
+    TrafficRun traffic(farm);
+    if (options.doorTraffic && !startDoorTraffic(options, traffic))
+        return 1;
     if (options.durationSeconds > 0)
         QTimer::singleShot(options.durationSeconds * 1000, &app, finish);
     farm.start(options.rate, options.passages);
