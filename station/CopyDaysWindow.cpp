@@ -86,8 +86,8 @@ CopyDaysWindow::CopyDaysWindow(QWidget* parent)
     layout->addLayout(sides);
     layout->addWidget(m_command3, 0, Qt::AlignRight);
 
-    wireSide(m_von, 1, &CopyDaysWindow::Command1_Click);
-    wireSide(m_nach, 2, &CopyDaysWindow::Command2_Click);
+    wireSide(m_von, &CopyDaysWindow::Command1_Click);
+    wireSide(m_nach, &CopyDaysWindow::Command2_Click);
     connect(m_command3, &QPushButton::clicked, this, &CopyDaysWindow::Command3_Click);
 }
 
@@ -107,11 +107,16 @@ CopyDaysWindow::Seite CopyDaysWindow::createSide(const QString& prefix, const QS
     return seite;
 }
 
-void CopyDaysWindow::wireSide(Seite& seite, qint16 feldNr, void (CopyDaysWindow::*add)())
+void CopyDaysWindow::wireSide(Seite& seite, void (CopyDaysWindow::*add)())
 {
     connect(seite.add, &QPushButton::clicked, this, add);
     connect(seite.datumText, &QLineEdit::returnPressed, this, add);
-    maint::onDoubleClick(seite.datumText, [this, feldNr] { DatePicker::open(this, feldNr); });
+    maint::onDoubleClick(seite.datumText, [this, &seite, add] {
+        connect(DatePicker::open(this), &DatePicker::datePicked, this, [this, &seite, add](const QString& day) {
+            seite.datumText->setText(day);
+            (this->*add)();
+        });
+    });
     connect(seite.datumListe, &QListWidget::itemClicked, this, [&seite](QListWidgetItem* item) {
         seite.index = seite.datumListe->row(item);
         seite.datumText->setText(item->text());

@@ -36,7 +36,7 @@ private:
 
     Seite createSide(const QString& prefix, const QString& addName, const QString& statusName,
                      bool (*datumTest)(const QString&));
-    void wireSide(Seite& seite, qint16 feldNr, void (CopyDaysWindow::*add)());
+    void wireSide(Seite& seite, void (CopyDaysWindow::*add)());
     void addEntry(Seite& seite);
     void Command3_Click();
 

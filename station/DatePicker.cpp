@@ -1,11 +1,9 @@
 #include "station/DatePicker.h"
 
 #include "core/support/Clock.h"
-#include "station/CopyDaysWindow.h"
 #include "ui/ToolWindow.h"
 
 #include <QCalendarWidget>
-#include <QLineEdit>
 #include <QVBoxLayout>
 
 DatePicker::DatePicker(QWidget* caller)
@@ -16,18 +14,18 @@ DatePicker::DatePicker(QWidget* caller)
     setAttribute(Qt::WA_DeleteOnClose);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(m_calendar);
-    connect(m_calendar, &QCalendarWidget::clicked, this, &DatePicker::datumGewaehlt);
-    connect(m_calendar, &QCalendarWidget::activated, this, &DatePicker::datumGewaehlt);
+    connect(m_calendar, &QCalendarWidget::clicked, this, &DatePicker::pick);
+    connect(m_calendar, &QCalendarWidget::activated, this, &DatePicker::pick);
 }
 
-DatePicker* DatePicker::open(QWidget* caller, qint16 feldNr)
+DatePicker* DatePicker::open(QWidget* caller)
 {
     // A picker that has closed is on its way out and is not used again.
     auto* picker = caller->findChild<DatePicker*>(QString(), Qt::FindDirectChildrenOnly);
     if (!picker || !picker->isVisible())
         picker = new DatePicker(caller);
-    picker->aufrufer = caller->objectName();
-    picker->feldNr = feldNr;
+    // The field asked for before is not the one asked for now.
+    disconnect(picker, &DatePicker::datePicked, nullptr, nullptr);
     picker->m_calendar->setSelectedDate(Clock::today());
     picker->show();
     picker->raise();
@@ -35,21 +33,8 @@ DatePicker* DatePicker::open(QWidget* caller, qint16 feldNr)
     return picker;
 }
 
-void DatePicker::datumGewaehlt(const QDate& day)
+void DatePicker::pick(const QDate& day)
 {
-    const QString name = aufrufer.toLower();
-    const QString t = QStringLiteral("%1.%2.%3").arg(day.day()).arg(day.month()).arg(day.year());
-    QWidget* caller = parentWidget();
-    const auto fill = [caller, t](const QString& field) {
-        if (auto* edit = caller->findChild<QLineEdit*>(field))
-            edit->setText(t);
-    };
-    if (name == QStringLiteral("formcopydb")) {
-        fill(feldNr == 1 ? QStringLiteral("vonDatumText") : QStringLiteral("nachDatumText"));
-        if (auto* copy = qobject_cast<CopyDaysWindow*>(caller))
-            feldNr == 1 ? copy->Command1_Click() : copy->Command2_Click();
-    } else if (name == QStringLiteral("formloeschen")) {
-        fill(feldNr == 1 ? QStringLiteral("adatum") : QStringLiteral("edatum"));
-    }
+    Q_EMIT datePicked(QStringLiteral("%1.%2.%3").arg(day.day()).arg(day.month()).arg(day.year()));
     close();
 }

@@ -4,23 +4,22 @@
 
 class QCalendarWidget;
 
-// "Bitte wählen Sie ein Datum aus": a month calendar that puts the picked day into a date field
-// of the window that opened it (the delete window or the copy window) and closes.
+// "Bitte wählen Sie ein Datum aus": a month calendar that reports the picked day ("d.M.yyyy")
+// and closes. The window that opened it decides what the day is for.
 class DatePicker : public QWidget {
     Q_OBJECT
 
 public:
-    // Shows the picker of caller, showing today, for its first date field (feldNr 1) or its second
-    // one (any other number).
-    static DatePicker* open(QWidget* caller, qint16 feldNr);
+    // Shows caller's picker with today selected; only the connection made after this call hears
+    // the next pick.
+    static DatePicker* open(QWidget* caller);
 
-    // The object name of the window that opened the picker.
-    QString aufrufer;
-    qint16 feldNr = 1;
+Q_SIGNALS:
+    void datePicked(const QString& dayText);
 
 private:
     explicit DatePicker(QWidget* caller);
-    void datumGewaehlt(const QDate& day);
+    void pick(const QDate& day);
 
     QCalendarWidget* m_calendar;
 };

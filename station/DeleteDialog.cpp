@@ -78,8 +78,11 @@ DeleteDialog::DeleteDialog(QWidget* parent)
 
     for (int index : {rangeOption, emptyOption})
         connect(m_optDelete[index], &QRadioButton::clicked, this, [this, index] { optDeleteClick(index); });
-    maint::onDoubleClick(m_adatum, [this] { DatePicker::open(this, 1); });
-    maint::onDoubleClick(m_edatum, [this] { DatePicker::open(this, 2); });
+    for (QLineEdit* field : {m_adatum, m_edatum}) {
+        maint::onDoubleClick(field, [this, field] {
+            connect(DatePicker::open(this), &DatePicker::datePicked, field, &QLineEdit::setText);
+        });
+    }
     connect(m_btnOK, &QPushButton::clicked, this, &DeleteDialog::btnOKClick);
     connect(m_btnCancel, &QPushButton::clicked, this, &DeleteDialog::btnCancelClick);
 }

@@ -308,7 +308,6 @@ private Q_SLOTS:
         QTest::mouseDClick(target.text, Qt::LeftButton);
         auto* picker = shownChild<DatePicker>(&window);
         QVERIFY(picker);
-        QCOMPARE(picker->aufrufer, QStringLiteral("formCopyDB"));
         auto* calendar = control<QCalendarWidget>(picker, "Calendar");
         QCOMPARE(calendar->selectedDate(), QDate(2024, 3, 15));
         QTest::keyClick(calendar->findChild<QWidget*>(QStringLiteral("qt_calendar_calendarview")), Qt::Key_Return);

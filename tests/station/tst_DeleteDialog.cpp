@@ -238,7 +238,6 @@ private Q_SLOTS:
         QVERIFY(picker);
         QVERIFY(picker->isVisible());
         QCOMPARE(picker->windowTitle(), QStringLiteral("Bitte wählen Sie ein Datum aus"));
-        QCOMPARE(picker->aufrufer, QStringLiteral("formLoeschen"));
         QCOMPARE(control<QCalendarWidget>(picker, "Calendar")->selectedDate(), QDate(2024, 3, 15));
         pickInCalendar(&w.window, QDate(2024, 3, 5));
         QCOMPARE(adatum->text(), QStringLiteral("5.3.2024"));

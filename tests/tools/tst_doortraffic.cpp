@@ -250,9 +250,10 @@ private Q_SLOTS:
         poll.setTimerType(Qt::PreciseTimer);
         QObject::connect(&poll, &QTimer::timeout, &client.socket, [&client] { client.send("T"); });
         QObject::connect(&client.socket, &QIODevice::readyRead, &client.socket, [&] {
+            const qint64 now = QDateTime::currentMSecsSinceEpoch();
             for (const char byte : client.socket.readAll()) {
                 for (int k = 0; k < 4; ++k) {
-                    if (detector.evaluate(k, (quint8(byte) >> k) & 1, true, false).counted)
+                    if (detector.evaluate(k, (quint8(byte) >> k) & 1, true, false, now).counted)
                         ++counted[size_t(k)];
                 }
             }

@@ -82,10 +82,11 @@ private Q_SLOTS:
 
         PassageDetector detector;
         std::vector<int> counted;
+        qint64 now = 0;
         for (const Report& report : reports) {
-            QTest::qWait(report.afterMs);
+            now += report.afterMs;
             for (int k = 0; k < 4; ++k) {
-                if (detector.evaluate(k, (report.bits >> k) & 1, true, false).counted)
+                if (detector.evaluate(k, (report.bits >> k) & 1, true, false, now).counted)
                     counted.push_back(k);
             }
         }
