@@ -100,7 +100,7 @@ void EvaluationSettingsDialog::load()
         MessageBox::show(
             this, QStringLiteral("keine Drucker"),
             QStringLiteral("Keine installierten Drucker gefunden\rStatistiken können nicht ausgedruckt werden."));
-    const QString stored = StatistikSettings::drucker();
+    const QString stored = EvaluationSettings::drucker();
     m_combo1->clear();
     m_combo1->addItems(PrinterChoice::choices());
     const QString wanted = stored.isEmpty() ? PrinterChoice::defaultChoice() : stored;
@@ -108,24 +108,24 @@ void EvaluationSettingsDialog::load()
     if (m_combo1->currentText().isEmpty())
         m_combo1->setCurrentIndex(m_combo1->findText(PrinterChoice::defaultChoice()));
 
-    m_dbPfadKz->setText(StatistikSettings::read(QStringLiteral("Datenbank"), QStringLiteral("pfadKZ"),
+    m_dbPfadKz->setText(EvaluationSettings::read(QStringLiteral("Datenbank"), QStringLiteral("pfadKZ"),
                                                 QStringLiteral("C:\\\\Programme\\\\Zaehler\\\\tallero.mdb")));
-    m_textTag->setText(StatistikSettings::read(optionen, QStringLiteral("monatsTag"), QStringLiteral("1")));
-    const int state = StatistikSettings::wholeNumber(
-        StatistikSettings::read(optionen, QStringLiteral("auswertungUhzeit"), QStringLiteral("0")), 0);
+    m_textTag->setText(EvaluationSettings::read(optionen, QStringLiteral("monatsTag"), QStringLiteral("1")));
+    const int state = EvaluationSettings::wholeNumber(
+        EvaluationSettings::read(optionen, QStringLiteral("auswertungUhzeit"), QStringLiteral("0")), 0);
     m_timeRestriction->setCheckState(static_cast<Qt::CheckState>(std::clamp(state, 0, 2)));
-    m_uhr1->setText(StatistikSettings::read(optionen, QStringLiteral("uhrZeit1"), QStringLiteral("08")));
-    m_uhr2->setText(StatistikSettings::read(optionen, QStringLiteral("uhrZeit2"), QStringLiteral("18")));
+    m_uhr1->setText(EvaluationSettings::read(optionen, QStringLiteral("uhrZeit1"), QStringLiteral("08")));
+    m_uhr2->setText(EvaluationSettings::read(optionen, QStringLiteral("uhrZeit2"), QStringLiteral("18")));
 }
 
 void EvaluationSettingsDialog::SetValues3()
 {
-    StatistikSettings::write(QStringLiteral("Datenbank"), QStringLiteral("pfadKZ"), m_dbPfadKz->text());
-    StatistikSettings::write(optionen, QStringLiteral("Drucker"), m_combo1->currentText());
-    StatistikSettings::write(optionen, QStringLiteral("monatsTag"), m_textTag->text());
-    StatistikSettings::write(optionen, QStringLiteral("auswertungUhzeit"),
+    EvaluationSettings::write(QStringLiteral("Datenbank"), QStringLiteral("pfadKZ"), m_dbPfadKz->text());
+    EvaluationSettings::write(optionen, QStringLiteral("Drucker"), m_combo1->currentText());
+    EvaluationSettings::write(optionen, QStringLiteral("monatsTag"), m_textTag->text());
+    EvaluationSettings::write(optionen, QStringLiteral("auswertungUhzeit"),
                              QString::number(static_cast<int>(m_timeRestriction->checkState())));
-    StatistikSettings::write(optionen, QStringLiteral("uhrZeit1"), m_uhr1->text());
-    StatistikSettings::write(optionen, QStringLiteral("uhrZeit2"), m_uhr2->text());
+    EvaluationSettings::write(optionen, QStringLiteral("uhrZeit1"), m_uhr1->text());
+    EvaluationSettings::write(optionen, QStringLiteral("uhrZeit2"), m_uhr2->text());
     Q_EMIT pathStored(m_dbPfadKz->text());
 }

@@ -219,7 +219,7 @@ void EvaluationWindow::buildMenus()
     QAction* mnueinst = action(this, QStringLiteral("mnueinst"), QStringLiteral("&Optionen"));
     datei->addActions({m_mnuprint, m_mnuAutoDruck, mnueinst});
     connect(m_mnuprint, &QAction::triggered, this, &EvaluationWindow::mnuprint_Click);
-    connect(m_mnuAutoDruck, &QAction::triggered, this, [](bool checked) { StatistikSettings::setAutoDruck(checked); });
+    connect(m_mnuAutoDruck, &QAction::triggered, this, [](bool checked) { EvaluationSettings::setAutoDruck(checked); });
     connect(mnueinst, &QAction::triggered, this, &EvaluationWindow::openSettings);
 
     QMenu* auswertung = menuBar()->addMenu(QStringLiteral("&Auswertung"));
@@ -280,20 +280,20 @@ void EvaluationWindow::buildChartTypeMenu()
 
 void EvaluationWindow::GetValues()
 {
-    const StatistikSettings::QueryFields fields = StatistikSettings::readQueryFields();
+    const EvaluationSettings::QueryFields fields = EvaluationSettings::readQueryFields();
     m_datum->setText(fields.datum);
     m_s1->setText(fields.s1);
     m_s2->setText(fields.s2);
     m_von->setText(fields.von);
     m_bis->setText(fields.bis);
     m_pfadKZ->setText(databaseFile());
-    if (!m_chart->setChartType(StatistikSettings::chartType()))
+    if (!m_chart->setChartType(EvaluationSettings::chartType()))
         logStartError(noPropertyValue, noPropertyValueNumber);
     const auto checked = m_chartTypes->actions();
     for (QAction* type : checked)
         type->setChecked(type->data().toInt() == m_chart->chartType());
-    m_mnuAutoDruck->setChecked(StatistikSettings::autoDruck());
-    m_logging = StatistikSettings::logging();
+    m_mnuAutoDruck->setChecked(EvaluationSettings::autoDruck());
+    m_logging = EvaluationSettings::logging();
 }
 
 void EvaluationWindow::openDatabaseFile()
@@ -341,7 +341,7 @@ void EvaluationWindow::runPeriod()
         MessageBox::show(this, QStringLiteral("Fehlermeldung 01"), invalidInput);
         return;
     }
-    StatistikSettings::SetValues1(von, bis);
+    EvaluationSettings::SetValues1(von, bis);
     m_panel[0]->setText(QStringLiteral("Quenvaro für die Periode zwischen dem ") + von + QStringLiteral(" bis ") + bis +
                         QLatin1Char('.'));
     m_chart->setCategoryTitle(QStringLiteral("Datum"));
@@ -351,7 +351,7 @@ void EvaluationWindow::runPeriod()
     } else if (tableMode()) {
         const QString error = ResultGrid::formatFlex(
             *m_flex, ResultGrid::Period,
-            StatistikSettings::read(QStringLiteral("Druckparameter"), QStringLiteral("param1"), QString()));
+            EvaluationSettings::read(QStringLiteral("Druckparameter"), QStringLiteral("param1"), QString()));
         if (!error.isEmpty()) {
             m_panel[2]->setText(QStringLiteral("Fehler: ") + error);
             logIfEnabled(QStringLiteral("statistik.formatFlex(1,3)") + error);
@@ -369,7 +369,7 @@ void EvaluationWindow::runSingleDay()
         MessageBox::show(this, QStringLiteral("Fehlermeldung 02"), invalidInput);
         return;
     }
-    StatistikSettings::SetValues2(datum, s1, s2);
+    EvaluationSettings::SetValues2(datum, s1, s2);
     m_panel[0]->setText(QStringLiteral("Quenvaro für den ") + datum + QStringLiteral(", zwischen ") + s1 +
                         QStringLiteral(" und ") + s2 + QStringLiteral(" Uhr."));
     m_chart->setCategoryTitle(QStringLiteral("Stunde"));
@@ -387,7 +387,7 @@ void EvaluationWindow::runSingleDay()
     } else if (tableMode()) {
         const QString error = ResultGrid::formatFlex(
             *m_flex, ResultGrid::SingleDay,
-            StatistikSettings::read(QStringLiteral("Druckparameter"), QStringLiteral("param1"), QString()));
+            EvaluationSettings::read(QStringLiteral("Druckparameter"), QStringLiteral("param1"), QString()));
         if (!error.isEmpty()) {
             m_panel[2]->setText(QStringLiteral("Fehler: ") + error);
             logIfEnabled(QStringLiteral("statistik.formatFlex(1,2)") + error);
@@ -504,7 +504,7 @@ void EvaluationWindow::chooseMode(QAction* mode)
 void EvaluationWindow::chooseChartType(int code)
 {
     m_chart->setChartType(code);
-    StatistikSettings::setChartType(code);
+    EvaluationSettings::setChartType(code);
 }
 
 void EvaluationWindow::mnuprint_Click()
@@ -514,7 +514,7 @@ void EvaluationWindow::mnuprint_Click()
         return;
     }
     QPrinter printer(QPrinter::HighResolution);
-    PrinterChoice::setUp(printer, StatistikSettings::drucker());
+    PrinterChoice::setUp(printer, EvaluationSettings::drucker());
     if (chartMode())
         printChart(printer);
     else if (tableMode())
@@ -602,9 +602,9 @@ bool EvaluationWindow::eventFilter(QObject* watched, QEvent* event)
 
 void EvaluationWindow::closeEvent(QCloseEvent* event)
 {
-    StatistikSettings::write(QStringLiteral("Druckparameter"), QStringLiteral("param0"), QString());
+    EvaluationSettings::write(QStringLiteral("Druckparameter"), QStringLiteral("param0"), QString());
     if (m_flex->cols() > 0)
-        StatistikSettings::write(QStringLiteral("Druckparameter"), QStringLiteral("param1"),
+        EvaluationSettings::write(QStringLiteral("Druckparameter"), QStringLiteral("param1"),
                                  ResultGrid::widthsText(*m_flex));
     if (m_datumW)
         m_datumW->close();

@@ -6,7 +6,7 @@
 
 #include <cmath>
 
-namespace StatistikSettings {
+namespace EvaluationSettings {
 
 namespace {
 const QString daten = QStringLiteral("Daten");
@@ -88,4 +88,4 @@ QString drucker()
     return read(optionen, QStringLiteral("Drucker"), QString());
 }
 
-} // namespace StatistikSettings
+} // namespace EvaluationSettings

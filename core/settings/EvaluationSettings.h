@@ -3,7 +3,7 @@
 #include <QString>
 
 // The evaluation program's own keys of einstellung.ini.
-namespace StatistikSettings {
+namespace EvaluationSettings {
 
 // The query fields as last accepted, with their defaults.
 struct QueryFields {
@@ -37,4 +37,4 @@ void write(const QString& section, const QString& key, const QString& value);
 // Whole number of a settings text; the default when it is none.
 int wholeNumber(const QString& text, int defaultValue);
 
-} // namespace StatistikSettings
+} // namespace EvaluationSettings
