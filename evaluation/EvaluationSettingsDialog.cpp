@@ -109,7 +109,7 @@ void EvaluationSettingsDialog::load()
         m_combo1->setCurrentIndex(m_combo1->findText(PrinterChoice::defaultChoice()));
 
     m_dbPfadKz->setText(EvaluationSettings::read(QStringLiteral("Datenbank"), QStringLiteral("pfadKZ"),
-                                                QStringLiteral("C:\\\\Programme\\\\Zaehler\\\\tallero.mdb")));
+                                                 QStringLiteral("C:\\\\Programme\\\\Zaehler\\\\tallero.mdb")));
     m_textTag->setText(EvaluationSettings::read(optionen, QStringLiteral("monatsTag"), QStringLiteral("1")));
     const int state = EvaluationSettings::wholeNumber(
         EvaluationSettings::read(optionen, QStringLiteral("auswertungUhzeit"), QStringLiteral("0")), 0);
@@ -124,7 +124,7 @@ void EvaluationSettingsDialog::SetValues3()
     EvaluationSettings::write(optionen, QStringLiteral("Drucker"), m_combo1->currentText());
     EvaluationSettings::write(optionen, QStringLiteral("monatsTag"), m_textTag->text());
     EvaluationSettings::write(optionen, QStringLiteral("auswertungUhzeit"),
-                             QString::number(static_cast<int>(m_timeRestriction->checkState())));
+                              QString::number(static_cast<int>(m_timeRestriction->checkState())));
     EvaluationSettings::write(optionen, QStringLiteral("uhrZeit1"), m_uhr1->text());
     EvaluationSettings::write(optionen, QStringLiteral("uhrZeit2"), m_uhr2->text());
     Q_EMIT pathStored(m_dbPfadKz->text());

@@ -605,7 +605,7 @@ void EvaluationWindow::closeEvent(QCloseEvent* event)
     EvaluationSettings::write(QStringLiteral("Druckparameter"), QStringLiteral("param0"), QString());
     if (m_flex->cols() > 0)
         EvaluationSettings::write(QStringLiteral("Druckparameter"), QStringLiteral("param1"),
-                                 ResultGrid::widthsText(*m_flex));
+                                  ResultGrid::widthsText(*m_flex));
     if (m_datumW)
         m_datumW->close();
     if (m_einstellungen)
