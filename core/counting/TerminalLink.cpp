@@ -42,6 +42,8 @@ TerminalLink::TerminalLink(int index, StationSettings& settings, QObject* parent
     createTimers();
     setPinger(new Pinger);
     connect(m_socketInput, &QTcpSocket::readyRead, this, &TerminalLink::dataArrival);
+    // Nothing the terminal sends on its second connection is used; kept, it would grow without end.
+    connect(m_socketIP, &QTcpSocket::readyRead, this, [this] { m_socketIP->skip(m_socketIP->bytesAvailable()); });
     for (QTcpSocket* socket : {m_socketInput, m_socketIP}) {
         connect(socket, &QTcpSocket::connected, this, &TerminalLink::socketConnected);
         connect(socket, &QTcpSocket::errorOccurred, this, &TerminalLink::connectionLost);

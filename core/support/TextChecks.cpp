@@ -1,5 +1,7 @@
 #include "core/support/TextChecks.h"
 
+#include <limits>
+
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QStringList>
@@ -38,5 +40,6 @@ int roundedHour(const QString& timeText)
     const QStringList parts = timeText.split(QLatin1Char(':'));
     const int hour = parts.value(0).trimmed().toInt();
     const int minute = parts.value(1).trimmed().toInt();
-    return minute >= 30 ? hour + 1 : hour;
+    // A largest possible hour stays as it is rather than overflow.
+    return minute >= 30 && hour < std::numeric_limits<int>::max() ? hour + 1 : hour;
 }

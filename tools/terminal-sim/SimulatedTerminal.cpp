@@ -205,6 +205,12 @@ void SimulatedTerminal::acceptSecond()
     }
 }
 
+void SimulatedTerminal::sendOnSecond(const QByteArray& bytes)
+{
+    if (d->second)
+        d->second->write(bytes);
+}
+
 void SimulatedTerminal::readInput()
 {
     if (!d->input)

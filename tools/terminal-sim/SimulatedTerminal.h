@@ -54,6 +54,8 @@ public:
 
     bool inputConnected() const;
     bool secondConnected() const;
+    // Sends bytes on the second connection, which the station never asks for.
+    void sendOnSecond(const QByteArray& bytes);
     int acceptedInputConnections() const;
 
     QByteArray received() const;

@@ -5,6 +5,7 @@
 #include "tools/terminal-sim/SimulatedTerminal.h"
 
 #include <QSignalSpy>
+#include <QTcpSocket>
 #include <QTimer>
 
 namespace {
@@ -112,6 +113,19 @@ private Q_SLOTS:
         fixture.link->findChild<QTimer*>(QStringLiteral("tmrRefresh"))->start(20);
         QTRY_COMPARE(fixture.link->state(), TerminalLink::State::Online);
         QCOMPARE(fixture.link->inputStatus(0), TerminalLink::InputStatus::Online);
+    }
+
+    void dataOnTheSecondConnectionIsDiscarded()
+    {
+        LinkFixture fixture(QStringLiteral("127.0.9.6"));
+        fixture.start();
+        auto* second = fixture.link->findChild<QTcpSocket*>(QStringLiteral("socketIP"));
+        QVERIFY(second);
+        QSignalSpy arrived(second, &QIODevice::readyRead);
+        fixture.terminal.sendOnSecond(QByteArray(256 * 1024, 'x'));
+        QTRY_VERIFY(!arrived.isEmpty());
+        QTRY_COMPARE(second->bytesAvailable(), qint64(0));
+        QCOMPARE(fixture.link->state(), TerminalLink::State::Online);
     }
 
     void lostConnectionGoesOffline()

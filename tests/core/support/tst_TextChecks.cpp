@@ -68,6 +68,7 @@ private Q_SLOTS:
         QTest::newRow("23:59") << "23:59" << 24;
         QTest::newRow("00:00") << "00:00" << 0;
         QTest::newRow("17:10") << "17:10" << 17;
+        QTest::newRow("largest hour") << "2147483647:30" << 2147483647;
     }
     void roundedHours()
     {
