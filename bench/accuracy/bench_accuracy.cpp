@@ -101,9 +101,9 @@ int storedCount(QSqlDatabase& db, int terminal, const QString& input)
     return query.exec() && query.next() ? query.value(0).toInt() : 0;
 }
 
-PairingRule::Options refined()
+PassageDetector::Options refined()
 {
-    PairingRule::Options options;
+    PassageDetector::Options options;
     options.holdWhileCovered = true;
     options.orderByClearing = true;
     return options;

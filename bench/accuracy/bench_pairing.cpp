@@ -14,7 +14,7 @@ namespace {
 struct Variant {
     QString name;
     int pollMs = 50;
-    PairingRule::Options pairing;
+    PassageDetector::Options pairing;
 };
 
 Variant variant(int pollMs, int windowMs, bool hold = false, bool order = false)

@@ -108,6 +108,7 @@ TerminalLink::AddressCheck TerminalLink::checkAddress(const QString& text)
 
 TerminalLink::AddressCheck TerminalLink::start()
 {
+    applyPairingSettings();
     m_address = settingsAddress();
     if (!isIPText(m_address))
         return AddressCheck::NotAnAddress;
@@ -248,11 +249,8 @@ void TerminalLink::dataArrival()
     const QByteArray block = m_socketInput->readAll();
     m_lastAnswer = Clock::now();
     if (m_settings.countsInputStates()) {
-        if (const auto bits = TerminalProtocol::stateBits(block)) {
-            const qint64 now = nowMs();
-            for (int k = 0; k < inputsPerTerminal; ++k)
-                countState(k, (*bits)[k], now);
-        }
+        if (const auto bits = TerminalProtocol::stateBits(block))
+            countStates(*bits, nowMs());
         return;
     }
     recordPassage(inputName(0));
@@ -261,16 +259,26 @@ void TerminalLink::dataArrival()
         m_watchdogs[n - 1]->stop();
 }
 
-void TerminalLink::countState(int k, int value, qint64 now)
+void TerminalLink::applyPairingSettings()
 {
-    if (m_settings.sabotageEnabled() && k < SabotageWatch::watchedInputs)
-        m_sabotage->step(k, value, now);
+    PassageDetector::Options options;
+    options.holdWhileCovered = m_settings.pairingHoldsWhileCovered();
+    options.orderByClearing = m_settings.pairingOrdersByClearing();
+    m_detector.setOptions(options);
+}
+
+void TerminalLink::countStates(const PassageDetector::States& states, qint64 now)
+{
     const bool independent = m_settings.terminal(m_index).independentInputs;
-    const auto outcome = m_detector.evaluate(k, value, m_wantsConnection, independent, now);
-    if (outcome.counted)
-        countInput(k);
-    if (outcome.risingEdge)
-        m_watchdogs[k]->stop();
+    const auto outcomes = m_detector.report(states, m_wantsConnection, independent, now);
+    for (int k = 0; k < inputsPerTerminal; ++k) {
+        if (m_settings.sabotageEnabled() && k < SabotageWatch::watchedInputs)
+            m_sabotage->step(k, states[k], now);
+        if (outcomes[k].counted)
+            countInput(k);
+        if (outcomes[k].risingEdge)
+            m_watchdogs[k]->stop();
+    }
 }
 
 void TerminalLink::countInput(int k)

@@ -93,7 +93,10 @@ private:
     void connectionLost();
     void pollTick();
     void dataArrival();
-    void countState(int k, int value, qint64 nowMs);
+    // Reads the pairing refinements of the settings into the detector.
+    void applyPairingSettings();
+    // Evaluates one report of the four inputs, input by input.
+    void countStates(const PassageDetector::States& states, qint64 nowMs);
     void countInput(int k);
     void refreshTick();
     void synchronizeTick();

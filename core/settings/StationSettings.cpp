@@ -116,6 +116,8 @@ void StationSettings::load()
     read.number(m_synchronizeMinute, QStringLiteral("Synchronisation"), QStringLiteral("Minute"), "00");
     m_countsInputStates = read.flag(verbindung, QStringLiteral("Zaehlimpuls"), "1");
     read.number(m_connectionCheckMinutes, verbindung, QStringLiteral("MinutenIntervall"), "30");
+    m_pairingHoldsWhileCovered = read.flag(verbindung, QStringLiteral("PaarungHalten"), "0");
+    m_pairingOrdersByClearing = read.flag(verbindung, QStringLiteral("PaarungNachFreigabe"), "0");
     for (int i = 0; i < m_terminalCount; ++i)
         loadTerminal(ini, i);
     loadFloors(ini);
@@ -220,6 +222,14 @@ void StationSettings::setConnectionCheckMinutes(int minutes)
 {
     m_connectionCheckMinutes = minutes;
     put(Terminals, verbindung, QStringLiteral("MinutenIntervall"), QString::number(minutes));
+}
+
+void StationSettings::setPairingRefinements(bool holdWhileCovered, bool orderByClearing)
+{
+    m_pairingHoldsWhileCovered = holdWhileCovered;
+    m_pairingOrdersByClearing = orderByClearing;
+    put(Terminals, verbindung, QStringLiteral("PaarungHalten"), flagText(holdWhileCovered));
+    put(Terminals, verbindung, QStringLiteral("PaarungNachFreigabe"), flagText(orderByClearing));
 }
 
 void StationSettings::setSynchronizeTime(int hour, int minute)

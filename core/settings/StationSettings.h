@@ -71,6 +71,9 @@ public:
     std::optional<int> terminalIndexOf(const QString& address) const;
     bool countsInputStates() const { return m_countsInputStates; }
     int connectionCheckMinutes() const { return m_connectionCheckMinutes; }
+    // Refinements of the pairing of direction inputs, both off unless switched on in the file.
+    bool pairingHoldsWhileCovered() const { return m_pairingHoldsWhileCovered; }
+    bool pairingOrdersByClearing() const { return m_pairingOrdersByClearing; }
     int synchronizeHour() const { return m_synchronizeHour; }
     int synchronizeMinute() const { return m_synchronizeMinute; }
     const CountingPeriod& countingPeriod() const { return m_countingPeriod; }
@@ -85,6 +88,7 @@ public:
     void setTerminalNaming(int i, const TerminalSettings& terminal);
     void setCountsInputStates(bool on);
     void setConnectionCheckMinutes(int minutes);
+    void setPairingRefinements(bool holdWhileCovered, bool orderByClearing);
     void setSynchronizeTime(int hour, int minute);
     void setCountingPeriod(const CountingPeriod& period);
     void setSabotage(bool enabled, int seconds);
@@ -114,6 +118,8 @@ private:
     // Before the first load, as a value that does not convert keeps what it was.
     bool m_countsInputStates = true;
     int m_connectionCheckMinutes = 0;
+    bool m_pairingHoldsWhileCovered = false;
+    bool m_pairingOrdersByClearing = false;
     int m_synchronizeHour = 0;
     int m_synchronizeMinute = 0;
     CountingPeriod m_countingPeriod;

@@ -5,6 +5,7 @@
 #include "tools/terminal-sim/SimulatedTerminal.h"
 
 #include <QBuffer>
+#include <QElapsedTimer>
 #include <QtTest>
 
 #include <array>
@@ -244,18 +245,17 @@ private Q_SLOTS:
         player.addDoor(0, door);
 
         PassageDetector detector;
+        QElapsedTimer clock;
+        clock.start();
         std::array<int, 4> counted{};
-        // Polled like the station does: every 50 ms, each answer byte evaluated input by input.
+        // Polled like the station does: every 50 ms, each answer byte one report.
         QTimer poll;
         poll.setTimerType(Qt::PreciseTimer);
         QObject::connect(&poll, &QTimer::timeout, &client.socket, [&client] { client.send("T"); });
         QObject::connect(&client.socket, &QIODevice::readyRead, &client.socket, [&] {
-            const qint64 now = QDateTime::currentMSecsSinceEpoch();
             for (const char byte : client.socket.readAll()) {
-                for (int k = 0; k < 4; ++k) {
-                    if (detector.evaluate(k, (quint8(byte) >> k) & 1, true, false, now).counted)
-                        ++counted[size_t(k)];
-                }
+                for (const int k : detector.countedInputs(quint8(byte), clock.elapsed()))
+                    ++counted[size_t(k)];
             }
         });
         player.start(0);

@@ -1,6 +1,6 @@
 #include "tools/terminal-sim/DoorPlayer.h"
 
-#include "core/counting/PairingRule.h"
+#include "core/counting/PassageDetector.h"
 #include "tools/terminal-sim/SimulatedTerminal.h"
 
 #include <algorithm>
@@ -70,10 +70,10 @@ double DoorPlayer::durationMs() const
 std::vector<std::pair<double, int>> DoorPlayer::pulses(const DoorTraffic& traffic, int pair)
 {
     // The terminal looks at its inputs at every edge; what it counts is what it sends.
-    PairingRule rule;
+    PassageDetector detector;
     std::vector<std::pair<double, int>> result;
     for (const double at : traffic.timeline().changeTimes()) {
-        for (const int input : rule.report(traffic.timeline().inputBits(at, pair), std::llround(at)))
+        for (const int input : detector.countedInputs(traffic.timeline().inputBits(at, pair), std::llround(at)))
             result.emplace_back(at, input);
     }
     return result;

@@ -6,11 +6,11 @@
 
 PollReplay::Counts PollReplay::count(const DoorTraffic& traffic) const
 {
-    PairingRule rule(pairing);
+    PassageDetector detector(pairing);
     Counts counts;
     const double endMs = traffic.timeline().endMs() + 2.0 * pairing.windowMs + intervalMs;
     for (double at = phaseMs; at <= endMs; at += intervalMs) {
-        for (const int input : rule.report(traffic.timeline().inputBits(at, 0), std::llround(at)))
+        for (const int input : detector.countedInputs(traffic.timeline().inputBits(at, 0), std::llround(at)))
             (input == 0 ? counts.in : counts.out)++;
     }
     return counts;

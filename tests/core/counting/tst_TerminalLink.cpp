@@ -75,6 +75,40 @@ private Q_SLOTS:
         QCOMPARE(fixture.station.rows(QStringLiteral("tblstatistik")), 0);
     }
 
+    void haltInTheFirstBeam_data()
+    {
+        QTest::addColumn<QString>("hold");
+        QTest::addColumn<int>("counted");
+        QTest::newRow("default") << QString() << 0;
+        QTest::newRow("PaarungHalten=0") << QStringLiteral("0") << 0;
+        QTest::newRow("PaarungHalten=1") << QStringLiteral("1") << 1;
+    }
+
+    // Someone stops in the first beam for 900 ms, then walks through the second.
+    void haltInTheFirstBeam()
+    {
+        QFETCH(QString, hold);
+        QFETCH(int, counted);
+        const QString address = QStringLiteral("127.0.9.6");
+        LinkFixture fixture(address);
+        if (!hold.isEmpty()) {
+            QVERIFY(WriteINI(settingsFile(), QStringLiteral("Verbindung"), QStringLiteral("PaarungHalten"), hold));
+            fixture.settings.load();
+            fixture.settings.setTerminalAddress(0, address);
+        }
+        fixture.start();
+        fixture.setInputs(0x02);
+        for (int step = 0; step < 3; ++step) {
+            passTime(300);
+            fixture.setInputs(0x02);
+        }
+        fixture.setInputs(0x03);
+        fixture.setInputs(0x01);
+        fixture.setInputs(0x00);
+        QCOMPARE(fixture.station.rows(QStringLiteral("tblstatistik")), counted);
+        QCOMPARE(fixture.link->dayTotal(0), counted);
+    }
+
     void sabotageStartsAfterItsTimeOnTheClock()
     {
         LinkFixture fixture(QStringLiteral("127.0.9.3"));

@@ -39,6 +39,30 @@ private Q_SLOTS:
         QCOMPARE(settings->connectionCheckMinutes(), 30);
         QCOMPARE(settings->synchronizeHour(), 0);
         QCOMPARE(settings->synchronizeMinute(), 0);
+        QVERIFY(!settings->pairingHoldsWhileCovered());
+        QVERIFY(!settings->pairingOrdersByClearing());
+    }
+
+    void pairingRefinementsAreReadAndWritten()
+    {
+        TempProgramDir dir;
+        dir.write(QStringLiteral("einstellung.ini"), "[Verbindung]\r\nPaarungHalten=1\r\n");
+        StationSettings settings(settingsFile());
+        QVERIFY(settings.pairingHoldsWhileCovered());
+        QVERIFY(!settings.pairingOrdersByClearing());
+        QSignalSpy changed(&settings, &StationSettings::changed);
+        settings.setPairingRefinements(false, true);
+        QVERIFY(settings.save());
+        QCOMPARE(changed.first().first().value<StationSettings::Parts>(),
+                 StationSettings::Parts(StationSettings::Terminals));
+        const QString file = settingsFile();
+        QCOMPARE(ReadINI(file, QStringLiteral("Verbindung"), QStringLiteral("PaarungHalten"), QString()),
+                 QStringLiteral("0"));
+        QCOMPARE(ReadINI(file, QStringLiteral("Verbindung"), QStringLiteral("PaarungNachFreigabe"), QString()),
+                 QStringLiteral("1"));
+        const StationSettings reloaded(file);
+        QVERIFY(!reloaded.pairingHoldsWhileCovered());
+        QVERIFY(reloaded.pairingOrdersByClearing());
     }
 
     void flagsAndBooleansConvertDifferently()
