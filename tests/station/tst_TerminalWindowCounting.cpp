@@ -102,12 +102,24 @@ private Q_SLOTS:
     void passageOutsideTheCountingDayMarksInputOneInactive()
     {
         TerminalWindowHarness harness(address);
+        harness.settings.setCountingPeriod({QStringLiteral("07:45"), QStringLiteral("17:10"), QStringLiteral("0")});
         harness.start();
-        Clock::setNow(QDateTime(QDate(2002, 3, 7), QTime(23, 59, 30)));
+        Clock::setNow(QDateTime(QDate(2002, 3, 7), QTime(17, 11, 0)));
         harness.link->recordPassage(QStringLiteral("IN1"));
         QCOMPARE(harness.station.rows(QStringLiteral("tblstatistik")), 0);
         QVERIFY(harness.label(1).endsWith(QStringLiteral("INAKTIV")));
         QCOMPARE(harness.labelColour(1), QColor(192, 0, 0));
+    }
+
+    void passageInTheLastMinuteOfTheDayIsRecorded()
+    {
+        TerminalWindowHarness harness(address);
+        harness.start();
+        Clock::setNow(QDateTime(QDate(2002, 3, 7), QTime(23, 59, 30)));
+        harness.link->recordPassage(QStringLiteral("IN1"));
+        QCOMPARE(harness.station.rows(QStringLiteral("tblstatistik"), QStringLiteral("Stunde=23 AND Haeufigkeit=1")),
+                 1);
+        QVERIFY(!harness.label(1).endsWith(QStringLiteral("INAKTIV")));
     }
 
     void watchdogShowsTheInputInactive()
