@@ -122,6 +122,31 @@ private Q_SLOTS:
         QVERIFY(!harness.label(1).endsWith(QStringLiteral("INAKTIV")));
     }
 
+    void longInputNameGivesWayToTheStateWord()
+    {
+        const QString longName = QStringLiteral("Haupteingang Nord neben der Kasse Etage2");
+        QCOMPARE(longName.size(), 40);
+        TerminalWindowHarness harness(address);
+        harness.configure([&](TerminalSettings& naming) { naming.inputNames[0] = longName; });
+        harness.start();
+        auto* label = control<QLabel>(harness.device.get(), "lblStatus_0");
+        const auto fits = [label](const QString& word) {
+            const QStringList lines = label->text().split(QLatin1Char('\n'));
+            if (lines.size() != 2 || !lines.at(1).startsWith(QStringLiteral("Zähler (Haupt")) ||
+                !lines.at(1).endsWith(QStringLiteral(")  ") + word))
+                return false;
+            for (const QString& line : lines) {
+                if (label->fontMetrics().horizontalAdvance(line) > label->contentsRect().width())
+                    return false;
+            }
+            return true;
+        };
+        QVERIFY2(fits(QStringLiteral("ONLINE")), qPrintable(label->text()));
+        QVERIFY(!label->text().contains(longName));
+        harness.timer(QStringLiteral("tmrControlInput_0"))->start(20);
+        QTRY_VERIFY2(fits(QStringLiteral("INAKTIV")), qPrintable(label->text()));
+    }
+
     void watchdogShowsTheInputInactive()
     {
         TerminalWindowHarness harness(address);
