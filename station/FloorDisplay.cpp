@@ -4,12 +4,21 @@
 
 #include <QLabel>
 #include <QLineEdit>
+#include <algorithm>
 
 namespace {
 
-const std::array<QColor, FloorDisplay::rows> rowColours = {QColor(0xC0, 0xFF, 0xC0), QColor(0xC0, 0xFF, 0xFF),
-                                                           QColor(0xC0, 0xC0, 0xFF), QColor(0xFF, 0xC0, 0xFF),
-                                                           QColor(0xFF, 0xFF, 0xC0), QColor(0xFF, 0xC0, 0xC0)};
+// The colours repeat from the seventh floor on.
+const std::array<QColor, 6> rowColours = {QColor(0xC0, 0xFF, 0xC0), QColor(0xC0, 0xFF, 0xFF), QColor(0xC0, 0xC0, 0xFF),
+                                          QColor(0xFF, 0xC0, 0xFF), QColor(0xFF, 0xFF, 0xC0), QColor(0xFF, 0xC0, 0xC0)};
+
+// The window keeps the height of six rows unless it shows more.
+constexpr int shortestRows = 6;
+
+int rowTopTwips(int row)
+{
+    return 120 + 240 * row;
+}
 
 void colour(QWidget* widget, QPalette::ColorRole role, const QColor& background)
 {
@@ -29,23 +38,24 @@ FloorDisplay::FloorDisplay(int floorCount, QWidget* parent) : QWidget(parent)
     setObjectName(QStringLiteral("formZaehlerDisplay"));
     setWindowTitle(QStringLiteral("Etagenzähler"));
     for (int i = 0; i < rows; ++i) {
-        const int top = 120 + 240 * i;
+        const int top = rowTopTwips(i);
+        const QColor& background = rowColours[i % rowColours.size()];
         auto* label = new QLabel(QStringLiteral("Etage %1").arg(i + 1), this);
         label->setObjectName(QStringLiteral("lblEtage_%1").arg(i));
         label->setGeometry(twipsToPixels(240), twipsToPixels(top), twipsToPixels(1335), twipsToPixels(285));
-        colour(label, QPalette::Window, rowColours[i]);
+        colour(label, QPalette::Window, background);
         auto* value = new QLineEdit(this);
         value->setObjectName(QStringLiteral("txtEtage_%1").arg(i));
         value->setReadOnly(true);
         value->setFrame(false);
         value->setGeometry(twipsToPixels(1560), twipsToPixels(top), twipsToPixels(1095), twipsToPixels(285));
-        colour(value, QPalette::Base, rowColours[i]);
+        colour(value, QPalette::Base, background);
         label->setVisible(i < floorCount);
         value->setVisible(i < floorCount);
         m_lblEtage[i] = label;
         m_txtEtage[i] = value;
     }
-    setFixedSize(twipsToPixels(2865), twipsToPixels(1830));
+    setFixedSize(twipsToPixels(2865), twipsToPixels(rowTopTwips(std::clamp(floorCount, shortestRows, rows)) + 270));
 }
 
 void FloorDisplay::showTotals(const std::vector<qint64>& totals)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/counting/FloorTotals.h"
+
 #include <QWidget>
 #include <array>
 #include <vector>
@@ -12,7 +14,7 @@ class FloorDisplay : public QWidget {
     Q_OBJECT
 
 public:
-    static constexpr int rows = 6;
+    static constexpr int rows = maxFloors;
 
     // Shows the rows of the first floorCount floors; the rest stay hidden for this window's life.
     explicit FloorDisplay(int floorCount, QWidget* parent = nullptr);

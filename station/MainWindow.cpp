@@ -31,6 +31,7 @@
 #include <QMdiSubWindow>
 #include <QMenuBar>
 #include <QProcess>
+#include <QStatusBar>
 
 namespace {
 
@@ -56,6 +57,7 @@ MainWindow::MainWindow(QWidget* parent)
     m_mdi->setObjectName(QStringLiteral("mdiArea"));
     setCentralWidget(m_mdi);
     createMenus();
+    statusBar()->setObjectName(QStringLiteral("statusBar"));
     resize(1100, 720);
 }
 
@@ -163,20 +165,23 @@ bool MainWindow::startUp()
                          QMessageBox::Critical);
         return false;
     }
-    reportBoundedSettings();
+    // Counting starts first; the notice must not hold it up waiting for a click.
     initializeDevices();
+    reportBoundedSettings();
     return true;
 }
 
 void MainWindow::reportBoundedSettings()
 {
     const int configured = m_settings->configuredTerminalCount();
-    if (configured > maxTerminals) {
-        MessageBox::information(this, QStringLiteral("In den Einstellungen sind %1 Terminals eingetragen; "
-                                                     "es werden nur die ersten %2 verwendet.")
-                                          .arg(configured)
-                                          .arg(maxTerminals));
-    }
+    if (configured <= maxTerminals)
+        return;
+    const QString notice = QStringLiteral("In den Einstellungen sind %1 Terminals eingetragen; "
+                                          "es werden nur die ersten %2 verwendet.")
+                               .arg(configured)
+                               .arg(maxTerminals);
+    writeErrorLog(notice);
+    statusBar()->showMessage(notice);
 }
 
 void MainWindow::settingsChanged(int parts)

@@ -167,6 +167,12 @@ void SabotageLogWindow::DoSort(int column)
 
 void SabotageLogWindow::btnDelClick()
 {
+    // The events cannot be brought back, so one slip of the mouse must not lose them.
+    if (MessageBox::show(this, MessageBox::programTitle(),
+                         QStringLiteral("Sollen wirklich alle Einträge der Sabotage-Tabelle gelöscht werden?"),
+                         QMessageBox::Yes | QMessageBox::No, QMessageBox::Question,
+                         QMessageBox::No) != QMessageBox::Yes)
+        return;
     if (clearSabotageTable(m_db))
         MessageBox::information(this, QStringLiteral("Tabelle wurde gelöscht!"));
     else

@@ -111,6 +111,7 @@ void TerminalWindow::createControls()
         setBackground(label, QPalette::WindowText, white);
         label->setFrameShape(QFrame::Panel);
         label->setFrameShadow(QFrame::Sunken);
+        label->setTextFormat(Qt::PlainText);
         m_lblStatus[k] = label;
     }
     connect(m_btnConnect, &QPushButton::clicked, this, &TerminalWindow::btnConnectClick);
@@ -151,11 +152,12 @@ void TerminalWindow::initializeTerminal()
     }
     reportAddressCheck(check);
     const int units = m_link.units();
+    // Placed first: the texts are fitted to the labels' widths.
+    placeControls(units);
     for (int k = 0; k < inputsPerTerminal; ++k) {
         m_lblStatus[k]->setVisible(k < units);
         showInput(k);
     }
-    placeControls(units);
     showState();
     m_txtStatus->setPlainText(QStringLiteral("Terminal initialisiert."));
 }
@@ -195,10 +197,16 @@ void TerminalWindow::showState()
 void TerminalWindow::showInput(int k)
 {
     const InputLook look = inputLook(m_link.inputStatus(k));
-    setBackground(m_lblStatus[k], QPalette::Window, look.colour);
-    m_lblStatus[k]->setText(QStringLiteral("Kunden gezählt      ") + QString::number(m_link.dayTotal(k)) +
-                            QLatin1Char('\n') + QStringLiteral("Zähler (") + m_link.inputName(k).trimmed() +
-                            QStringLiteral(")  ") + QLatin1String(look.word));
+    QLabel* label = m_lblStatus[k];
+    setBackground(label, QPalette::Window, look.colour);
+    // A long input name gives way, never the state word after it.
+    const QString prefix = QStringLiteral("Zähler (");
+    const QString suffix = QStringLiteral(")  ") + QLatin1String(look.word);
+    const QFontMetrics metrics = label->fontMetrics();
+    const int nameWidth = label->contentsRect().width() - metrics.horizontalAdvance(prefix + suffix);
+    const QString name = metrics.elidedText(m_link.inputName(k).trimmed(), Qt::ElideRight, std::max(nameWidth, 0));
+    label->setText(QStringLiteral("Kunden gezählt      ") + QString::number(m_link.dayTotal(k)) + QLatin1Char('\n') +
+                   prefix + name + suffix);
 }
 
 void TerminalWindow::showHostNotFound()

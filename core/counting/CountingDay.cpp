@@ -24,9 +24,11 @@ CountingDay::CountingDay(const QString& beginText, const QString& endText, const
 bool CountingDay::contains(const QDateTime& now) const
 {
     const QTime time = now.time();
+    // The end time names its whole minute: "23:59" still counts at 23:59:59.
+    const QTime minute(time.hour(), time.minute());
     if (m_spansMidnight)
-        return time >= m_begin || time <= m_end;
-    return m_begin <= time && time <= m_end;
+        return time >= m_begin || minute <= m_end;
+    return m_begin <= time && minute <= m_end;
 }
 
 std::array<CountingDay::HourRange, 2> CountingDay::totalRanges(const QDateTime& now) const

@@ -1,5 +1,7 @@
 #include "core/settings/StationSettings.h"
 
+#include "core/support/Logs.h"
+
 #include <cmath>
 
 std::optional<qint16> toInt16(const QString& text)
@@ -60,24 +62,24 @@ QString flagText(bool on)
     return on ? QStringLiteral("1") : QStringLiteral("0");
 }
 
-// Typed reads that keep the previous value when the text does not convert.
+// Typed reads that keep the previous value when the text does not convert, and note why.
 class Reader {
 public:
-    explicit Reader(const IniDocument& ini) : m_ini(ini) {}
+    explicit Reader(const IniDocument& ini, QStringList* rejected = nullptr) : m_ini(ini), m_rejected(rejected) {}
 
     QString text(const QString& section, const QString& key, const QString& defaultValue) const
     {
         return m_ini.value(section, key, defaultValue);
     }
-    void number(int& target, const QString& section, const QString& key, const char* defaultValue) const
+    template <typename Number>
+    void number(Number& target, const QString& section, const QString& key, const char* defaultValue) const
     {
-        if (const auto value = toInt16(text(section, key, QLatin1String(defaultValue))))
-            target = *value;
-    }
-    void number(qint16& target, const QString& section, const QString& key, const char* defaultValue) const
-    {
-        if (const auto value = toInt16(text(section, key, QLatin1String(defaultValue))))
-            target = *value;
+        const QString value = text(section, key, QLatin1String(defaultValue));
+        if (const auto converted = toInt16(value))
+            target = *converted;
+        else if (m_rejected)
+            *m_rejected << QStringLiteral("Einstellung [%1] %2=%3 ist keine Zahl; es gilt weiter %4.")
+                               .arg(section, key, value, QString::number(target));
     }
     bool flag(const QString& section, const QString& key, const char* defaultValue) const
     {
@@ -86,6 +88,7 @@ public:
 
 private:
     const IniDocument& m_ini;
+    QStringList* m_rejected;
 };
 
 } // namespace
@@ -98,11 +101,10 @@ StationSettings::StationSettings(const QString& file, QObject* parent) : QObject
 void StationSettings::load()
 {
     const IniDocument ini = IniDocument::read(m_file);
-    const Reader read(ini);
-    if (const auto count = toInt16(read.text(verbindung, QStringLiteral("Anzahl"), QStringLiteral("1")))) {
-        m_configuredTerminalCount = *count;
-        m_terminalCount = std::clamp<int>(*count, 0, maxTerminals);
-    }
+    QStringList rejected;
+    const Reader read(ini, &rejected);
+    read.number(m_configuredTerminalCount, verbindung, QStringLiteral("Anzahl"), "1");
+    m_terminalCount = std::clamp<int>(m_configuredTerminalCount, 0, maxTerminals);
     read.number(m_floors.count, etagen, QStringLiteral("anzahlEtagen"), "0");
     m_floors.enabled = read.flag(etagen, QStringLiteral("aktiviert"), "0");
     m_countingPeriod.begin = read.text(zeiten, QStringLiteral("uhrzeitTagBeginn"), QStringLiteral("00:00"));
@@ -119,14 +121,25 @@ void StationSettings::load()
     m_pairingHoldsWhileCovered = read.flag(verbindung, QStringLiteral("PaarungHalten"), "0");
     m_pairingOrdersByClearing = read.flag(verbindung, QStringLiteral("PaarungNachFreigabe"), "0");
     for (int i = 0; i < m_terminalCount; ++i)
-        loadTerminal(ini, i);
+        loadTerminal(ini, i, rejected);
     loadFloors(ini);
+    reportRejected(rejected);
 }
 
-void StationSettings::loadTerminal(const IniDocument& ini, int i)
+void StationSettings::reportRejected(const QStringList& rejected)
+{
+    // The file is read again after each save; a wrong entry is worth one line, not one per read.
+    for (const QString& line : rejected) {
+        if (!m_reported.contains(line))
+            writeErrorLog(line);
+        m_reported.insert(line);
+    }
+}
+
+void StationSettings::loadTerminal(const IniDocument& ini, int i, QStringList& rejected)
 {
     static const std::array<const char*, inputsPerTerminal> defaultInputNames = {"IN1", "OUT1", "IN2", "OUT2"};
-    const Reader read(ini);
+    const Reader read(ini, &rejected);
     TerminalSettings& terminal = m_terminals[i];
     terminal.independentInputs = read.flag(verbindung, indexed("KUnabhaengig", i), "0");
     read.number(terminal.units, verbindung, indexed("AnzahlEinheiten", i), "1");

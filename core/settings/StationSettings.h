@@ -4,6 +4,7 @@
 #include "core/settings/IniDocument.h"
 
 #include <QObject>
+#include <QSet>
 #include <QString>
 #include <QVector>
 #include <array>
@@ -105,12 +106,14 @@ private:
         QString value;
     };
     void put(Part part, const QString& section, const QString& key, const QString& value);
-    void loadTerminal(const IniDocument& ini, int i);
+    void loadTerminal(const IniDocument& ini, int i, QStringList& rejected);
+    void reportRejected(const QStringList& rejected);
     void loadFloors(const IniDocument& ini);
 
     QString m_file;
     QVector<PendingValue> m_pending;
     Parts m_pendingParts;
+    QSet<QString> m_reported;
 
     int m_terminalCount = 0;
     int m_configuredTerminalCount = 0;

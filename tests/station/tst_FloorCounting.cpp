@@ -140,6 +140,25 @@ private Q_SLOTS:
         QVERIFY(display.findChild<QLineEdit*>(QStringLiteral("txtEtage_1"))->isVisibleTo(&display));
     }
 
+    void displayShowsEveryConfiguredFloor()
+    {
+        FloorDisplay display(10);
+        display.show();
+        std::vector<qint64> totals;
+        for (int floor = 0; floor < 10; ++floor)
+            totals.push_back(100 + floor);
+        display.showTotals(totals);
+        for (int floor = 0; floor < 10; ++floor) {
+            auto* label = control<QLabel>(&display, QStringLiteral("lblEtage_%1").arg(floor));
+            auto* value = control<QLineEdit>(&display, QStringLiteral("txtEtage_%1").arg(floor));
+            QVERIFY(label->isVisible() && value->isVisible());
+            QCOMPARE(label->text(), QStringLiteral("Etage %1").arg(floor + 1));
+            QCOMPARE(value->text(), QString::number(100 + floor));
+            QVERIFY(display.rect().contains(label->geometry()));
+            QVERIFY(display.rect().contains(value->geometry()));
+        }
+    }
+
     void dialogMovesTerminalsAndSavesInTwoSteps()
     {
         for (int j = 0; j < 3; ++j)

@@ -141,6 +141,23 @@ private Q_SLOTS:
         QTRY_VERIFY(window.device(0)->link().isOnline());
     }
 
+    void terminalSettingsSavedWithOkReconnectUnderTheNewName()
+    {
+        ConnectedStation station;
+        MainWindow& window = station.window;
+        QTest::mouseClick(window.device(0)->findChild<QPushButton*>(QStringLiteral("btnOptions")), Qt::LeftButton);
+        QVERIFY(!window.device(0)->link().isOnline());
+        auto* dialog = control<QWidget>(&window, "formDeviceEinstellungen");
+        QVERIFY(dialog->isVisible());
+        control<QLineEdit>(dialog, "iname")->setText(QStringLiteral("Südtür"));
+        QTest::mouseClick(control<QPushButton>(dialog, "cmdOK"), Qt::LeftButton);
+        QVERIFY(!dialog->isVisible());
+        QTRY_VERIFY(window.device(0)->link().isOnline());
+        QCOMPARE(window.device(0)->link().terminalName(), QStringLiteral("Südtür"));
+        QCOMPARE(ReadINI(settingsFile(), QStringLiteral("Namenszuweisungen"), QStringLiteral("IPName0"), QString()),
+                 QStringLiteral("Südtür"));
+    }
+
     void timedSynchronisationResumesPollingAfterwards()
     {
         MessageBoxRecorder boxes;

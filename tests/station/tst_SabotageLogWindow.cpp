@@ -231,12 +231,27 @@ private Q_SLOTS:
         QCOMPARE(shown().first(), secondStart);
     }
 
+    void deleteAsksFirstAndNoKeepsTheTable()
+    {
+        const int before = m_station->rows(QStringLiteral("tblSabotage"));
+        QVERIFY(before > 0);
+        MessageBoxRecorder boxes(QMessageBox::No);
+        click("btnDel");
+        QCOMPARE(boxes.texts(),
+                 QStringList{QStringLiteral("Sollen wirklich alle Einträge der Sabotage-Tabelle gelöscht werden?")});
+        QCOMPARE(boxes.shown().first().buttons, QMessageBox::Yes | QMessageBox::No);
+        QCOMPARE(boxes.shown().first().defaultButton, QMessageBox::No);
+        QCOMPARE(m_station->rows(QStringLiteral("tblSabotage")), before);
+    }
+
     void deleteEmptiesTheWholeTable()
     {
-        MessageBoxRecorder boxes;
+        MessageBoxRecorder boxes(QMessageBox::Yes);
         click("btnDel");
-        QCOMPARE(boxes.texts(), QStringList{QStringLiteral("Tabelle wurde gelöscht!")});
-        QCOMPARE(boxes.shown().first().buttons, QMessageBox::Ok);
+        QCOMPARE(boxes.texts(),
+                 QStringList({QStringLiteral("Sollen wirklich alle Einträge der Sabotage-Tabelle gelöscht werden?"),
+                              QStringLiteral("Tabelle wurde gelöscht!")}));
+        QCOMPARE(boxes.shown().last().buttons, QMessageBox::Ok);
         // Also the program starts and ends that the sabotage selection did not show.
         QCOMPARE(m_station->rows(QStringLiteral("tblSabotage")), 0);
         for (int index : {0, 1, 2}) {
@@ -251,9 +266,9 @@ private Q_SLOTS:
     {
         QSqlQuery drop(m_station->db());
         QVERIFY(drop.exec(QStringLiteral("DROP TABLE tblSabotage")));
-        MessageBoxRecorder boxes;
+        MessageBoxRecorder boxes(QMessageBox::Yes);
         click("btnDel");
-        QCOMPARE(boxes.texts(), QStringList{QStringLiteral("Die Tabelle konnte nicht gelöscht werden.")});
+        QCOMPARE(boxes.texts().last(), QStringLiteral("Die Tabelle konnte nicht gelöscht werden."));
         QVERIFY(shown().isEmpty());
         QVERIFY(m_station->dir().read(QStringLiteral("error.log")).contains(" Private Sub btnDel_Click "));
     }

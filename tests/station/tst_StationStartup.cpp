@@ -6,6 +6,7 @@
 
 #include <QMdiSubWindow>
 #include <QProcess>
+#include <QStatusBar>
 
 namespace {
 
@@ -79,17 +80,21 @@ private Q_SLOTS:
         QVERIFY(boxes.texts().first().endsWith(QStringLiteral("Das Programm wird beendet.")));
     }
 
-    void moreThanFiftyOneTerminalsAreBoundedAndReported()
+    void moreThanFiftyOneTerminalsAreBoundedAndReportedWithoutWaiting()
     {
         TempProgramDir dir;
         dir.write(QStringLiteral("einstellung.ini"), "[Verbindung]\r\nAnzahl=60\r\n[Sabotage]\r\nisOn=False\r\n");
+        const QString notice = QStringLiteral(
+            "In den Einstellungen sind 60 Terminals eingetragen; es werden nur die ersten 51 verwendet.");
         MessageBoxRecorder boxes;
         MainWindow window;
         QVERIFY(window.startUp());
-        QCOMPARE(boxes.texts(),
-                 QStringList{QStringLiteral(
-                     "In den Einstellungen sind 60 Terminals eingetragen; es werden nur die ersten 51 verwendet.")});
+        QVERIFY(boxes.shown().isEmpty());
         QVERIFY(window.device(50));
+        QVERIFY(!window.device(51));
+        QVERIFY(QString::fromUtf8(dir.read(QStringLiteral("error.log"))).contains(notice));
+        auto* status = control<QStatusBar>(&window, "statusBar");
+        QCOMPARE(status->currentMessage(), notice);
     }
 
     void stationProgramCountsSimulatedPassages()

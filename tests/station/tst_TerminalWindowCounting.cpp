@@ -102,12 +102,49 @@ private Q_SLOTS:
     void passageOutsideTheCountingDayMarksInputOneInactive()
     {
         TerminalWindowHarness harness(address);
+        harness.settings.setCountingPeriod({QStringLiteral("07:45"), QStringLiteral("17:10"), QStringLiteral("0")});
         harness.start();
-        Clock::setNow(QDateTime(QDate(2002, 3, 7), QTime(23, 59, 30)));
+        Clock::setNow(QDateTime(QDate(2002, 3, 7), QTime(17, 11, 0)));
         harness.link->recordPassage(QStringLiteral("IN1"));
         QCOMPARE(harness.station.rows(QStringLiteral("tblstatistik")), 0);
         QVERIFY(harness.label(1).endsWith(QStringLiteral("INAKTIV")));
         QCOMPARE(harness.labelColour(1), QColor(192, 0, 0));
+    }
+
+    void passageInTheLastMinuteOfTheDayIsRecorded()
+    {
+        TerminalWindowHarness harness(address);
+        harness.start();
+        Clock::setNow(QDateTime(QDate(2002, 3, 7), QTime(23, 59, 30)));
+        harness.link->recordPassage(QStringLiteral("IN1"));
+        QCOMPARE(harness.station.rows(QStringLiteral("tblstatistik"), QStringLiteral("Stunde=23 AND Haeufigkeit=1")),
+                 1);
+        QVERIFY(!harness.label(1).endsWith(QStringLiteral("INAKTIV")));
+    }
+
+    void longInputNameGivesWayToTheStateWord()
+    {
+        const QString longName = QStringLiteral("Haupteingang Nord neben der Kasse Etage2");
+        QCOMPARE(longName.size(), 40);
+        TerminalWindowHarness harness(address);
+        harness.configure([&](TerminalSettings& naming) { naming.inputNames[0] = longName; });
+        harness.start();
+        auto* label = control<QLabel>(harness.device.get(), "lblStatus_0");
+        const auto fits = [label](const QString& word) {
+            const QStringList lines = label->text().split(QLatin1Char('\n'));
+            if (lines.size() != 2 || !lines.at(1).startsWith(QStringLiteral("Zähler (Haupt")) ||
+                !lines.at(1).endsWith(QStringLiteral(")  ") + word))
+                return false;
+            for (const QString& line : lines) {
+                if (label->fontMetrics().horizontalAdvance(line) > label->contentsRect().width())
+                    return false;
+            }
+            return true;
+        };
+        QVERIFY2(fits(QStringLiteral("ONLINE")), qPrintable(label->text()));
+        QVERIFY(!label->text().contains(longName));
+        harness.timer(QStringLiteral("tmrControlInput_0"))->start(20);
+        QTRY_VERIFY2(fits(QStringLiteral("INAKTIV")), qPrintable(label->text()));
     }
 
     void watchdogShowsTheInputInactive()

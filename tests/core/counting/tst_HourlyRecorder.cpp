@@ -43,7 +43,19 @@ private Q_SLOTS:
                                   << "0" << QTime(23, 58, 59) << true;
         QTest::newRow("23:59:30") << "00:00"
                                   << "23:59"
-                                  << "0" << QTime(23, 59, 30) << false;
+                                  << "0" << QTime(23, 59, 30) << true;
+        QTest::newRow("23:59:59.999") << "00:00"
+                                      << "23:59"
+                                      << "0" << QTime(23, 59, 59, 999) << true;
+        QTest::newRow("17:10:59") << "07:45"
+                                  << "17:10"
+                                  << "0" << QTime(17, 10, 59) << true;
+        QTest::newRow("17:11:00") << "07:45"
+                                  << "17:10"
+                                  << "0" << QTime(17, 11, 0) << false;
+        QTest::newRow("07:44:59") << "07:45"
+                                  << "17:10"
+                                  << "0" << QTime(7, 44, 59) << false;
         QTest::newRow("00:00:00") << "00:00"
                                   << "23:59"
                                   << "0" << QTime(0, 0, 0) << true;
@@ -56,6 +68,15 @@ private Q_SLOTS:
         QTest::newRow("span 12:00") << "18:00"
                                     << "06:00"
                                     << "1" << QTime(12, 0) << false;
+        QTest::newRow("span 06:00:59") << "18:00"
+                                       << "06:00"
+                                       << "1" << QTime(6, 0, 59) << true;
+        QTest::newRow("span 06:01:00") << "18:00"
+                                       << "06:00"
+                                       << "1" << QTime(6, 1, 0) << false;
+        QTest::newRow("span 17:59:59") << "18:00"
+                                       << "06:00"
+                                       << "1" << QTime(17, 59, 59) << false;
     }
     void countingDayLimits()
     {
@@ -170,6 +191,21 @@ private Q_SLOTS:
         QCOMPARE(
             recorder.dayTotal(terminal, QStringLiteral("IN1"), CountingDay(begin, end, spans), QDateTime(today, now)),
             std::optional<qint32>(total));
+    }
+
+    void lastMinutePassagesCountInTheDayTotal()
+    {
+        StationFixture station;
+        HourlyRecorder recorder(station.db());
+        const CountingDay overnight(QStringLiteral("18:00"), QStringLiteral("05:59"), QStringLiteral("1"));
+        QCOMPARE(recorder.record(terminal, QStringLiteral("IN1"), wholeDay, at(23, 59, 30)),
+                 HourlyRecorder::Result::Recorded);
+        QCOMPARE(recorder.dayTotal(terminal, QStringLiteral("IN1"), wholeDay, at(23, 59, 59)),
+                 std::optional<qint32>(1));
+        QCOMPARE(recorder.record(terminal, QStringLiteral("IN1"), overnight, at(5, 59, 45)),
+                 HourlyRecorder::Result::Recorded);
+        QCOMPARE(recorder.dayTotal(terminal, QStringLiteral("IN1"), overnight, at(5, 59, 50)),
+                 std::optional<qint32>(1));
     }
 
     void namesWithQuotesAreRecordedLikeAnyOther()

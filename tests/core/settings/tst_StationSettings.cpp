@@ -105,6 +105,28 @@ private Q_SLOTS:
         QCOMPARE(settings.sabotageSeconds(), 7);
     }
 
+    void numberThatDoesNotConvertIsReportedOnce()
+    {
+        TempProgramDir dir;
+        dir.write(QStringLiteral("einstellung.ini"), "[Sabotage]\r\nanzSekunden=20\r\n");
+        StationSettings settings(settingsFile());
+        QVERIFY(!QFile::exists(dir.file(QStringLiteral("error.log"))));
+        dir.write(QStringLiteral("einstellung.ini"), "[Sabotage]\r\nanzSekunden=abc\r\n[Verbindung]\r\n"
+                                                     "AnzahlEinheiten0=zwei\r\n[Synchronisation]\r\nMinute=7\r\n");
+        settings.load();
+        settings.load();
+        QCOMPARE(settings.sabotageSeconds(), 20);
+        QCOMPARE(settings.synchronizeMinute(), 7);
+        const QStringList lines = textLines(dir.read(QStringLiteral("error.log")));
+        QCOMPARE(lines.size(), 2);
+        QVERIFY2(lines.at(0).endsWith(
+                     QStringLiteral("K: Einstellung [Sabotage] anzSekunden=abc ist keine Zahl; es gilt weiter 20.")),
+                 qPrintable(lines.at(0)));
+        QVERIFY2(lines.at(1).endsWith(QStringLiteral(
+                     "K: Einstellung [Verbindung] AnzahlEinheiten0=zwei ist keine Zahl; es gilt weiter 1.")),
+                 qPrintable(lines.at(1)));
+    }
+
     void terminalCountIsBounded_data()
     {
         QTest::addColumn<QByteArray>("anzahl");
