@@ -69,7 +69,6 @@ void CountingStation::createLinks()
         connect(link, &TerminalLink::synchronizationWanted, m_synchronizer, &Synchronizer::synchronize);
         m_links.push_back(link);
     }
-    Q_EMIT linksCreated();
 }
 
 void CountingStation::removeLinks()
@@ -82,15 +81,6 @@ void CountingStation::removeLinks()
 TerminalLink* CountingStation::link(int i) const
 {
     return i >= 0 && i < linkCount() ? m_links[i] : nullptr;
-}
-
-TerminalLink* CountingStation::linkForAddress(const QString& address) const
-{
-    for (TerminalLink* link : m_links) {
-        if (link->address() == address)
-            return link;
-    }
-    return nullptr;
 }
 
 void CountingStation::disconnectAll()

@@ -25,14 +25,12 @@ public:
     std::optional<QString> open();
     // Records the program end; the links stop with the station.
     void close();
-    bool isOpen() const { return m_open; }
 
     // Removes every link and creates one per configured terminal (not yet started).
     void createLinks();
     void removeLinks();
     int linkCount() const { return int(m_links.size()); }
     TerminalLink* link(int i) const;
-    TerminalLink* linkForAddress(const QString& address) const;
 
     void disconnectAll();
     void reconnectAll();
@@ -46,7 +44,6 @@ public:
     Synchronizer& synchronizer() const { return *m_synchronizer; }
 
 Q_SIGNALS:
-    void linksCreated();
     void dayTotalsChanged();
 
 private:
