@@ -8,10 +8,7 @@ packages=(
     libcurl4-openssl-dev
     python3-pyftpdlib poppler-utils
     fonts-dejavu-core fonts-urw-base35
-    clang clang-format libclang-rt-14-dev
-    qt6-httpserver-dev qt6-websockets-dev libqt6sql6-psql postgresql
-    libxlsxwriter-dev chromium
-    dpkg-dev
+    clang-format
 )
 
 missing=()
