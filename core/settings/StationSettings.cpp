@@ -218,11 +218,11 @@ void StationSettings::setTerminalNaming(int i, const TerminalSettings& terminal)
     stored.inputNames = terminal.inputNames;
     stored.units = terminal.units;
     stored.independentInputs = terminal.independentInputs;
-    put(Terminals, verbindung, indexed("KUnabhaengig", i), flagText(terminal.independentInputs));
-    put(Terminals, verbindung, indexed("AnzahlEinheiten", i), QString::number(terminal.units));
-    put(Terminals, namen, indexed("IPName", i), terminal.name);
+    put(TerminalNaming, verbindung, indexed("KUnabhaengig", i), flagText(terminal.independentInputs));
+    put(TerminalNaming, verbindung, indexed("AnzahlEinheiten", i), QString::number(terminal.units));
+    put(TerminalNaming, namen, indexed("IPName", i), terminal.name);
     for (int k = 0; k < inputsPerTerminal; ++k)
-        put(Terminals, namen, inputKey(k, i), terminal.inputNames[k]);
+        put(TerminalNaming, namen, inputKey(k, i), terminal.inputNames[k]);
 }
 
 void StationSettings::setCountsInputStates(bool on)

@@ -54,6 +54,7 @@ public:
         Sabotage = 0x4,
         Floors = 0x8,
         TerminalAddresses = 0x20, // an address typed into a terminal's window
+        TerminalNaming = 0x40,    // one terminal's names, units and pairing, read by its link as it counts
     };
     Q_DECLARE_FLAGS(Parts, Part)
 

@@ -196,8 +196,8 @@ private Q_SLOTS:
 
         QCOMPARE(changed.size(), 1);
         const auto parts = changed.first().first().value<StationSettings::Parts>();
-        QCOMPARE(parts,
-                 StationSettings::Terminals | StationSettings::CountingPeriodPart | StationSettings::TerminalAddresses);
+        QCOMPARE(parts, StationSettings::Terminals | StationSettings::CountingPeriodPart |
+                            StationSettings::TerminalAddresses | StationSettings::TerminalNaming);
         const StationSettings reloaded(settingsFile());
         QCOMPARE(reloaded.terminalCount(), 2);
         QCOMPARE(reloaded.terminal(1).address, QStringLiteral("127.0.0.2"));
