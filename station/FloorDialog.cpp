@@ -12,7 +12,9 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QSpinBox>
 #include <cmath>
+#include <limits>
 
 namespace {
 
@@ -76,6 +78,7 @@ void FloorDialog::createControls()
     grid->addWidget(named(m_listZaehlerVorhanden, QStringLiteral("listZaehlerVorhanden")), 4, 2, 2, 1);
     grid->addWidget(named(m_cmdSave, QStringLiteral("cmdSave")), 6, 1);
     grid->addWidget(named(m_command1, QStringLiteral("Command1")), 6, 2);
+    createOccupancyControls(grid);
 
     connect(m_txtEtagenAnzahl, &QLineEdit::textChanged, this, &FloorDialog::floorCountChanged);
     connect(m_listEtage, &QComboBox::currentIndexChanged, this, &FloorDialog::floorSelected);
@@ -85,8 +88,35 @@ void FloorDialog::createControls()
     connect(m_command1, &QPushButton::clicked, this, &QWidget::close);
 }
 
+void FloorDialog::createOccupancyControls(QGridLayout* grid)
+{
+    m_txtKapazitaet = named(new QSpinBox(this), QStringLiteral("txtKapazitaet"));
+    m_txtKapazitaet->setRange(0, std::numeric_limits<qint16>::max());
+    m_txtKapazitaet->setSpecialValueText(QStringLiteral("keine"));
+    m_chkNullstellen = named(new QCheckBox(QStringLiteral("Belegung zu Beginn der Zählzeit auf 0 setzen"), this),
+                             QStringLiteral("chkNullstellen"));
+    m_txtBelegung = named(new QSpinBox(this), QStringLiteral("txtBelegung"));
+    m_txtBelegung->setRange(0, 999999);
+    m_cmdBelegung = named(new QPushButton(QStringLiteral("Belegung korrigieren"), this), QStringLiteral("cmdBelegung"));
+    grid->addWidget(new QLabel(QStringLiteral("Kapazität der Etage"), this), 7, 0);
+    grid->addWidget(m_txtKapazitaet, 7, 1);
+    grid->addWidget(new QLabel(QStringLiteral("Personen auf der Etage"), this), 8, 0);
+    grid->addWidget(m_txtBelegung, 8, 1);
+    grid->addWidget(m_cmdBelegung, 8, 2);
+    grid->addWidget(m_chkNullstellen, 9, 0, 1, 3);
+    connect(m_cmdBelegung, &QPushButton::clicked, this, &FloorDialog::cmdBelegungClick);
+}
+
+void FloorDialog::cmdBelegungClick()
+{
+    if (m_listEtage->currentIndex() < 0)
+        return;
+    Q_EMIT occupancyCorrected(m_listEtage->currentIndex() + 1, m_txtBelegung->value());
+}
+
 void FloorDialog::loadEtagenOptionen()
 {
+    m_chkNullstellen->setChecked(m_settings.floors().resetAtDayStart);
     m_chkEtagenzaehlung->setChecked(m_settings.floors().enabled);
     m_txtEtagenAnzahl->setText(QString::number(m_settings.floors().count));
 }
@@ -100,6 +130,9 @@ bool FloorDialog::saveEtagenOptionen()
         return false;
     }
     m_settings.setFloorCounting(m_chkEtagenzaehlung->isChecked(), *floors);
+    m_settings.setOccupancyResetAtDayStart(m_chkNullstellen->isChecked());
+    if (m_listEtage->currentIndex() >= 0)
+        m_settings.setFloorCapacity(m_listEtage->currentIndex() + 1, m_txtKapazitaet->value());
     m_settings.save();
     return true;
 }
@@ -119,6 +152,7 @@ void FloorDialog::floorSelected(int index)
     if (index < 0)
         return;
     m_label3->setText(QStringLiteral("Zähler für Etage %1").arg(index + 1));
+    m_txtKapazitaet->setValue(m_settings.floors().capacity[index + 1]);
     fillEtage(index + 1);
     fillVorhanden();
 }

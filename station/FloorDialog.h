@@ -8,6 +8,8 @@ class QLabel;
 class QLineEdit;
 class QListWidget;
 class QPushButton;
+class QSpinBox;
+class QGridLayout;
 class StationSettings;
 
 // "Zählung auf Etagenebene": number of floors, floor counting on or off, and which terminals
@@ -17,6 +19,10 @@ class FloorDialog : public QWidget {
 
 public:
     explicit FloorDialog(StationSettings& settings, QWidget* parent = nullptr);
+
+Q_SIGNALS:
+    // The user counted the people on a floor (1..n) and sets its occupancy to that.
+    void occupancyCorrected(int floor, qint64 people);
 
 private:
     StationSettings& m_settings;
@@ -30,6 +36,8 @@ private:
     void saveEtage(int floor);
     void move(QListWidget* from, QListWidget* to);
     void cmdSaveClick();
+    void createOccupancyControls(QGridLayout* grid);
+    void cmdBelegungClick();
 
     QComboBox* m_listEtage;
     QListWidget* m_listZaehlerEtage;
@@ -41,4 +49,8 @@ private:
     QCheckBox* m_chkEtagenzaehlung;
     QPushButton* m_cmdSave;
     QPushButton* m_command1;
+    QSpinBox* m_txtKapazitaet;
+    QCheckBox* m_chkNullstellen;
+    QSpinBox* m_txtBelegung;
+    QPushButton* m_cmdBelegung;
 };

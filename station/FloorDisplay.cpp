@@ -12,6 +12,9 @@ namespace {
 const std::array<QColor, 6> rowColours = {QColor(0xC0, 0xFF, 0xC0), QColor(0xC0, 0xFF, 0xFF), QColor(0xC0, 0xC0, 0xFF),
                                           QColor(0xFF, 0xC0, 0xFF), QColor(0xFF, 0xFF, 0xC0), QColor(0xFF, 0xC0, 0xC0)};
 
+const QColor nearCapacity(0xFF, 0xBF, 0x00);
+const QColor atCapacity(0xFF, 0x40, 0x40);
+
 // The window keeps the height of six rows unless it shows more.
 constexpr int shortestRows = 6;
 
@@ -58,10 +61,22 @@ FloorDisplay::FloorDisplay(int floorCount, QWidget* parent) : QWidget(parent)
     setFixedSize(twipsToPixels(2865), twipsToPixels(rowTopTwips(std::clamp(floorCount, shortestRows, rows)) + 270));
 }
 
-void FloorDisplay::showTotals(const std::vector<qint64>& totals)
+void FloorDisplay::showTotals(const std::vector<FloorReading>& totals)
 {
-    for (int i = 0; i < rows; ++i) {
-        if (i < int(totals.size()))
-            m_txtEtage[i]->setText(QString::number(totals[i]));
-    }
+    for (int i = 0; i < rows && i < int(totals.size()); ++i)
+        showReading(i, totals[size_t(i)]);
+}
+
+void FloorDisplay::showReading(int row, const FloorReading& reading)
+{
+    QColor background = rowColours[size_t(row) % rowColours.size()];
+    if (reading.level == FloorReading::Level::Near)
+        background = nearCapacity;
+    else if (reading.level == FloorReading::Level::Full)
+        background = atCapacity;
+    colour(m_lblEtage[row], QPalette::Window, background);
+    colour(m_txtEtage[row], QPalette::Base, background);
+    m_txtEtage[row]->setText(QString::number(reading.shown));
+    // Counted below zero: more left than came; the display says 0 and keeps the count at hand.
+    m_txtEtage[row]->setToolTip(reading.raw < 0 ? QStringLiteral("Gezählt: %1").arg(reading.raw) : QString());
 }

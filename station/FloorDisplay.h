@@ -19,9 +19,12 @@ public:
     // Shows the rows of the first floorCount floors; the rest stay hidden for this window's life.
     explicit FloorDisplay(int floorCount, QWidget* parent = nullptr);
 
-    void showTotals(const std::vector<qint64>& totals);
+    // The people on each floor, amber from 90 % of its capacity, red when it is full.
+    void showTotals(const std::vector<FloorReading>& totals);
 
 private:
+    void showReading(int row, const FloorReading& reading);
+
     std::array<QLabel*, rows> m_lblEtage{};
     std::array<QLineEdit*, rows> m_txtEtage{};
 };

@@ -15,6 +15,7 @@
 #include "station/MergeWindow.h"
 #include "station/OfflineWindow.h"
 #include "station/OptionsDialog.h"
+#include "station/PasswordDialog.h"
 #include "station/PasswordPrompt.h"
 #include "station/SabotageLogWindow.h"
 #include "station/SabotageOptionsDialog.h"
@@ -23,6 +24,8 @@
 #include "station/SynchronizeWindow.h"
 #include "station/TerminalSettingsDialog.h"
 #include "station/TerminalWindow.h"
+#include "station/WindowMenu.h"
+#include "station/Workspace.h"
 #include "ui/MessageBox.h"
 #include "ui/Twips.h"
 
@@ -32,6 +35,7 @@
 #include <QMenuBar>
 #include <QProcess>
 #include <QStatusBar>
+#include <QStringList>
 
 namespace {
 
@@ -44,7 +48,7 @@ constexpr int floorDisplayTopTwips = 3600;
 
 MainWindow::MainWindow(QWidget* parent)
     : QMainWindow(parent), m_settings(std::make_unique<StationSettings>(settingsFile())),
-      m_station(std::make_unique<CountingStation>(*m_settings)), m_mdi(new QMdiArea(this)),
+      m_station(std::make_unique<CountingStation>(*m_settings)), m_mdi(new Workspace(this)),
       m_synchronizeWindow(new SynchronizeWindow(m_station->synchronizer(), this))
 {
     connect(m_station.get(), &CountingStation::dayTotalsChanged, this, &MainWindow::displayEtagenStatistik);
@@ -54,7 +58,6 @@ MainWindow::MainWindow(QWidget* parent)
     setWindowTitle(programTitle +
                    QStringLiteral(" Version %1.%2").arg(PROJECT_VERSION_MAJOR).arg(PROJECT_VERSION_MINOR));
     MessageBox::setProgramTitle(programTitle);
-    m_mdi->setObjectName(QStringLiteral("mdiArea"));
     setCentralWidget(m_mdi);
     createMenus();
     statusBar()->setObjectName(QStringLiteral("statusBar"));
@@ -85,7 +88,11 @@ void MainWindow::createMenus()
     QMenu* optionen = menu(einstellungen, "mnuopt", QStringLiteral("Optionen"));
     entry(optionen, "mnuoptionen", QStringLiteral("&Allgemeine Optionen"), &MainWindow::showOptions);
     entry(optionen, "mnuetage", QStringLiteral("&Etagenzählung Optionen"), [this] {
-        showTool(m_floorDialog, [this] { return new FloorDialog(*m_settings); });
+        showTool(m_floorDialog, [this] {
+            auto* dialog = new FloorDialog(*m_settings);
+            connect(dialog, &FloorDialog::occupancyCorrected, m_station.get(), &CountingStation::correctOccupancy);
+            return dialog;
+        });
         m_floorDialog->move(0, 0);
     });
     entry(optionen, "mnuReset", QStringLiteral("&Zählperiode festlegen"),
@@ -98,6 +105,8 @@ void MainWindow::createMenus()
           [this] { showTool(m_copyDaysWindow, [] { return new CopyDaysWindow; }); });
     entry(statistik, "mnumerge", QStringLiteral("&Statistik Datenbanken zusammenfügen"),
           [this] { showTool(m_mergeWindow, [] { return new MergeWindow; }); });
+    entry(einstellungen, "mnupasswort", QStringLiteral("&Passwörter ändern"),
+          [this] { showTool(m_passwordDialog, [] { return new PasswordDialog; }); });
     separator(einstellungen, "mnutrenn1");
     QMenu* sabotage = menu(einstellungen, "mnusab", QStringLiteral("Sabotage Funktionen"));
     entry(sabotage, "mnusab2", QStringLiteral("Sabotage Optionen"),
@@ -133,6 +142,9 @@ void MainWindow::createMenus()
         disconnectAll();
         showTool(m_offlineWindow, [this] { return new OfflineWindow(*m_settings); });
     });
+
+    menuBar()->addMenu(new WindowMenu(
+        *m_mdi, [this](const QMdiSubWindow* window) { return windowEntry(window); }, this));
 
     QAction* info = menuBar()->addAction(QStringLiteral("&?"));
     info->setObjectName(QStringLiteral("mnuinfo"));
@@ -200,7 +212,7 @@ void MainWindow::initializeDevices()
         initDevice(i);
     if (m_settings->floors().enabled)
         showFloorDisplay();
-    displayEtagenStatistik();
+    m_station->refreshFloors();
 }
 
 TerminalWindow* MainWindow::device(int i) const
@@ -292,6 +304,20 @@ void MainWindow::aboutBox()
         QStringLiteral("Tallero Programmversion: %1.%2\r\r").arg(PROJECT_VERSION_MAJOR).arg(PROJECT_VERSION_MINOR) +
             QStringLiteral("Tallero Kundenzählung – Entwicklung und Vertrieb: Tallero-Team\r"
                            "https://tallero.example"));
+}
+
+QString MainWindow::windowEntry(const QMdiSubWindow* window) const
+{
+    const auto* device = qobject_cast<const TerminalWindow*>(window->widget());
+    if (!device)
+        return {};
+    const TerminalSettings& terminal = m_settings->terminal(device->link().index());
+    QStringList parts{window->windowTitle()};
+    for (const QString& part : {terminal.name, terminal.address}) {
+        if (!part.isEmpty())
+            parts << part;
+    }
+    return parts.join(QStringLiteral(" – "));
 }
 
 void MainWindow::initDevice(int i)

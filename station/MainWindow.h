@@ -7,11 +7,12 @@
 #include <vector>
 
 class CountingStation;
-class QMdiArea;
 class StationSettings;
 class SynchronizeWindow;
 class FloorDisplay;
 class TerminalWindow;
+class Workspace;
+class QMdiSubWindow;
 
 // The station's main window: one terminal window per link of the counting station, the floor
 // display and the menus of the tool windows.
@@ -54,12 +55,13 @@ private:
     void showDelete();
     void testEntry();
     void aboutBox();
+    QString windowEntry(const QMdiSubWindow* window) const;
     // Shows a tool window, creating it on first use.
     void showTool(QPointer<QWidget>& window, const std::function<QWidget*()>& create);
 
     std::unique_ptr<StationSettings> m_settings;
     std::unique_ptr<CountingStation> m_station;
-    QMdiArea* m_mdi;
+    Workspace* m_mdi;
     QPointer<FloorDisplay> m_floorDisplay;
     QPointer<QWidget> m_floorDialog;
     QPointer<QWidget> m_statusWindow;
@@ -74,6 +76,7 @@ private:
     QPointer<QWidget> m_copyDaysWindow;
     QPointer<QWidget> m_mergeWindow;
     QPointer<QWidget> m_passwordPrompt;
+    QPointer<QWidget> m_passwordDialog;
     SynchronizeWindow* m_synchronizeWindow;
     std::vector<TerminalWindow*> m_devices;
 };

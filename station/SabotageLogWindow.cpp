@@ -185,10 +185,12 @@ void SabotageLogWindow::btnDelClick()
 void SabotageLogWindow::btnPrintClick()
 {
     QPrinter printer(QPrinter::HighResolution);
-    PrinterChoice::setUp(printer, m_cmboDrucker->currentText());
+    const QString pdfFile = PrinterChoice::setUp(printer, m_cmboDrucker->currentText());
     const QString header = windowTitle() + QStringLiteral(" - ") + m_cmboSabotage->currentText();
     const QString error = PrintGrid(printer, *m_flex, PageMargins{10, 20, 10, 10}, header);
     if (!error.isEmpty())
         writeErrorLog(QStringLiteral("btnPrint ") + error + QStringLiteral(" 0"));
+    else if (!pdfFile.isEmpty())
+        MessageBox::information(this, PrinterChoice::savedAsPdf(pdfFile));
     close();
 }

@@ -201,7 +201,7 @@ void StatisticsWindow::cmdPrintClick()
     for (int column = 0; column < m_model->columnCount(); ++column)
         gridWidths.append(m_flex->columnWidth(column));
     QPrinter printer(QPrinter::HighResolution);
-    PrinterChoice::setUp(printer, currentPrinter());
+    const QString pdfFile = PrinterChoice::setUp(printer, currentPrinter());
     const QString title = QStringLiteral("Filialnummer = ") + m_settings.terminal(0).address.right(3);
     QApplication::setOverrideCursor(Qt::WaitCursor);
     const bool printed = DruckeTabelle(printer, *m_model, gridWidths, m_pformat->isChecked(), title);
@@ -211,5 +211,8 @@ void StatisticsWindow::cmdPrintClick()
                  QStringLiteral("Der Drucker konnte nicht geöffnet werden."));
         return;
     }
-    MessageBox::show(this, QStringLiteral("Ausdruck erfolgreich"), QStringLiteral("Datensätze ausgedruckt !"));
+    QString done = QStringLiteral("Datensätze ausgedruckt !");
+    if (!pdfFile.isEmpty())
+        done += QLatin1Char('\r') + PrinterChoice::savedAsPdf(pdfFile);
+    MessageBox::show(this, QStringLiteral("Ausdruck erfolgreich"), done);
 }

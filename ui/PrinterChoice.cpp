@@ -3,6 +3,7 @@
 #include "core/support/Clock.h"
 #include "core/support/ProgramDir.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QPrinter>
 #include <QPrinterInfo>
@@ -56,6 +57,12 @@ QString setUp(QPrinter& printer, const QString& chosen)
     printer.setOutputFormat(QPrinter::PdfFormat);
     printer.setOutputFileName(path);
     return path;
+}
+
+QString savedAsPdf(const QString& path)
+{
+    return QStringLiteral("Der Ausdruck wurde als PDF-Datei gespeichert:\r") +
+           QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath());
 }
 
 } // namespace PrinterChoice

@@ -26,4 +26,7 @@ QString defaultChoice();
 // printer is installed. Returns the PDF file's path, or an empty text when a printer prints.
 QString setUp(QPrinter& printer, const QString& chosen);
 
+// What a printout into a PDF file tells the user: where the file is, by its full path.
+QString savedAsPdf(const QString& path);
+
 } // namespace PrinterChoice

@@ -7,13 +7,25 @@
 #include "core/settings/IniFile.h"
 #include "core/settings/StationSettings.h"
 #include "core/storage/Database.h"
+#include "core/support/Clock.h"
 #include "core/support/Logs.h"
 #include "core/support/ProgramDir.h"
 
+#include <QTimer>
+
 CountingStation::CountingStation(StationSettings& settings, QObject* parent)
-    : QObject(parent), m_settings(settings), m_synchronizer(new Synchronizer(synchronizerLookups(), this))
+    : QObject(parent), m_settings(settings), m_synchronizer(new Synchronizer(synchronizerLookups(), this)),
+      m_floorTotals(settings)
 {
     connect(m_synchronizer, &Synchronizer::finished, this, &CountingStation::resumePolling);
+    // The occupancy also turns to a new counting day while no terminal counts.
+    auto* minute = new QTimer(this);
+    connect(minute, &QTimer::timeout, this, &CountingStation::checkCountingDay);
+    minute->start(60 * 1000);
+    connect(&settings, &StationSettings::changed, this, [this](StationSettings::Parts parts) {
+        if (parts & StationSettings::Floors)
+            refreshFloors();
+    });
 }
 
 Synchronizer::Lookups CountingStation::synchronizerLookups() const
@@ -45,8 +57,10 @@ std::optional<QString> CountingStation::open()
         writeErrorLog(QStringLiteral("Datenbank ") + databaseFile() +
                       QStringLiteral(" fehlte und wurde leer angelegt."));
     upgradeStatistikTable(opened.db);
-    if (m_settings.sabotageEnabled()) {
+    // Floor events go into the same table as the others.
+    if (m_settings.sabotageEnabled() || m_settings.floors().enabled)
         createNewSabotageTable(opened.db);
+    if (m_settings.sabotageEnabled()) {
         insertProgramEvent(opened.db, Grund::programmstart, QStringLiteral(" Private Sub Form_Load "));
     }
     return std::nullopt;
@@ -65,7 +79,7 @@ void CountingStation::createLinks()
     removeLinks();
     for (int i = 0; i < m_settings.terminalCount(); ++i) {
         auto* link = new TerminalLink(i, m_settings, this);
-        connect(link, &TerminalLink::dayTotalsChanged, this, &CountingStation::dayTotalsChanged);
+        connect(link, &TerminalLink::dayTotalsChanged, this, &CountingStation::refreshFloors);
         connect(link, &TerminalLink::synchronizationWanted, m_synchronizer, &Synchronizer::synchronize);
         m_links.push_back(link);
     }
@@ -103,10 +117,54 @@ void CountingStation::resumePolling(const QString& address)
     }
 }
 
-std::vector<qint64> CountingStation::floorTotals() const
+void CountingStation::checkCountingDay()
 {
-    return ::floorTotals(m_settings, [this](int terminal, int input) {
+    const QDate day = m_settings.countingDay().totalRanges(Clock::now())[0].day;
+    if (day == m_countingDay)
+        return;
+    m_countingDay = day;
+    // A terminal that reports nothing would otherwise keep the day totals of the day before.
+    for (TerminalLink* one : m_links) {
+        for (int k = 0; k < inputsPerTerminal; ++k)
+            one->setInputStatus(k, one->inputStatus(k));
+    }
+    refreshFloors();
+}
+
+void CountingStation::refreshFloors()
+{
+    const std::vector<qint64> counted = ::floorTotals(m_settings, [this](int terminal, int input) {
         const TerminalLink* one = link(terminal);
         return one ? one->dayTotal(input) : 0;
     });
+    recordCapacityReached(m_floorTotals.update(counted, Clock::now()));
+    Q_EMIT dayTotalsChanged();
+}
+
+void CountingStation::correctOccupancy(int floor, qint64 people)
+{
+    if (floor < 1 || floor > int(floorTotals().size()))
+        return;
+    const qint64 before = floorTotals()[size_t(floor - 1)].raw;
+    const std::vector<int> reached = m_floorTotals.correct(floor, people);
+    recordFloorEvent(floor, Grund::belegungKorrigiert + QStringLiteral(" von %1 auf %2").arg(before).arg(people));
+    recordCapacityReached(reached);
+    Q_EMIT dayTotalsChanged();
+}
+
+void CountingStation::recordCapacityReached(const std::vector<int>& floors)
+{
+    for (int floor : floors) {
+        recordFloorEvent(floor, Grund::kapazitaetErreicht +
+                                    QStringLiteral(" (%1)").arg(floorTotals()[size_t(floor - 1)].capacity));
+    }
+}
+
+void CountingStation::recordFloorEvent(int floor, const QString& grund)
+{
+    if (!m_open)
+        return;
+    QSqlDatabase db = QSqlDatabase::database(stationConnectionName, false);
+    insertEvent(db, QStringLiteral("Etage %1").arg(floor), QStringLiteral(""), grund,
+                QStringLiteral(" Etagenbelegung "));
 }

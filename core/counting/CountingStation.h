@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/counting/FloorTotals.h"
 #include "core/counting/TerminalLink.h"
 #include "core/offline/Synchronizer.h"
 
@@ -36,8 +37,15 @@ public:
     void reconnectAll();
     void resumePolling(const QString& address);
 
-    // People on floors 1..n now, from the links' day totals.
-    std::vector<qint64> floorTotals() const;
+    // People on floors 1..n as last refreshed from the links' day totals.
+    const std::vector<FloorReading>& floorTotals() const { return m_floorTotals.readings(); }
+    // Recomputes the floors from the day totals now; a floor reaching its capacity is recorded.
+    void refreshFloors();
+    // Once a minute: at a new counting day every link reads its day totals afresh and the
+    // floors follow.
+    void checkCountingDay();
+    // Sets the people on floor (1..n) by hand, recorded as an event.
+    void correctOccupancy(int floor, qint64 people);
 
     StationSettings& settings() const { return m_settings; }
     // Books the terminals' offline logs when their synchronisation time comes.
@@ -48,9 +56,13 @@ Q_SIGNALS:
 
 private:
     Synchronizer::Lookups synchronizerLookups() const;
+    void recordFloorEvent(int floor, const QString& grund);
+    void recordCapacityReached(const std::vector<int>& floors);
 
     StationSettings& m_settings;
     Synchronizer* m_synchronizer;
     std::vector<TerminalLink*> m_links;
+    FloorTotals m_floorTotals;
+    QDate m_countingDay;
     bool m_open = false;
 };

@@ -2,7 +2,19 @@
 
 #include "core/settings/StationSettings.h"
 
+#include <algorithm>
+
 namespace {
+
+// A floor is near its capacity from 90 % on.
+FloorReading::Level levelOf(qint64 people, int capacity)
+{
+    if (capacity <= 0)
+        return FloorReading::Level::Normal;
+    if (people >= capacity)
+        return FloorReading::Level::Full;
+    return people * 10 >= qint64(capacity) * 9 ? FloorReading::Level::Near : FloorReading::Level::Normal;
+}
 
 bool isExitName(const QString& name)
 {
@@ -54,4 +66,59 @@ std::vector<qint64> floorTotals(const StationSettings& settings, const std::func
         }
     }
     return totals;
+}
+
+FloorTotals::FloorTotals(const StationSettings& settings) : m_settings(settings) {}
+
+std::vector<int> FloorTotals::update(const std::vector<qint64>& counted, const QDateTime& now)
+{
+    const QDate day = m_settings.countingDay().totalRanges(now)[0].day;
+    if (m_day.isValid() && day != m_day)
+        startDay(day);
+    m_day = day;
+    m_counted = counted;
+    m_corrections.resize(counted.size(), 0);
+    m_reported.resize(counted.size(), false);
+    return recompute();
+}
+
+void FloorTotals::startDay(const QDate& day)
+{
+    // The new day's counts start from 0; what was on the floor stays unless the day resets it.
+    for (size_t f = 0; f < m_corrections.size(); ++f) {
+        const bool carry = !m_settings.floors().resetAtDayStart && f < m_readings.size();
+        m_corrections[f] = carry ? m_readings[f].raw : 0;
+    }
+    std::fill(m_reported.begin(), m_reported.end(), false);
+    m_day = day;
+}
+
+std::vector<int> FloorTotals::correct(int floor, qint64 people)
+{
+    const size_t f = size_t(floor - 1);
+    if (floor < 1 || f >= m_counted.size())
+        return {};
+    m_corrections[f] = people - m_counted[f];
+    return recompute();
+}
+
+std::vector<int> FloorTotals::recompute()
+{
+    std::vector<int> reached;
+    m_readings.resize(m_counted.size());
+    for (size_t f = 0; f < m_counted.size(); ++f) {
+        FloorReading& reading = m_readings[f];
+        reading.raw = m_counted[f] + m_corrections[f];
+        reading.shown = std::max<qint64>(0, reading.raw);
+        reading.capacity = f + 1 < floorTableSize ? m_settings.floors().capacity[f + 1] : 0;
+        reading.level = levelOf(reading.shown, reading.capacity);
+        if (reading.level == FloorReading::Level::Full) {
+            if (!m_reported[f])
+                reached.push_back(int(f) + 1);
+            m_reported[f] = true;
+        } else if (reading.level == FloorReading::Level::Normal) {
+            m_reported[f] = false;
+        }
+    }
+    return reached;
 }

@@ -3,6 +3,7 @@
 #include <functional>
 #include <vector>
 
+#include <QDateTime>
 #include <QString>
 
 class StationSettings;
@@ -16,3 +17,41 @@ bool isFloorMember(const StationSettings& settings, const QString& address, int 
 // dayTotal(terminal, input). One-unit terminals add or subtract input 0 by its name; two-unit
 // terminals add one input and subtract the other as input 1's name decides; others add nothing.
 std::vector<qint64> floorTotals(const StationSettings& settings, const std::function<qint32(int, int)>& dayTotal);
+
+// One floor as the display shows it.
+struct FloorReading {
+    enum class Level { Normal, Near, Full };
+    qint64 raw = 0;   // counted plus the corrections; negative when more left than came
+    qint64 shown = 0; // never below 0
+    int capacity = 0; // 0: no limit
+    Level level = Level::Normal;
+};
+
+// The occupancy of floors 1..n as it stays right over a day: counted passages plus corrections
+// made by hand, shown never below 0, measured against each floor's capacity.
+class FloorTotals {
+public:
+    explicit FloorTotals(const StationSettings& settings);
+
+    // Takes the counted occupancy of each floor (floorTotals above) at now. The first call in a
+    // new counting day drops the corrections, or, without the daily reset, carries the last
+    // occupancy over. Returns the floors (1..n) whose capacity has just been reached.
+    std::vector<int> update(const std::vector<qint64>& counted, const QDateTime& now);
+    // Sets floor (1..n) to people until the next counting day. Returns the floors whose
+    // capacity has just been reached.
+    std::vector<int> correct(int floor, qint64 people);
+
+    const std::vector<FloorReading>& readings() const { return m_readings; }
+
+private:
+    void startDay(const QDate& day);
+    std::vector<int> recompute();
+
+    const StationSettings& m_settings;
+    QDate m_day;
+    std::vector<qint64> m_counted;
+    std::vector<qint64> m_corrections;
+    // Capacity reached and not since fallen below the near level, so it is reported once.
+    std::vector<bool> m_reported;
+    std::vector<FloorReading> m_readings;
+};

@@ -81,3 +81,21 @@ bool setPasswort(Passwort which, const QString& password)
 {
     return WriteINI(settingsFile(), section, key(which), passwortEintrag(password));
 }
+
+PasswordChange changePassword(Passwort which, const QString& oldPassword, const QString& newPassword,
+                              const QString& repeated)
+{
+    if (!passwortStimmt(which, oldPassword))
+        return PasswordChange::WrongOldPassword;
+    if (newPassword.isEmpty())
+        return PasswordChange::Empty;
+    // Passwords are compared in upper case, so the repetition is too.
+    if (newPassword.toUpper() != repeated.toUpper())
+        return PasswordChange::Mismatch;
+    if (!setPasswort(which, newPassword)) {
+        writeErrorLog(QStringLiteral(" Private Sub changePassword ") + section + QLatin1Char('/') + key(which) +
+                      QStringLiteral(" konnte nicht geschrieben werden : 0"));
+        return PasswordChange::NotSaved;
+    }
+    return PasswordChange::Changed;
+}

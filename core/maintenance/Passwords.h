@@ -15,3 +15,10 @@ QString passwortEintrag(const QString& password);
 
 // Stores a new password in the settings file. False when the file could not be written.
 bool setPasswort(Passwort which, const QString& password);
+
+enum class PasswordChange { Changed, WrongOldPassword, Empty, Mismatch, NotSaved };
+
+// Sets a new password when the old one is right and the new one was typed twice alike. Neither
+// password is logged.
+PasswordChange changePassword(Passwort which, const QString& oldPassword, const QString& newPassword,
+                              const QString& repeated);

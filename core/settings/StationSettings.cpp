@@ -41,6 +41,9 @@ const QString verbindung = QStringLiteral("Verbindung");
 const QString namen = QStringLiteral("Namenszuweisungen");
 const QString etagen = QStringLiteral("EtagenZaehlung");
 const QString zeiten = QStringLiteral("Zeiten");
+// Capacities and the daily reset of the occupancy per floor.
+const QString etagenBelegung = QStringLiteral("Etagen");
+const QString nullstellen = QStringLiteral("NullstellenTagesbeginn");
 
 QString indexed(const char* key, int index)
 {
@@ -122,7 +125,7 @@ void StationSettings::load()
     m_pairingOrdersByClearing = read.flag(verbindung, QStringLiteral("PaarungNachFreigabe"), "0");
     for (int i = 0; i < m_terminalCount; ++i)
         loadTerminal(ini, i, rejected);
-    loadFloors(ini);
+    loadFloors(ini, rejected);
     reportRejected(rejected);
 }
 
@@ -149,13 +152,17 @@ void StationSettings::loadTerminal(const IniDocument& ini, int i, QStringList& r
         terminal.inputNames[k] = read.text(namen, inputKey(k, i), QLatin1String(defaultInputNames[k]));
 }
 
-void StationSettings::loadFloors(const IniDocument& ini)
+void StationSettings::loadFloors(const IniDocument& ini, QStringList& rejected)
 {
     const Reader read(ini);
     for (int f = 0; f <= m_floors.count && f < floorTableSize; ++f) {
         for (int slot = 0; slot < std::min(m_terminalCount, floorTableSize); ++slot)
             m_floors.members[f][slot] = read.text(etagen, floorKey(f, slot), QString());
     }
+    const Reader readNumber(ini, &rejected);
+    for (int f = 1; f < floorTableSize; ++f)
+        readNumber.number(m_floors.capacity[f], etagenBelegung, indexed("Kapazitaet", f), "0");
+    m_floors.resetAtDayStart = read.flag(etagenBelegung, nullstellen, "1");
 }
 
 bool StationSettings::save()
@@ -277,6 +284,18 @@ void StationSettings::setFloorCounting(bool enabled, int floorCount)
     m_floors.count = static_cast<qint16>(floorCount);
     put(Floors, etagen, QStringLiteral("aktiviert"), flagText(enabled));
     put(Floors, etagen, QStringLiteral("anzahlEtagen"), QString::number(floorCount));
+}
+
+void StationSettings::setFloorCapacity(int floor, int people)
+{
+    m_floors.capacity[floor] = static_cast<qint16>(people);
+    put(Floors, etagenBelegung, indexed("Kapazitaet", floor), QString::number(people));
+}
+
+void StationSettings::setOccupancyResetAtDayStart(bool on)
+{
+    m_floors.resetAtDayStart = on;
+    put(Floors, etagenBelegung, nullstellen, flagText(on));
 }
 
 void StationSettings::setFloorMembers(int floor, const std::array<QString, floorTableSize>& addresses)

@@ -40,6 +40,10 @@ struct FloorSettings {
     qint16 count = 0;
     // Addresses of the terminals counting for floor f; slots may be empty.
     std::array<std::array<QString, floorTableSize>, floorTableSize> members;
+    // People floor f may hold (index 1..10); 0 means no limit.
+    std::array<qint16, floorTableSize> capacity{};
+    // Occupancy starts from 0 with every counting day; otherwise it carries over.
+    bool resetAtDayStart = true;
 };
 
 // The station's settings, read from einstellung.ini once and written once per save. Every
@@ -96,6 +100,8 @@ public:
     void setSabotage(bool enabled, int seconds);
     void setFloorCounting(bool enabled, int floorCount);
     void setFloorMembers(int floor, const std::array<QString, floorTableSize>& addresses);
+    void setFloorCapacity(int floor, int people);
+    void setOccupancyResetAtDayStart(bool on);
 
 Q_SIGNALS:
     void changed(StationSettings::Parts parts);
@@ -109,7 +115,7 @@ private:
     void put(Part part, const QString& section, const QString& key, const QString& value);
     void loadTerminal(const IniDocument& ini, int i, QStringList& rejected);
     void reportRejected(const QStringList& rejected);
-    void loadFloors(const IniDocument& ini);
+    void loadFloors(const IniDocument& ini, QStringList& rejected);
 
     QString m_file;
     QVector<PendingValue> m_pending;

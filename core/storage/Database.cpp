@@ -65,6 +65,24 @@ bool isReadable(QSqlDatabase& db)
     return probe.exec(QStringLiteral("SELECT COUNT(*) FROM sqlite_master"));
 }
 
+// Why a database that is to be written cannot be, before SQLite reports it as unreadable.
+QString writeProblem(const QString& path, bool existed)
+{
+    const QFileInfo file(path);
+    const QFileInfo directory(file.absolutePath());
+    if (!directory.isDir())
+        return QStringLiteral("Das Verzeichnis ") + directory.filePath() + QStringLiteral(" der Datenbank ") + path +
+               QStringLiteral(" ist nicht vorhanden.");
+    if (!directory.isWritable())
+        return QStringLiteral("Die Datenbank ") + path +
+               (existed ? QStringLiteral(" kann nicht beschrieben werden")
+                        : QStringLiteral(" fehlt und kann nicht angelegt werden")) +
+               QStringLiteral(": das Verzeichnis ") + directory.filePath() + QStringLiteral(" ist schreibgeschützt.");
+    if (existed && !file.isWritable())
+        return QStringLiteral("Die Datenbank ") + path + QStringLiteral(" ist schreibgeschützt.");
+    return {};
+}
+
 } // namespace
 
 QString databaseFile()
@@ -80,6 +98,11 @@ OpenedDatabase openDatabase(const QString& path, const QString& connectionName, 
         opened.error = QStringLiteral("Die Datenbank ") + path + QStringLiteral(" wurde nicht gefunden.");
         return opened;
     }
+    if (mode == OpenMode::ReadWrite) {
+        opened.error = writeProblem(path, existed);
+        if (!opened.ok())
+            return opened;
+    }
     opened.db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connectionName);
     opened.db.setDatabaseName(path);
     QString options = QStringLiteral("QSQLITE_BUSY_TIMEOUT=8000");
@@ -87,7 +110,9 @@ OpenedDatabase openDatabase(const QString& path, const QString& connectionName, 
         options += QStringLiteral(";QSQLITE_OPEN_READONLY");
     opened.db.setConnectOptions(options);
     if (!opened.db.open() || !isReadable(opened.db)) {
-        opened.error = QStringLiteral("Die Datei ") + path + QStringLiteral(" ist keine lesbare Datenbank.");
+        opened.error = existed ? QStringLiteral("Die Datei ") + path + QStringLiteral(" ist keine lesbare Datenbank.")
+                               : QStringLiteral("Die Datenbank ") + path +
+                                     QStringLiteral(" fehlt und konnte nicht angelegt werden.");
         return opened;
     }
     if (mode == OpenMode::ReadWrite)

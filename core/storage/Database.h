@@ -18,7 +18,8 @@ struct OpenedDatabase {
 };
 
 // Opens (read-write: creates when missing) a statistics database under its own connection name.
-// Fails with a message when the file is no SQLite database or holds no tblstatistik.
+// Fails with a message when the file is no SQLite database or holds no tblstatistik, or, to be
+// written, when its directory is missing or read-only or the file is read-only.
 OpenedDatabase openDatabase(const QString& path, const QString& connectionName, OpenMode mode);
 void closeDatabase(const QString& connectionName);
 
@@ -42,6 +43,9 @@ inline const QString programmende = QStringLiteral("Programmende");
 inline const QString sabotageGestartet = QStringLiteral("Sabotageversuch gestartet");
 inline const QString sabotageGestoppt = QStringLiteral("Sabotageversuch gestoppt");
 inline const QString verbindungGetrennt = QStringLiteral("IP Verbindung getrennt");
+// Floor events, terminal "Etage n"; the numbers follow the text.
+inline const QString belegungKorrigiert = QStringLiteral("Belegung korrigiert");
+inline const QString kapazitaetErreicht = QStringLiteral("Kapazität erreicht");
 } // namespace Grund
 
 // Inserts one event stamped with the program clock; a failure is logged under location.

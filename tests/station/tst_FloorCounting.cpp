@@ -23,6 +23,15 @@ QStringList entries(const QListWidget* list)
     return result;
 }
 
+// Counted totals as the display gets them, without corrections or capacities.
+std::vector<FloorReading> asReadings(const std::vector<qint64>& totals)
+{
+    std::vector<FloorReading> readings;
+    for (qint64 total : totals)
+        readings.push_back(FloorReading{total, total, 0, FloorReading::Level::Normal});
+    return readings;
+}
+
 } // namespace
 
 class TestFloorCounting : public QObject {
@@ -134,7 +143,7 @@ private Q_SLOTS:
         m_settings->setFloorCounting(false, 2);
         QCOMPARE(totals({{{0, 0}, 7}}), (std::vector<qint64>{0, 0}));
         FloorDisplay display(2);
-        display.showTotals(totals({{{0, 0}, 7}}));
+        display.showTotals(asReadings(totals({{{0, 0}, 7}})));
         QCOMPARE(display.findChild<QLineEdit*>(QStringLiteral("txtEtage_1"))->text(), QStringLiteral("0"));
         QVERIFY(!display.findChild<QLineEdit*>(QStringLiteral("txtEtage_2"))->isVisibleTo(&display));
         QVERIFY(display.findChild<QLineEdit*>(QStringLiteral("txtEtage_1"))->isVisibleTo(&display));
@@ -147,7 +156,7 @@ private Q_SLOTS:
         std::vector<qint64> totals;
         for (int floor = 0; floor < 10; ++floor)
             totals.push_back(100 + floor);
-        display.showTotals(totals);
+        display.showTotals(asReadings(totals));
         for (int floor = 0; floor < 10; ++floor) {
             auto* label = control<QLabel>(&display, QStringLiteral("lblEtage_%1").arg(floor));
             auto* value = control<QLineEdit>(&display, QStringLiteral("txtEtage_%1").arg(floor));

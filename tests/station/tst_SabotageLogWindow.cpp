@@ -291,7 +291,8 @@ private Q_SLOTS:
         QVERIFY2(text.contains(QStringLiteral("02.01.2021 06:00:00")), qPrintable(text));
         QVERIFY(text.contains(QStringLiteral("Programmende")));
         QVERIFY(!text.contains(QStringLiteral("Sabotageversuch")));
-        QVERIFY(boxes.shown().isEmpty());
+        QCOMPARE(boxes.texts(), QStringList{QStringLiteral("Der Ausdruck wurde als PDF-Datei gespeichert:\r") +
+                                            QDir::toNativeSeparators(files.first())});
         QVERIFY(!m_station->dir().read(QStringLiteral("error.log")).contains("btnPrint"));
     }
 
@@ -305,6 +306,7 @@ private Q_SLOTS:
                         Grund::sabotageGestartet, QStringLiteral(" test "));
         }
         QVERIFY(commit(m_station->db(), QStringLiteral(" test ")));
+        MessageBoxRecorder boxes;
         choosePdfTarget();
         selection()->setCurrentIndex(2);
         QCOMPARE(shown().size(), 157);

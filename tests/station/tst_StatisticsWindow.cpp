@@ -11,6 +11,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProcess>
@@ -409,9 +410,11 @@ private Q_SLOTS:
 
         QCOMPARE(boxes.shown().size(), 1);
         QCOMPARE(boxes.shown().first().title, QStringLiteral("Ausdruck erfolgreich"));
-        QCOMPARE(boxes.shown().first().text, QStringLiteral("Datensätze ausgedruckt !"));
         const QString pdf = printedPdf(dir);
         QVERIFY(!pdf.isEmpty());
+        QCOMPARE(boxes.shown().first().text, QStringLiteral("Datensätze ausgedruckt !\rDer Ausdruck wurde als "
+                                                            "PDF-Datei gespeichert:\r") +
+                                                 QDir::toNativeSeparators(QFileInfo(pdf).absoluteFilePath()));
         const QStringList lines = pdfText(pdf).split(QLatin1Char('\n'));
         QVERIFY(lines.first().contains(QStringLiteral("Filialnummer = 123")));
         const QString header = lines.filter(QStringLiteral("Eingang")).value(0);

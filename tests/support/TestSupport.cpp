@@ -34,6 +34,21 @@ void TempProgramDir::write(const QString& name, const QByteArray& bytes) const
     QCOMPARE(out.write(bytes), bytes.size());
 }
 
+ReadOnlyDirectory::ReadOnlyDirectory(const QString& path) : m_path(path), m_before(QFile::permissions(path))
+{
+    QVERIFY(QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::ExeOwner | QFileDevice::ReadGroup |
+                                            QFileDevice::ExeGroup | QFileDevice::ReadOther | QFileDevice::ExeOther));
+    QFile probe(QDir(path).filePath(QStringLiteral("schreibprobe")));
+    m_stopsWrites = !probe.open(QIODevice::WriteOnly);
+    if (!m_stopsWrites)
+        probe.remove();
+}
+
+ReadOnlyDirectory::~ReadOnlyDirectory()
+{
+    QFile::setPermissions(m_path, m_before);
+}
+
 QStringList textLines(const QByteArray& bytes)
 {
     QStringList lines = QString::fromUtf8(bytes).split(QStringLiteral("\r\n"));

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QFileDevice>
 #include <QList>
 #include <QString>
 #include <QTemporaryDir>
@@ -20,6 +21,23 @@ public:
 
 private:
     QTemporaryDir m_dir;
+};
+
+// Takes the write permission from a directory for its own life. Rights that ignore permissions
+// (root) still write there; stopsWrites() says whether a file could still be created.
+class ReadOnlyDirectory {
+public:
+    explicit ReadOnlyDirectory(const QString& path);
+    ~ReadOnlyDirectory();
+    ReadOnlyDirectory(const ReadOnlyDirectory&) = delete;
+    ReadOnlyDirectory& operator=(const ReadOnlyDirectory&) = delete;
+
+    bool stopsWrites() const { return m_stopsWrites; }
+
+private:
+    QString m_path;
+    QFileDevice::Permissions m_before;
+    bool m_stopsWrites = false;
 };
 
 // Standard output of a program run to its end; empty when it did not finish within 30 s.

@@ -3,8 +3,10 @@
 #include "core/support/DateValues.h"
 #include "tests/support/TestSupport.h"
 
+#include <QDir>
 #include <QSqlRecord>
 #include <QtTest>
+#include <optional>
 
 namespace {
 
@@ -51,6 +53,48 @@ private Q_SLOTS:
         QVERIFY(!opened.ok());
         QVERIFY(opened.error.contains(QStringLiteral("keine lesbare Datenbank")));
         QCOMPARE(dir.read(QStringLiteral("tallero.mdb")), QByteArray(4096, 'x'));
+    }
+
+    void unwritablePlaceIsToldApartFromAnUnreadableFile_data()
+    {
+        QTest::addColumn<bool>("databaseExists");
+        QTest::addColumn<bool>("directoryIsAFile");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("missing file, read-only directory")
+            << false << false << QStringLiteral("fehlt und kann nicht angelegt werden: das Verzeichnis");
+        QTest::newRow("database in a read-only directory")
+            << true << false << QStringLiteral("kann nicht beschrieben werden: das Verzeichnis");
+        QTest::newRow("directory is a file") << false << true << QStringLiteral("ist nicht vorhanden.");
+    }
+
+    void unwritablePlaceIsToldApartFromAnUnreadableFile()
+    {
+        QFETCH(bool, databaseExists);
+        QFETCH(bool, directoryIsAFile);
+        QFETCH(QString, reason);
+        TempProgramDir dir;
+        const QString folder = dir.file(QStringLiteral("daten"));
+        const QString path = QDir(folder).filePath(QStringLiteral("tallero.mdb"));
+        if (directoryIsAFile) {
+            dir.write(QStringLiteral("daten"), "keine Datenbank");
+        } else {
+            QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("daten")));
+        }
+        if (databaseExists) {
+            QVERIFY(openDatabase(path, connection, OpenMode::ReadWrite).ok());
+            closeDatabase(connection);
+        }
+        std::optional<ReadOnlyDirectory> readOnly;
+        if (!directoryIsAFile) {
+            readOnly.emplace(folder);
+            if (!readOnly->stopsWrites())
+                QSKIP("these rights write into a read-only directory");
+        }
+        const OpenedDatabase opened = openDatabase(path, connection, OpenMode::ReadWrite);
+        QVERIFY(!opened.ok());
+        QVERIFY2(opened.error.contains(reason), qPrintable(opened.error));
+        QVERIFY2(opened.error.contains(directoryIsAFile ? folder : path), qPrintable(opened.error));
+        QVERIFY2(!opened.error.contains(QStringLiteral("keine lesbare Datenbank")), qPrintable(opened.error));
     }
 
     void databaseWithoutStatisticsTableIsRefused()

@@ -1,0 +1,131 @@
+#include "core/counting/FloorTotals.h"
+#include "core/settings/IniFile.h"
+#include "core/settings/StationSettings.h"
+#include "tests/support/TestSupport.h"
+
+#include <QtTest>
+
+namespace {
+
+using Level = FloorReading::Level;
+
+const QDateTime dayOne(QDate(2026, 3, 2), QTime(10, 0));
+
+} // namespace
+
+class TestFloorTotals : public QObject {
+    Q_OBJECT
+
+private:
+    std::unique_ptr<TempProgramDir> m_dir;
+    std::unique_ptr<StationSettings> m_settings;
+
+    // Floor 1 of two, counting from 07:00 to 20:00.
+    void loadSettings(const QByteArray& floors)
+    {
+        m_dir->write(QStringLiteral("einstellung.ini"),
+                     "[Verbindung]\r\nAnzahl=0\r\n[EtagenZaehlung]\r\naktiviert=1\r\n"
+                     "anzahlEtagen=2\r\n[Zeiten]\r\nuhrzeitTagBeginn=07:00\r\n"
+                     "uhrzeitTagEnde=20:00\r\n[Etagen]\r\n" +
+                         floors);
+        m_settings = std::make_unique<StationSettings>(settingsFile());
+    }
+
+private Q_SLOTS:
+    void init() { m_dir = std::make_unique<TempProgramDir>(); }
+    void cleanup()
+    {
+        m_settings.reset();
+        m_dir.reset();
+    }
+
+    void capacityLevelsAndTheEventOncePerFilling_data()
+    {
+        QTest::addColumn<QList<int>>("counts");
+        QTest::addColumn<QList<int>>("levels");
+        QTest::addColumn<QList<int>>("reported");
+        // Capacity 10: amber from 9, red from 10; reported again only after falling below 9.
+        QTest::newRow("rising") << QList<int>{8, 9, 10, 11, 12} << QList<int>{0, 1, 2, 2, 2}
+                                << QList<int>{0, 0, 1, 0, 0};
+        QTest::newRow("near capacity keeps it reported")
+            << QList<int>{10, 9, 10} << QList<int>{2, 1, 2} << QList<int>{1, 0, 0};
+        QTest::newRow("below near capacity re-arms")
+            << QList<int>{10, 8, 10} << QList<int>{2, 0, 2} << QList<int>{1, 0, 1};
+        QTest::newRow("straight to full") << QList<int>{0, 25} << QList<int>{0, 2} << QList<int>{0, 1};
+    }
+
+    void capacityLevelsAndTheEventOncePerFilling()
+    {
+        QFETCH(QList<int>, counts);
+        QFETCH(QList<int>, levels);
+        QFETCH(QList<int>, reported);
+        loadSettings("Kapazitaet1=10\r\n");
+        FloorTotals floors(*m_settings);
+        for (int step = 0; step < counts.size(); ++step) {
+            const std::vector<int> reached = floors.update({counts[step], counts[step]}, dayOne.addSecs(step));
+            QCOMPARE(int(floors.readings()[0].level), levels[step]);
+            QCOMPARE(reached, reported[step] ? std::vector<int>{1} : std::vector<int>{});
+            // Floor 2 has no capacity.
+            QCOMPARE(int(floors.readings()[1].level), int(Level::Normal));
+            QCOMPARE(floors.readings()[1].capacity, 0);
+        }
+    }
+
+    void negativeCountIsShownAsZeroAndKeptRaw()
+    {
+        loadSettings("");
+        FloorTotals floors(*m_settings);
+        floors.update({-3, 4}, dayOne);
+        QCOMPARE(floors.readings()[0].shown, qint64(0));
+        QCOMPARE(floors.readings()[0].raw, qint64(-3));
+        floors.update({-1, 4}, dayOne);
+        QCOMPARE(floors.readings()[0].raw, qint64(-1));
+        floors.update({2, 4}, dayOne);
+        QCOMPARE(floors.readings()[0].shown, qint64(2));
+    }
+
+    void correctionSetsTheFloorAndFollowingPassagesCountOnIt()
+    {
+        loadSettings("Kapazitaet2=6\r\n");
+        FloorTotals floors(*m_settings);
+        floors.update({-3, 1}, dayOne);
+        QVERIFY(floors.correct(1, 5).empty());
+        QCOMPARE(floors.readings()[0].shown, qint64(5));
+        floors.update({-1, 1}, dayOne.addSecs(60));
+        QCOMPARE(floors.readings()[0].shown, qint64(7));
+        QCOMPARE(floors.readings()[1].shown, qint64(1));
+        QCOMPARE(floors.correct(2, 6), std::vector<int>{2});
+        QVERIFY(floors.correct(3, 1).empty());
+        QVERIFY(floors.correct(0, 1).empty());
+    }
+
+    void theCountingDaysStartResetsOrCarriesOver_data()
+    {
+        QTest::addColumn<QByteArray>("setting");
+        QTest::addColumn<qint64>("atStart");
+        QTest::newRow("reset by default") << QByteArray() << qint64(0);
+        QTest::newRow("reset switched on") << QByteArray("NullstellenTagesbeginn=1\r\n") << qint64(0);
+        QTest::newRow("carried over") << QByteArray("NullstellenTagesbeginn=0\r\n") << qint64(5);
+    }
+
+    void theCountingDaysStartResetsOrCarriesOver()
+    {
+        QFETCH(QByteArray, setting);
+        QFETCH(qint64, atStart);
+        loadSettings(setting + "Kapazitaet1=5\r\n");
+        FloorTotals floors(*m_settings);
+        QCOMPARE(floors.update({12, 0}, QDateTime(QDate(2026, 3, 2), QTime(19, 59, 30))), std::vector<int>{1});
+        QVERIFY(floors.correct(1, 5).empty());
+        // The next counting day starts; its day totals start from nothing.
+        const QDateTime start(QDate(2026, 3, 3), QTime(7, 0));
+        const std::vector<int> reached = floors.update({0, 0}, start);
+        QCOMPARE(floors.readings()[0].shown, atStart);
+        // A floor still full on the new day is reported for that day.
+        QCOMPARE(reached, atStart == 5 ? std::vector<int>{1} : std::vector<int>{});
+        floors.update({2, 0}, start.addSecs(60));
+        QCOMPARE(floors.readings()[0].shown, atStart + 2);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestFloorTotals)
+#include "tst_FloorTotals.moc"

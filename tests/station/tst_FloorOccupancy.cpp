@@ -1,0 +1,166 @@
+#include "core/counting/CountingStation.h"
+#include "core/storage/Database.h"
+#include "core/support/Clock.h"
+#include "station/FloorDialog.h"
+#include "station/MainWindow.h"
+#include "station/TerminalWindow.h"
+#include "tests/support/TestSupport.h"
+#include "tests/support/UiTestSupport.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSpinBox>
+
+namespace {
+
+const QDateTime morning(QDate(2026, 3, 2), QTime(10, 0));
+
+// Terminal 1 counts people onto floor 1 (IN1), terminal 2 off it (OUT1), from 07:00 to 20:00.
+QByteArray floorSettings(const QByteArray& etagen)
+{
+    return "[Verbindung]\r\nAnzahl=2\r\nAdresse0=127.0.16.1\r\nAdresse1=127.0.16.2\r\n"
+           "AnzahlEinheiten0=1\r\nAnzahlEinheiten1=1\r\n"
+           "[Namenszuweisungen]\r\nInput00=IN1\r\nInput01=OUT1\r\n"
+           "[Sabotage]\r\nisOn=False\r\n[Zeiten]\r\nuhrzeitTagBeginn=07:00\r\nuhrzeitTagEnde=20:00\r\n"
+           "[EtagenZaehlung]\r\naktiviert=1\r\nanzahlEtagen=1\r\netagenZaehler10=127.0.16.1\r\n"
+           "etagenZaehler11=127.0.16.2\r\n[Etagen]\r\n" +
+           etagen;
+}
+
+QStringList floorEvents()
+{
+    QStringList events;
+    QSqlQuery query(QSqlDatabase::database(stationConnectionName, false));
+    query.exec(QStringLiteral("SELECT Terminal || '|' || Grund FROM tblSabotage WHERE Terminal LIKE 'Etage%' "
+                              "ORDER BY rowid"));
+    while (query.next())
+        events << query.value(0).toString();
+    return events;
+}
+
+} // namespace
+
+class TestFloorOccupancy : public QObject {
+    Q_OBJECT
+
+private:
+    std::unique_ptr<TempProgramDir> m_dir;
+    std::unique_ptr<MainWindow> m_window;
+
+    void start(const QByteArray& etagen)
+    {
+        Clock::setNow(morning);
+        m_dir = std::make_unique<TempProgramDir>();
+        m_dir->write(QStringLiteral("einstellung.ini"), floorSettings(etagen));
+        m_window = std::make_unique<MainWindow>();
+        QVERIFY(m_window->startUp());
+    }
+
+    // People passing terminal j (0 enters floor 1, 1 leaves it).
+    void pass(int j, int people) const
+    {
+        TerminalLink& link = m_window->device(j)->link();
+        for (int i = 0; i < people; ++i)
+            link.recordPassage(link.inputName(0));
+        link.setInputStatus(0, TerminalLink::InputStatus::Online);
+    }
+
+    QLineEdit* floor1() const { return control<QLineEdit>(m_window.get(), "txtEtage_0"); }
+    QColor floor1Colour() const { return floor1()->palette().color(QPalette::Base); }
+
+    void correctFloor1To(int people) const
+    {
+        control<QAction>(m_window.get(), "mnuetage")->trigger();
+        auto* dialog = control<FloorDialog>(m_window.get(), "formEtage");
+        control<QComboBox>(dialog, "listEtage")->setCurrentIndex(0);
+        control<QSpinBox>(dialog, "txtBelegung")->setValue(people);
+        control<QPushButton>(dialog, "cmdBelegung")->click();
+    }
+
+private Q_SLOTS:
+    void cleanup()
+    {
+        m_window.reset();
+        m_dir.reset();
+        Clock::reset();
+    }
+
+    void floorTurnsAmberThenRedAndRecordsReachingItsCapacityOnce()
+    {
+        start("Kapazitaet1=10\r\n");
+        pass(0, 8);
+        QCOMPARE(floor1()->text(), QStringLiteral("8"));
+        const QColor normal = floor1Colour();
+        pass(0, 1);
+        QCOMPARE(floor1Colour(), QColor(0xFF, 0xBF, 0x00));
+        QVERIFY(floorEvents().isEmpty());
+        pass(0, 1);
+        QCOMPARE(floor1()->text(), QStringLiteral("10"));
+        QCOMPARE(floor1Colour(), QColor(0xFF, 0x40, 0x40));
+        pass(0, 2);
+        QCOMPARE(floorEvents(), QStringList{QStringLiteral("Etage 1|Kapazität erreicht (10)")});
+        pass(1, 5);
+        QCOMPARE(floor1()->text(), QStringLiteral("7"));
+        QCOMPARE(floor1Colour(), normal);
+    }
+
+    void negativeCountShowsZeroAndIsCorrectedByHand()
+    {
+        start("");
+        pass(1, 3);
+        QCOMPARE(floor1()->text(), QStringLiteral("0"));
+        QCOMPARE(floor1()->toolTip(), QStringLiteral("Gezählt: -3"));
+        correctFloor1To(4);
+        QCOMPARE(floor1()->text(), QStringLiteral("4"));
+        QVERIFY(floor1()->toolTip().isEmpty());
+        pass(0, 2);
+        QCOMPARE(floor1()->text(), QStringLiteral("6"));
+        QCOMPARE(floorEvents(), QStringList{QStringLiteral("Etage 1|Belegung korrigiert von -3 auf 4")});
+    }
+
+    void startOfTheCountingDayResetsTheOccupancy_data()
+    {
+        QTest::addColumn<QByteArray>("etagen");
+        QTest::addColumn<QString>("atStart");
+        QTest::newRow("daily reset") << QByteArray("NullstellenTagesbeginn=1\r\n") << QStringLiteral("0");
+        QTest::newRow("carried over") << QByteArray("NullstellenTagesbeginn=0\r\n") << QStringLiteral("5");
+    }
+
+    void startOfTheCountingDayResetsTheOccupancy()
+    {
+        QFETCH(QByteArray, etagen);
+        QFETCH(QString, atStart);
+        start(etagen);
+        pass(0, 3);
+        correctFloor1To(5);
+        QCOMPARE(floor1()->text(), QStringLiteral("5"));
+        Clock::setNow(QDateTime(QDate(2026, 3, 3), QTime(7, 0)));
+        // What the station's minute timer does, with no terminal reporting.
+        m_window->station().checkCountingDay();
+        QCOMPARE(floor1()->text(), atStart);
+    }
+
+    void dialogSetsTheCapacityAndTheDailyReset()
+    {
+        start("");
+        control<QAction>(m_window.get(), "mnuetage")->trigger();
+        auto* dialog = control<FloorDialog>(m_window.get(), "formEtage");
+        control<QComboBox>(dialog, "listEtage")->setCurrentIndex(0);
+        control<QSpinBox>(dialog, "txtKapazitaet")->setValue(2);
+        control<QCheckBox>(dialog, "chkNullstellen")->setChecked(false);
+        control<QPushButton>(dialog, "cmdSave")->click();
+        const QByteArray ini = m_dir->read(QStringLiteral("einstellung.ini"));
+        QVERIFY2(ini.contains("[Etagen]\r\n") && ini.contains("Kapazitaet1=2\r\n") &&
+                     ini.contains("NullstellenTagesbeginn=0\r\n"),
+                 ini.constData());
+        pass(0, 2);
+        QCOMPARE(floor1Colour(), QColor(0xFF, 0x40, 0x40));
+        QCOMPARE(floorEvents(), QStringList{QStringLiteral("Etage 1|Kapazität erreicht (2)")});
+    }
+};
+
+QTEST_MAIN(TestFloorOccupancy)
+#include "tst_FloorOccupancy.moc"
