@@ -1,5 +1,6 @@
 #include "core/counting/CountingStation.h"
 
+#include "core/central/CentralUpload.h"
 #include "core/counting/FloorTotals.h"
 #include "core/offline/FtpClient.h"
 #include "core/offline/OfflineBooking.h"
@@ -11,9 +12,11 @@
 #include "core/support/ProgramDir.h"
 
 CountingStation::CountingStation(StationSettings& settings, QObject* parent)
-    : QObject(parent), m_settings(settings), m_synchronizer(new Synchronizer(synchronizerLookups(), this))
+    : QObject(parent), m_settings(settings), m_synchronizer(new Synchronizer(synchronizerLookups(), this)),
+      m_centralUpload(new CentralUpload(settingsFile(), databaseFile(), this))
 {
     connect(m_synchronizer, &Synchronizer::finished, this, &CountingStation::resumePolling);
+    connect(this, &CountingStation::dayTotalsChanged, m_centralUpload, &CentralUpload::nudge);
 }
 
 Synchronizer::Lookups CountingStation::synchronizerLookups() const
@@ -27,6 +30,7 @@ Synchronizer::Lookups CountingStation::synchronizerLookups() const
 
 CountingStation::~CountingStation()
 {
+    m_centralUpload->stop();
     removeLinks();
     if (m_open)
         closeDatabase(stationConnectionName);
@@ -49,6 +53,7 @@ std::optional<QString> CountingStation::open()
         createNewSabotageTable(opened.db);
         insertProgramEvent(opened.db, Grund::programmstart, QStringLiteral(" Private Sub Form_Load "));
     }
+    m_centralUpload->start();
     return std::nullopt;
 }
 
