@@ -85,6 +85,8 @@ void CentralUploadWorker::work()
     for (int turn = 0; turn < batchesPerTurn && !m_stopping; ++turn) {
         bool more = false;
         if (!sendBatch(more)) {
+            // A broken connection is opened afresh at the next try.
+            closeCentral();
             schedule(m_timing.retryMs);
             return;
         }
@@ -264,10 +266,8 @@ bool CentralUploadWorker::writeEvents(const OutboxBatch& batch)
 
 bool CentralUploadWorker::centralFailure(const QSqlError& error)
 {
-    // A broken connection is opened afresh at the next try.
     const QString reason = error.databaseText().trimmed();
     fail(reason.isEmpty() ? error.text().trimmed() : reason);
-    closeCentral();
     return false;
 }
 

@@ -281,8 +281,7 @@ private Q_SLOTS:
         store.execute(QStringLiteral("INSERT INTO tblstatistik(IP, Eingang, Datum, Stunde, Haeufigkeit) "
                                      "VALUES('KASSE', 'in1', '2026-11-30', 10, 1)"));
         store.execute(QStringLiteral("DELETE FROM tblSabotage"));
-        QVERIFY(insertEvent(store.db(), QStringLiteral("alle"), QString(), QStringLiteral("Programmstart"),
-                            QStringLiteral(" test ")));
+        QVERIFY(insertProgramEvent(store.db(), QStringLiteral("Programmstart"), QStringLiteral(" test ")));
         QTRY_COMPARE_WITH_TIMEOUT(centralHours(), store.hourTotals(QStringLiteral("Nord")), waitMs);
         QTRY_COMPARE_WITH_TIMEOUT(centralEvents(), store.eventTotals(QStringLiteral("Nord")), waitMs);
         QCOMPARE(centralSum(), qint64(2 + 6 + 2 + 6 + 1));
@@ -358,7 +357,8 @@ private:
     qint64 centralSum(const QString& store = QString())
     {
         QSqlQuery query(m_central);
-        query.prepare(QStringLiteral("SELECT coalesce(sum(anzahl), 0) FROM stundenwerte WHERE ? = '' OR filiale = ?"));
+        query.prepare(QStringLiteral(
+            "SELECT coalesce(sum(anzahl), 0) FROM stundenwerte WHERE coalesce(?, '') = '' OR filiale = ?"));
         query.addBindValue(store);
         query.addBindValue(store);
         return query.exec() && query.next() ? query.value(0).toLongLong() : -1;
