@@ -72,6 +72,8 @@ void countOne(Store& store, const QDate& day, int hour)
     store.rows->add(key, 1);
     commit(store.db, QString());
     ++store.written;
+    // As the counting station does after each passage.
+    store.upload->nudge();
     store.lastWrite.insert(key.ip + QLatin1Char('|') + key.eingang, QDateTime::currentMSecsSinceEpoch());
 }
 
