@@ -7,6 +7,7 @@ packages=(
     qt6-base-dev libqt6sql6-sqlite qt6-charts-dev qt6-translations-l10n libgl-dev
     libcurl4-openssl-dev
     python3-pyftpdlib poppler-utils
+    postgresql libqt6sql6-psql
     fonts-dejavu-core fonts-urw-base35
     clang-format
 )

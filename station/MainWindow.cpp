@@ -7,6 +7,7 @@
 #include "core/support/Logs.h"
 #include "core/support/ProgramDir.h"
 #include "core/support/TextChecks.h"
+#include "station/CentralDialog.h"
 #include "station/CopyDaysWindow.h"
 #include "station/CountingPeriodDialog.h"
 #include "station/DeleteDialog.h"
@@ -97,6 +98,8 @@ void MainWindow::createMenus()
     });
     entry(optionen, "mnuReset", QStringLiteral("&Zählperiode festlegen"),
           [this] { showTool(m_countingPeriodDialog, [this] { return new CountingPeriodDialog(*m_settings); }); });
+    entry(optionen, "mnuzentrale", QStringLiteral("&Zentrale"),
+          [this] { showTool(m_centralDialog, [this] { return new CentralDialog(m_station->centralUpload()); }); });
     QMenu* statistik = menu(einstellungen, "mnustat", QStringLiteral("Statistik"));
     entry(statistik, "mnuein", QStringLiteral("Statistik &einsehen"), &MainWindow::startStatistik);
     entry(statistik, "mnuclear", QStringLiteral("Statistik &löschen"), &MainWindow::showDelete);
@@ -122,7 +125,7 @@ void MainWindow::createMenus()
     });
     entry(tools, "mnubsp", QStringLiteral("&Beispiel Eintrag in DB vornehmen (TEST)"), &MainWindow::testEntry);
     entry(tools, "mnustatus", QStringLiteral("&Statusfenster"),
-          [this] { showTool(m_statusWindow, [this] { return new StatusWindow(this); }); });
+          [this] { showTool(m_statusWindow, [this] { return new StatusWindow(this, &m_station->centralUpload()); }); });
     separator(tools, "mnutrenn5");
     QMenu* offline = menu(tools, "mnuoff", QStringLiteral("Offline Funktionen"));
     entry(offline, "mnusynch", QStringLiteral("Synchronisations- Uhrzeit festlegen"), [this] {

@@ -67,6 +67,7 @@ private:
     QPointer<QWidget> m_statusWindow;
     QPointer<QWidget> m_optionsDialog;
     QPointer<QWidget> m_countingPeriodDialog;
+    QPointer<QWidget> m_centralDialog;
     QPointer<QWidget> m_sabotageOptionsDialog;
     QPointer<QWidget> m_sabotageLogWindow;
     QPointer<QWidget> m_terminalSettingsDialog;

@@ -1,5 +1,6 @@
 #include "station/StatusWindow.h"
 
+#include "core/central/CentralUpload.h"
 #include "core/settings/IniFile.h"
 #include "ui/Twips.h"
 
@@ -30,7 +31,7 @@ QPoint storedPositionTwips(QPoint fallback)
 
 } // namespace
 
-StatusWindow::StatusWindow(QWidget* mainWindow)
+StatusWindow::StatusWindow(QWidget* mainWindow, const CentralUpload* upload)
     : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint), m_mainWindow(mainWindow)
 {
     setObjectName(QStringLiteral("formStatus"));
@@ -56,7 +57,29 @@ StatusWindow::StatusWindow(QWidget* mainWindow)
     setFixedSize(twipsToPixels(boxWidthTwips), twipsToPixels(windowHeightTwips));
     const QPoint place = storedPositionTwips(designedPositionTwips);
     move(twipsToPixels(place.x()), twipsToPixels(place.y()));
+    if (upload)
+        showCentralStatus(*upload);
     current = this;
+}
+
+void StatusWindow::showCentralStatus(const CentralUpload& upload)
+{
+    // Below the status boxes, in the strip the window has left free.
+    constexpr int topTwips = 1575;
+    auto* line = new QLabel(this);
+    line->setObjectName(QStringLiteral("lblZentrale"));
+    line->setGeometry(0, twipsToPixels(topTwips), twipsToPixels(boxWidthTwips),
+                      twipsToPixels(windowHeightTwips - topTwips));
+    QFont font = line->font();
+    font.setPointSizeF(font.pointSizeF() * 0.8);
+    line->setFont(font);
+    line->installEventFilter(this);
+    const auto show = [line](const CentralStatus& status) {
+        line->setText(status.text());
+        line->setToolTip(status.error);
+    };
+    show(upload.status());
+    connect(&upload, &CentralUpload::statusChanged, line, show);
 }
 
 StatusWindow::~StatusWindow()

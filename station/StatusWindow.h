@@ -4,6 +4,7 @@
 #include <QWidget>
 #include <array>
 
+class CentralUpload;
 class QLabel;
 
 // A small borderless window that stays on top; dragged anywhere, it remembers its position.
@@ -12,7 +13,8 @@ class StatusWindow : public QWidget {
     Q_OBJECT
 
 public:
-    explicit StatusWindow(QWidget* mainWindow);
+    // With an upload, a line at the bottom shows the state of the upload to the central server.
+    explicit StatusWindow(QWidget* mainWindow, const CentralUpload* upload = nullptr);
     ~StatusWindow() override;
 
     // The window while it exists, else nullptr.
@@ -23,6 +25,7 @@ protected:
 
 private:
     void savePosition();
+    void showCentralStatus(const CentralUpload& upload);
 
     QWidget* m_mainWindow;
     QPoint m_dragOffset;

@@ -1,5 +1,6 @@
 #include "core/counting/CountingStation.h"
 
+#include "core/central/CentralUpload.h"
 #include "core/counting/FloorTotals.h"
 #include "core/offline/FtpClient.h"
 #include "core/offline/OfflineBooking.h"
@@ -15,9 +16,10 @@
 
 CountingStation::CountingStation(StationSettings& settings, QObject* parent)
     : QObject(parent), m_settings(settings), m_synchronizer(new Synchronizer(synchronizerLookups(), this)),
-      m_floorTotals(settings)
+      m_centralUpload(new CentralUpload(settingsFile(), databaseFile(), this)), m_floorTotals(settings)
 {
     connect(m_synchronizer, &Synchronizer::finished, this, &CountingStation::resumePolling);
+    connect(this, &CountingStation::dayTotalsChanged, m_centralUpload, &CentralUpload::nudge);
     // The occupancy also turns to a new counting day while no terminal counts.
     auto* minute = new QTimer(this);
     connect(minute, &QTimer::timeout, this, &CountingStation::checkCountingDay);
@@ -39,6 +41,7 @@ Synchronizer::Lookups CountingStation::synchronizerLookups() const
 
 CountingStation::~CountingStation()
 {
+    m_centralUpload->stop();
     removeLinks();
     if (m_open)
         closeDatabase(stationConnectionName);
@@ -63,6 +66,7 @@ std::optional<QString> CountingStation::open()
     if (m_settings.sabotageEnabled()) {
         insertProgramEvent(opened.db, Grund::programmstart, QStringLiteral(" Private Sub Form_Load "));
     }
+    m_centralUpload->start();
     return std::nullopt;
 }
 

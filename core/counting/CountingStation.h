@@ -9,6 +9,7 @@
 #include <optional>
 #include <vector>
 
+class CentralUpload;
 class StationSettings;
 
 // Everything that counts in one program directory: the statistics database, one TerminalLink
@@ -50,6 +51,8 @@ public:
     StationSettings& settings() const { return m_settings; }
     // Books the terminals' offline logs when their synchronisation time comes.
     Synchronizer& synchronizer() const { return *m_synchronizer; }
+    // Sends the hour rows and events to the central server when [Zentrale] asks for it.
+    CentralUpload& centralUpload() const { return *m_centralUpload; }
 
 Q_SIGNALS:
     void dayTotalsChanged();
@@ -61,6 +64,7 @@ private:
 
     StationSettings& m_settings;
     Synchronizer* m_synchronizer;
+    CentralUpload* m_centralUpload;
     std::vector<TerminalLink*> m_links;
     FloorTotals m_floorTotals;
     QDate m_countingDay;

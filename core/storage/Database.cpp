@@ -189,6 +189,12 @@ bool execStatement(QSqlDatabase& db, const QString& statement, const QString& lo
     return prepareLogged(query, statement, location) && execLogged(query, location);
 }
 
+void bindValues(QSqlQuery& query, const QVariantList& values)
+{
+    for (int i = 0; i < values.size(); ++i)
+        query.bindValue(i, values[i]);
+}
+
 bool execLogged(QSqlQuery& query, const QString& location)
 {
     if (query.exec())

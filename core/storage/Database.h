@@ -60,6 +60,9 @@ bool prepareLogged(QSqlQuery& query, const QString& statement, const QString& lo
 // Prepares and runs one statement without values; a failure is logged under location.
 bool execStatement(QSqlDatabase& db, const QString& statement, const QString& location);
 
+// Binds values to the positional placeholders of a prepared query, in order.
+void bindValues(QSqlQuery& query, const QVariantList& values);
+
 // Runs a prepared query; a failure is written to the error log under location.
 bool execLogged(QSqlQuery& query, const QString& location);
 

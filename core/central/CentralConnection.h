@@ -1,0 +1,28 @@
+#pragma once
+
+#include "core/settings/CentralSettings.h"
+
+#include <QSqlDatabase>
+#include <QString>
+#include <functional>
+
+class QObject;
+
+// Opens a connection to the central PostgreSQL server under its own name, in the calling thread.
+// The password goes to libpq only: it is never part of a message.
+struct CentralConnection {
+    QSqlDatabase db;
+    QString error; // the server's or libpq's reason, empty on success
+    bool ok() const { return error.isEmpty(); }
+
+    static CentralConnection open(const CentralSettings& settings, const QString& connectionName);
+    // Opens, creates or upgrades the schema, and closes again: the text "Verbindung testen" shows.
+    static QString test(const CentralSettings& settings);
+};
+
+void closeCentralConnection(const QString& connectionName);
+
+// Runs CentralConnection::test on a thread of its own and hands the text to done in the thread
+// of receiver; nothing is handed when the receiver is gone by then.
+void testCentralConnectionLater(const CentralSettings& settings, QObject* receiver,
+                                const std::function<void(const QString&)>& done);

@@ -1,0 +1,295 @@
+#include "core/central/CentralUploadWorker.h"
+
+#include "core/central/CentralConnection.h"
+#include "core/central/CentralSchema.h"
+#include "core/storage/Database.h"
+#include "core/support/DateValues.h"
+#include "core/support/Logs.h"
+
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QThread>
+#include <QTimer>
+
+namespace {
+
+// Batches in a row before the thread's events get a turn.
+constexpr int batchesPerTurn = 20;
+
+QDate monthOf(const QDate& day)
+{
+    return QDate(day.year(), day.month(), 1);
+}
+
+QDate parsedDay(const QString& stored)
+{
+    return fromDayValue(stored).value_or(QDate());
+}
+
+// Event times go as text: a QDateTime bound to the driver could be shifted to UTC.
+bool isMoment(const QString& stored)
+{
+    return QDateTime::fromString(stored, QStringLiteral("yyyy-MM-dd HH:mm:ss")).isValid();
+}
+
+} // namespace
+
+CentralUploadWorker::CentralUploadWorker(const CentralSettings& settings, const QString& databasePath,
+                                         const CentralTiming& timing)
+    : m_settings(settings), m_databasePath(databasePath), m_timing(timing),
+      m_localName(QStringLiteral("zentrale-lokal-%1").arg(quintptr(this))),
+      m_centralName(QStringLiteral("zentrale-server-%1").arg(quintptr(this)))
+{
+}
+
+CentralUploadWorker::~CentralUploadWorker() = default;
+
+void CentralUploadWorker::begin()
+{
+    m_timer = new QTimer(this);
+    m_timer->setSingleShot(true);
+    connect(m_timer, &QTimer::timeout, this, &CentralUploadWorker::work);
+    report(CentralStatus::State::Connecting, -1);
+    schedule(0);
+}
+
+void CentralUploadWorker::nudge()
+{
+    if (m_timer && m_status.state != CentralStatus::State::Failing && m_timer->remainingTime() > m_timing.nudgeMs)
+        schedule(m_timing.nudgeMs);
+}
+
+void CentralUploadWorker::finish()
+{
+    if (m_timer)
+        m_timer->stop();
+    m_outbox.reset();
+    closeCentral();
+    closeDatabase(m_localName);
+    thread()->quit();
+}
+
+void CentralUploadWorker::schedule(int ms)
+{
+    m_timer->start(ms);
+}
+
+void CentralUploadWorker::work()
+{
+    if (m_stopping)
+        return;
+    if (!openLocal() || !openCentral()) {
+        schedule(m_timing.retryMs);
+        return;
+    }
+    for (int turn = 0; turn < batchesPerTurn && !m_stopping; ++turn) {
+        bool more = false;
+        if (!sendBatch(more)) {
+            // A broken connection is opened afresh at the next try.
+            closeCentral();
+            schedule(m_timing.retryMs);
+            return;
+        }
+        if (!more) {
+            schedule(m_timing.pollMs);
+            return;
+        }
+    }
+    schedule(0);
+}
+
+bool CentralUploadWorker::openLocal()
+{
+    if (m_outbox)
+        return true;
+    OpenedDatabase opened = openDatabase(m_databasePath, m_localName, OpenMode::ReadWrite);
+    if (!opened.ok()) {
+        opened.db = QSqlDatabase();
+        closeDatabase(m_localName);
+        fail(opened.error);
+        return false;
+    }
+    auto outbox = std::make_unique<CentralOutbox>(opened.db);
+    if (!outbox->install(m_settings.target())) {
+        fail(QStringLiteral("Der Ausgang für die Zentrale in tallero.mdb ließ sich nicht anlegen."));
+        return false;
+    }
+    m_outbox = std::move(outbox);
+    return true;
+}
+
+bool CentralUploadWorker::openCentral()
+{
+    if (m_centralOpen)
+        return true;
+    CentralConnection connection = CentralConnection::open(m_settings, m_centralName);
+    QString error = connection.error;
+    if (connection.ok())
+        error = upgradeCentralSchema(connection.db);
+    connection.db = QSqlDatabase();
+    if (!error.isEmpty()) {
+        closeCentralConnection(m_centralName);
+        fail(error);
+        return false;
+    }
+    m_centralOpen = true;
+    return true;
+}
+
+void CentralUploadWorker::closeCentral()
+{
+    if (!m_centralOpen)
+        return;
+    m_centralOpen = false;
+    m_months.clear();
+    closeCentralConnection(m_centralName);
+}
+
+bool CentralUploadWorker::sendBatch(bool& more)
+{
+    OutboxBatch batch;
+    if (!m_outbox->read(m_timing.batchSize, batch)) {
+        fail(QStringLiteral("Der Ausgang für die Zentrale in tallero.mdb ist nicht lesbar."));
+        return false;
+    }
+    if (batch.isEmpty()) {
+        more = false;
+        report(CentralStatus::State::UpToDate, 0);
+        return true;
+    }
+    if (!ensureMonths(batch) || !writeCentral(batch))
+        return false;
+    // Should this fail, the entries are sent once more: the totals are the same.
+    if (!m_outbox->confirm(batch)) {
+        fail(QStringLiteral("Gesendete Einträge ließen sich in tallero.mdb nicht austragen."));
+        return false;
+    }
+    more = batch.hours.size() >= m_timing.batchSize || batch.events.size() >= m_timing.batchSize;
+    const qint64 pending = m_outbox->pendingCount();
+    m_status.lastSent = QDateTime::currentDateTime();
+    report(pending == 0 ? CentralStatus::State::UpToDate : CentralStatus::State::Sending, pending);
+    return true;
+}
+
+bool CentralUploadWorker::ensureMonths(const OutboxBatch& batch)
+{
+    QSqlDatabase db = QSqlDatabase::database(m_centralName, false);
+    QSqlQuery query(db);
+    if (!query.prepare(QStringLiteral("SELECT zaehlwerte_monat(CAST(? AS date))")))
+        return centralFailure(query.lastError());
+    // Each month in a transaction of its own, so that it never waits inside the data transaction.
+    for (const OutboxHour& hour : batch.hours) {
+        const QDate day = parsedDay(hour.datum);
+        if (!day.isValid() || m_months.contains(monthOf(day)))
+            continue;
+        query.bindValue(0, dayValue(day));
+        if (!query.exec())
+            return centralFailure(query.lastError());
+        m_months.insert(monthOf(day));
+    }
+    return true;
+}
+
+bool CentralUploadWorker::writeCentral(const OutboxBatch& batch)
+{
+    QSqlDatabase db = QSqlDatabase::database(m_centralName, false);
+    if (!db.transaction())
+        return centralFailure(db.lastError());
+    if (!writeHours(batch) || !writeEvents(batch)) {
+        db.rollback();
+        return false;
+    }
+    if (!db.commit())
+        return centralFailure(db.lastError());
+    return true;
+}
+
+bool CentralUploadWorker::writeHours(const OutboxBatch& batch)
+{
+    QSqlDatabase db = QSqlDatabase::database(m_centralName, false);
+    QSqlQuery upsert(db);
+    QSqlQuery remove(db);
+    if (!upsert.prepare(QStringLiteral(
+            "INSERT INTO zaehlwerte (filiale, terminal, eingang, datum, stunde, anzahl) VALUES (?, ?, ?, "
+            "CAST(? AS date), ?, ?) "
+            "ON CONFLICT (filiale, terminal, eingang, datum, stunde) DO UPDATE SET anzahl = EXCLUDED.anzahl, "
+            "geaendert = clock_timestamp() WHERE zaehlwerte.anzahl IS DISTINCT FROM EXCLUDED.anzahl")))
+        return centralFailure(upsert.lastError());
+    if (!remove.prepare(QStringLiteral("DELETE FROM zaehlwerte WHERE filiale = ? AND terminal = ? AND eingang = ? "
+                                       "AND datum = CAST(? AS date) AND stunde = ?")))
+        return centralFailure(remove.lastError());
+    for (const OutboxHour& hour : batch.hours) {
+        const QDate day = parsedDay(hour.datum);
+        if (!day.isValid()) {
+            writeErrorLog(
+                QStringLiteral("Zentrale: Stunde mit ungültigem Datum \"%1\" wird nicht übertragen.").arg(hour.datum));
+            continue;
+        }
+        QSqlQuery& query = hour.present ? upsert : remove;
+        bindValues(query, {m_settings.store, hour.ip, hour.eingang, dayValue(day), hour.stunde});
+        if (hour.present)
+            query.bindValue(5, hour.total);
+        if (!query.exec())
+            return centralFailure(query.lastError());
+    }
+    return true;
+}
+
+bool CentralUploadWorker::writeEvents(const OutboxBatch& batch)
+{
+    QSqlDatabase db = QSqlDatabase::database(m_centralName, false);
+    QSqlQuery upsert(db);
+    QSqlQuery remove(db);
+    if (!upsert.prepare(QStringLiteral(
+            "INSERT INTO ereignisse (filiale, terminal, eingang, zeitpunkt, grund, anzahl) VALUES (?, ?, ?, "
+            "CAST(? AS timestamp), ?, ?) "
+            "ON CONFLICT (filiale, zeitpunkt, terminal, eingang, grund) DO UPDATE SET anzahl = EXCLUDED.anzahl")))
+        return centralFailure(upsert.lastError());
+    if (!remove.prepare(QStringLiteral("DELETE FROM ereignisse WHERE filiale = ? AND terminal = ? AND eingang = ? "
+                                       "AND zeitpunkt = CAST(? AS timestamp) AND grund = ?")))
+        return centralFailure(remove.lastError());
+    for (const OutboxEvent& event : batch.events) {
+        if (!isMoment(event.datum)) {
+            writeErrorLog(QStringLiteral("Zentrale: Ereignis mit ungültiger Zeit \"%1\" wird nicht übertragen.")
+                              .arg(event.datum));
+            continue;
+        }
+        QSqlQuery& query = event.count > 0 ? upsert : remove;
+        bindValues(query, {m_settings.store, event.terminal, event.eingang, event.datum, event.grund});
+        if (event.count > 0)
+            query.bindValue(5, event.count);
+        if (!query.exec())
+            return centralFailure(query.lastError());
+    }
+    return true;
+}
+
+bool CentralUploadWorker::centralFailure(const QSqlError& error)
+{
+    const QString reason = error.databaseText().trimmed();
+    fail(reason.isEmpty() ? error.text().trimmed() : reason);
+    return false;
+}
+
+void CentralUploadWorker::fail(const QString& error)
+{
+    if (m_status.state != CentralStatus::State::Failing) {
+        writeErrorLog(QStringLiteral("Zentrale: Übertragung gestört, es wird lokal weitergezählt: ") + error);
+        m_status.failingSince = QDateTime::currentDateTime();
+    }
+    m_status.error = error;
+    report(CentralStatus::State::Failing, m_outbox ? m_outbox->pendingCount() : -1);
+}
+
+void CentralUploadWorker::report(CentralStatus::State state, qint64 pending)
+{
+    if (m_status.state == CentralStatus::State::Failing && state != CentralStatus::State::Failing) {
+        writeErrorLog(QStringLiteral("Zentrale: Übertragung läuft wieder."));
+        m_status.error.clear();
+    }
+    const bool changed = m_status.state != state || m_status.pending != pending;
+    m_status.state = state;
+    m_status.pending = pending;
+    if (changed)
+        Q_EMIT statusChanged(m_status);
+}
