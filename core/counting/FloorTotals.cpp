@@ -1,14 +1,9 @@
 #include "core/counting/FloorTotals.h"
 
+#include "core/counting/InputDirection.h"
 #include "core/settings/StationSettings.h"
 
 namespace {
-
-bool isExitName(const QString& name)
-{
-    const QString upper = name.toUpper();
-    return upper.contains(QLatin1String("OUT")) || upper.contains(QLatin1String("AUS"));
-}
 
 // What terminal j contributes to each floor it stands on.
 qint64 contribution(const TerminalSettings& terminal, int j, const std::function<qint32(int, int)>& dayTotal)
