@@ -71,20 +71,25 @@ qint64 largestStack(const ChartMatrix& matrix)
     return top;
 }
 
-QLineSeries* lineSeries(const QString& name, const QVector<qint64>& values, bool steps)
+// The points of one input, split where a closed row breaks the line.
+QList<QList<QPointF>> lineSegments(const QVector<qint64>& values, const QVector<bool>& gaps, bool steps)
 {
-    auto* series = new QLineSeries;
-    series->setName(name);
-    QList<QPointF> points;
+    QList<QList<QPointF>> segments(1);
     for (int row = 0; row < values.size(); ++row) {
+        if (gaps.value(row)) {
+            if (!segments.last().isEmpty())
+                segments.append(QList<QPointF>());
+            continue;
+        }
         if (steps) {
-            points << QPointF(row - 0.5, values[row]) << QPointF(row + 0.5, values[row]);
+            segments.last() << QPointF(row - 0.5, values[row]) << QPointF(row + 0.5, values[row]);
         } else {
-            points << QPointF(row, values[row]);
+            segments.last() << QPointF(row, values[row]);
         }
     }
-    series->replace(points);
-    return series;
+    if (segments.size() > 1 && segments.last().isEmpty())
+        segments.removeLast();
+    return segments;
 }
 
 } // namespace
@@ -181,8 +186,14 @@ void EvaluationChart::rebuild()
         colors << color(column);
         QLineSeries* series = nullptr;
         if (drawnByChart(column)) {
-            series = lineSeries(m_matrix.columnLabels.at(column), m_matrix.values.at(column), m_type == Steps2D);
+            const QList<QList<QPointF>> segments =
+                lineSegments(m_matrix.values.at(column), m_matrix.gaps.value(column), m_type == Steps2D);
+            series = new QLineSeries;
+            series->setName(m_matrix.columnLabels.at(column));
+            series->replace(segments.first());
             series->setPen(QPen(colors.last(), 2));
+            for (int piece = 1; piece < segments.size(); ++piece)
+                addLinePiece(segments.at(piece), colors.last());
         } else {
             // An empty series gives the legend its entry; the plot draws the shapes.
             series = new QLineSeries;
@@ -213,6 +224,20 @@ void EvaluationChart::rebuild()
         current->setMargins(QMargins(10, 10 + static_cast<int>(depth.y()), 60 + static_cast<int>(depth.x()), 10));
     }
     m_plot = new ChartPlot(current, m_matrix, style);
+}
+
+void EvaluationChart::addLinePiece(const QList<QPointF>& points, const QColor& pieceColor)
+{
+    auto* piece = new QLineSeries;
+    piece->replace(points);
+    piece->setPen(QPen(pieceColor, 2));
+    chart()->addSeries(piece);
+    piece->attachAxis(m_categories);
+    piece->attachAxis(m_values);
+    // The input's legend entry stands for all its pieces.
+    const auto markers = chart()->legend()->markers(piece);
+    for (QLegendMarker* marker : markers)
+        marker->setVisible(false);
 }
 
 void EvaluationChart::labelCategories()

@@ -42,6 +42,8 @@ protected:
 private:
     void rebuild();
     bool drawnByChart(int column) const;
+    // A further piece of an input's line after a closed row, without a legend entry of its own.
+    void addLinePiece(const QList<QPointF>& points, const QColor& pieceColor);
     void labelCategories();
     void buildPie();
     QColor color(int series) const;

@@ -1,10 +1,14 @@
 #include "evaluation/EvaluationWindow.h"
 
+#include "core/evaluation/CsvWriter.h"
+#include "core/evaluation/GroupedEvaluation.h"
+#include "core/evaluation/XlsxWriter.h"
 #include "core/settings/EvaluationSettings.h"
 #include "core/storage/Database.h"
 #include "core/support/DateValues.h"
 #include "core/support/LocalIP.h"
 #include "core/support/Logs.h"
+#include "core/support/ProgramDir.h"
 #include "core/support/TextChecks.h"
 #include "evaluation/DayPicker.h"
 #include "evaluation/EvaluationChart.h"
@@ -15,10 +19,13 @@
 #include "ui/MessageBox.h"
 #include "ui/PrintGrid.h"
 #include "ui/PrinterChoice.h"
+#include "ui/SaveFileDialog.h"
 
 #include <QActionGroup>
+#include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QDir>
 #include <QFrame>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -41,6 +48,10 @@ const QString invalidInput = QStringLiteral("Ungültige Eingabe !\rBitte korrigi
 const QString noPropertyValue = QStringLiteral("Ungültiger Eigenschaftswert");
 constexpr int noPropertyValueNumber = 380;
 constexpr int dateWindowOffsetTwips = 2000;
+constexpr int groupedColumnTwips = 1800;
+
+// The entries of "Einteilung" after the first, the list per input and day.
+const Grouping groupings[] = {Grouping::Hours, Grouping::Days, Grouping::Weeks, Grouping::Months, Grouping::Weekdays};
 
 QString versionText()
 {
@@ -163,6 +174,8 @@ void EvaluationWindow::buildControls()
     dayLayout->addWidget(m_ok[1]);
     frameLayout->addWidget(day);
 
+    buildGroupingControls(frameLayout);
+
     m_pfadKZ = field(QStringLiteral("pfadKZ"), m_frame3);
     m_pfadKZ->hide();
     m_tab->addTab(parameters, QStringLiteral("Auswertungsparameter"));
@@ -217,7 +230,9 @@ void EvaluationWindow::buildMenus()
     m_mnuAutoDruck = action(this, QStringLiteral("mnuAutoDruck"), QStringLiteral("&automatisches Drucken"));
     m_mnuAutoDruck->setCheckable(true);
     QAction* mnueinst = action(this, QStringLiteral("mnueinst"), QStringLiteral("&Optionen"));
-    datei->addActions({m_mnuprint, m_mnuAutoDruck, mnueinst});
+    datei->addActions({m_mnuprint, m_mnuAutoDruck});
+    buildExportMenu(datei);
+    datei->addAction(mnueinst);
     connect(m_mnuprint, &QAction::triggered, this, &EvaluationWindow::mnuprint_Click);
     connect(m_mnuAutoDruck, &QAction::triggered, this, [](bool checked) { EvaluationSettings::setAutoDruck(checked); });
     connect(mnueinst, &QAction::triggered, this, &EvaluationWindow::openSettings);
@@ -240,6 +255,51 @@ void EvaluationWindow::buildMenus()
     connect(mnuinfo, &QAction::triggered, this, &EvaluationWindow::showAbout);
 
     buildChartTypeMenu();
+}
+
+void EvaluationWindow::buildGroupingControls(QBoxLayout* layout)
+{
+    auto* box = new QGroupBox(QStringLiteral("Einteilung und Vergleich der Periode"), m_frame3);
+    box->setObjectName(QStringLiteral("abfrageFrame_2"));
+    auto* grid = new QGridLayout(box);
+    m_einteilung = new QComboBox(box);
+    m_einteilung->setObjectName(QStringLiteral("cmbEinteilung"));
+    m_einteilung->addItems({QStringLiteral("Eingang und Tag"), QStringLiteral("Stunden"), QStringLiteral("Tage"),
+                            QStringLiteral("Kalenderwochen"), QStringLiteral("Monate"),
+                            QStringLiteral("Wochentage (Mittel)")});
+    m_vergleich = new QComboBox(box);
+    m_vergleich->setObjectName(QStringLiteral("cmbVergleich"));
+    m_vergleich->addItems({QStringLiteral("kein Vergleich"), QStringLiteral("Vorjahr (gleiche Wochentage)"),
+                           QStringLiteral("Vorperiode (gleiche Länge)")});
+    m_jeTerminal = new QCheckBox(QStringLiteral("Eingänge je Terminal"), box);
+    m_jeTerminal->setObjectName(QStringLiteral("chkJeTerminal"));
+    m_bilanz = new QCheckBox(QStringLiteral("Bilanz (Eingänge minus Ausgänge)"), box);
+    m_bilanz->setObjectName(QStringLiteral("chkBilanz"));
+    m_ruhetage = new QCheckBox(QStringLiteral("Ruhetage ausblenden"), box);
+    m_ruhetage->setObjectName(QStringLiteral("chkRuhetage"));
+    grid->addWidget(new QLabel(QStringLiteral("Einteilung"), box), 0, 0);
+    grid->addWidget(m_einteilung, 0, 1);
+    grid->addWidget(new QLabel(QStringLiteral("Vergleich"), box), 1, 0);
+    grid->addWidget(m_vergleich, 1, 1);
+    grid->addWidget(m_jeTerminal, 2, 0, 1, 2);
+    grid->addWidget(m_bilanz, 3, 0, 1, 2);
+    grid->addWidget(m_ruhetage, 4, 0, 1, 2);
+    layout->addWidget(box);
+}
+
+void EvaluationWindow::buildExportMenu(QMenu* datei)
+{
+    m_mnuExportCsv = action(this, QStringLiteral("mnuExportCsv"), QStringLiteral("Als &CSV exportieren..."));
+    m_mnuExportCsv->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_E));
+    m_mnuExportXlsx =
+        action(this, QStringLiteral("mnuExportXlsx"), QStringLiteral("Als &Excel-Arbeitsmappe exportieren..."));
+    m_mnuExportXlsx->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_E));
+    for (QAction* entry : {m_mnuExportCsv, m_mnuExportXlsx}) {
+        entry->setEnabled(false);
+        datei->addAction(entry);
+    }
+    connect(m_mnuExportCsv, &QAction::triggered, this, [this] { exportShown(false); });
+    connect(m_mnuExportXlsx, &QAction::triggered, this, [this] { exportShown(true); });
 }
 
 void EvaluationWindow::buildChartTypeMenu()
@@ -327,6 +387,8 @@ void EvaluationWindow::logIfEnabled(const QString& message) const
 void EvaluationWindow::OK_btn_Click(int index)
 {
     m_lastKind = index;
+    m_grouped.reset();
+    m_flex->setSortOrderFor(&ResultGrid::orderForColumn);
     if (index == 0)
         runPeriod();
     else
@@ -346,7 +408,9 @@ void EvaluationWindow::runPeriod()
                         QLatin1Char('.'));
     m_chart->setCategoryTitle(QStringLiteral("Datum"));
     m_panel[1]->setText(QStringLiteral("Tallero"));
-    if (chartMode()) {
+    if (groupedRequested()) {
+        groupedEvaluation(von, bis);
+    } else if (chartMode()) {
         chartEvaluation(0, [this, von, bis] { return m_auswertung->periodChart(von, bis); });
     } else if (tableMode()) {
         const QString error = ResultGrid::formatFlex(
@@ -394,6 +458,116 @@ void EvaluationWindow::runSingleDay()
         }
         tableEvaluation([this, datum, h1, h2] { return m_auswertung->dayTable(datum, h1.hour, h2.hour); });
     }
+}
+
+bool EvaluationWindow::groupedRequested() const
+{
+    return m_einteilung->currentIndex() > 0 || m_vergleich->currentIndex() > 0 || m_jeTerminal->isChecked() ||
+           m_bilanz->isChecked() || m_ruhetage->isChecked();
+}
+
+EvaluationRequest EvaluationWindow::groupedRequest(const QDate& from, const QDate& to) const
+{
+    EvaluationRequest request;
+    request.from = from;
+    request.to = to;
+    const int grouping = m_einteilung->currentIndex();
+    request.grouping = grouping > 0 ? groupings[grouping - 1] : Grouping::Days;
+    const Comparison comparisons[] = {Comparison::None, Comparison::PreviousYear, Comparison::PreviousPeriod};
+    request.comparison = comparisons[std::max(0, m_vergleich->currentIndex())];
+    request.perTerminal = m_jeTerminal->isChecked();
+    request.balance = m_bilanz->isChecked();
+    request.hideClosedDays = m_ruhetage->isChecked();
+    return request;
+}
+
+void EvaluationWindow::groupedEvaluation(const QString& von, const QString& bis)
+{
+    const auto from = parseUserDate(von);
+    const auto to = parseUserDate(bis);
+    if (!from || !to) {
+        showFailure(dateFailure(), QString(), false);
+        return;
+    }
+    const GroupedResult result =
+        GroupedEvaluation(QSqlDatabase::database(m_connection, false)).run(groupedRequest(*from, *to));
+    if (result.failure) {
+        showFailure(*result.failure, QStringLiteral("statistik.Einteilung: "), false);
+        return;
+    }
+    if (result.table.rowCount() == 0 || result.table.seriesCount() == 0) {
+        showEmpty();
+        return;
+    }
+    m_grouped = result.table;
+    m_panel[0]->setText(result.table.title);
+    m_chartMatrix = result.table.chartMatrix();
+    m_totals = computeTotals(m_chartMatrix);
+    m_panel[2]->setText(totalsText(m_totals));
+    if (chartMode())
+        showGroupedChart();
+    else if (tableMode())
+        showGroupedTable();
+}
+
+void EvaluationWindow::showGroupedTable()
+{
+    const ExportSheet sheet = m_grouped->sheet();
+    // Categories keep their order and the total rows stay at the bottom.
+    m_flex->setSortOrderFor([](int) { return SortOrder::None; });
+    m_flex->resetGrid(sheet.headers);
+    for (int column = 0; column < sheet.columnCount(); ++column)
+        m_flex->setColWidthTwips(column, groupedColumnTwips);
+    m_flex->addRows(shownRows(sheet));
+    m_tab->setCurrentIndex(1);
+    m_flex->show();
+    m_chart->hide();
+    m_leer->hide();
+}
+
+void EvaluationWindow::showGroupedChart()
+{
+    m_chart->setCategoryTitle(categoryTitle(m_grouped->grouping));
+    m_chart->setMatrix(m_chartMatrix);
+    m_tab->setCurrentIndex(1);
+    m_chart->show();
+    m_flex->hide();
+    m_leer->hide();
+}
+
+std::optional<ExportSheet> EvaluationWindow::shownSheet() const
+{
+    if (m_tab->currentIndex() == 0 || !m_leer->isHidden())
+        return std::nullopt;
+    if (m_grouped)
+        return m_grouped->sheet();
+    if (!m_chart->isHidden())
+        return matrixSheet(m_panel[0]->text(), m_chart->categoryTitle(), m_chartMatrix);
+    if (!m_flex->isHidden())
+        return shownListSheet(m_panel[0]->text(), m_flex->model().headers(), m_flex->model().rows());
+    return std::nullopt;
+}
+
+void EvaluationWindow::exportShown(bool xlsx)
+{
+    const std::optional<ExportSheet> sheet = shownSheet();
+    if (!sheet) {
+        m_panel[0]->setText(QStringLiteral("Export angehalten: Nichts zu exportieren !"));
+        return;
+    }
+    const QString path = SaveFileDialog::ask(
+        this, xlsx ? QStringLiteral("Als Excel-Arbeitsmappe exportieren") : QStringLiteral("Als CSV exportieren"),
+        programFile(xlsx ? QStringLiteral("auswertung.xlsx") : QStringLiteral("auswertung.csv")),
+        xlsx ? QStringLiteral("Excel-Arbeitsmappe (*.xlsx)") : QStringLiteral("CSV-Datei (*.csv)"));
+    if (path.isEmpty())
+        return;
+    const QString error = xlsx ? XlsxWriter::write(*sheet, path) : CsvWriter::write(*sheet, path);
+    if (!error.isEmpty()) {
+        m_panel[2]->setText(QStringLiteral("Fehler: ") + error);
+        logIfEnabled(QStringLiteral("statistik.Export: ") + error);
+        return;
+    }
+    m_panel[2]->setText(QStringLiteral("Exportiert nach ") + QDir::toNativeSeparators(path));
 }
 
 void EvaluationWindow::showFailure(const Failure& failure, const QString& logPrefix, bool withNumber)
@@ -484,13 +658,10 @@ void EvaluationWindow::SSTab_Click(int tab)
     m_flex->hide();
     m_chart->hide();
     m_leer->hide();
-    if (tab == 0) {
-        m_frame3->show();
-        m_mnuprint->setEnabled(false);
-    } else {
-        m_mnuprint->setEnabled(true);
-        m_frame3->hide();
-    }
+    const bool results = tab != 0;
+    m_frame3->setVisible(!results);
+    for (QAction* entry : {m_mnuprint, m_mnuExportCsv, m_mnuExportXlsx})
+        entry->setEnabled(results);
 }
 
 void EvaluationWindow::chooseMode(QAction* mode)
@@ -603,7 +774,7 @@ bool EvaluationWindow::eventFilter(QObject* watched, QEvent* event)
 void EvaluationWindow::closeEvent(QCloseEvent* event)
 {
     EvaluationSettings::write(QStringLiteral("Druckparameter"), QStringLiteral("param0"), QString());
-    if (m_flex->cols() > 0)
+    if (m_flex->cols() > 0 && !m_grouped)
         EvaluationSettings::write(QStringLiteral("Druckparameter"), QStringLiteral("param1"),
                                   ResultGrid::widthsText(*m_flex));
     if (m_datumW)

@@ -1,10 +1,14 @@
 #pragma once
 
 #include "core/evaluation/EvaluationQueries.h"
+#include "core/evaluation/EvaluationRequest.h"
+#include "core/evaluation/ExportSheet.h"
+#include "core/evaluation/ResultTable.h"
 
 #include <QMainWindow>
 #include <functional>
 #include <memory>
+#include <optional>
 
 class DayPicker;
 class EvaluationSettingsDialog;
@@ -12,6 +16,8 @@ class EvaluationChart;
 class FlexGrid;
 class QAction;
 class QActionGroup;
+class QBoxLayout;
+class QCheckBox;
 class QFrame;
 class QComboBox;
 class QLabel;
@@ -41,6 +47,8 @@ private:
     void buildControls();
     void buildMenus();
     void buildChartTypeMenu();
+    void buildGroupingControls(QBoxLayout* layout);
+    void buildExportMenu(QMenu* datei);
     void GetValues();
     void openDatabaseFile();
 
@@ -49,6 +57,13 @@ private:
     void runSingleDay();
     void tableEvaluation(const std::function<TableResult()>& query);
     void chartEvaluation(int kind, const std::function<ChartResult()>& query);
+    bool groupedRequested() const;
+    EvaluationRequest groupedRequest(const QDate& from, const QDate& to) const;
+    void groupedEvaluation(const QString& von, const QString& bis);
+    void showGroupedTable();
+    void showGroupedChart();
+    std::optional<ExportSheet> shownSheet() const;
+    void exportShown(bool xlsx);
     void showFailure(const Failure& failure, const QString& logPrefix, bool withNumber);
     void showEmpty();
     void resetZaehler();
@@ -81,9 +96,16 @@ private:
     QLabel* m_leer = nullptr;
     QLabel* m_panel[3] = {nullptr, nullptr, nullptr};
     QProgressBar* m_progress = nullptr;
+    QComboBox* m_einteilung = nullptr;
+    QComboBox* m_vergleich = nullptr;
+    QCheckBox* m_jeTerminal = nullptr;
+    QCheckBox* m_bilanz = nullptr;
+    QCheckBox* m_ruhetage = nullptr;
 
     QAction* m_mnuprint = nullptr;
     QAction* m_mnuAutoDruck = nullptr;
+    QAction* m_mnuExportCsv = nullptr;
+    QAction* m_mnuExportXlsx = nullptr;
     QAction* m_mnugraph = nullptr;
     QAction* m_mnutab = nullptr;
     QAction* m_mnustat = nullptr;
@@ -100,4 +122,5 @@ private:
     int m_defaultButton = 0;
     ChartMatrix m_chartMatrix;
     ZaehlerTotals m_totals;
+    std::optional<ResultTable> m_grouped; // the grouped evaluation shown, if any
 };

@@ -5,8 +5,8 @@ set -euo pipefail
 packages=(
     cmake ninja-build g++ pkg-config
     qt6-base-dev libqt6sql6-sqlite qt6-charts-dev qt6-translations-l10n libgl-dev
-    libcurl4-openssl-dev
-    python3-pyftpdlib poppler-utils
+    libcurl4-openssl-dev libxlsxwriter-dev
+    python3-pyftpdlib poppler-utils unzip
     postgresql libqt6sql6-psql
     fonts-dejavu-core fonts-urw-base35
     clang-format

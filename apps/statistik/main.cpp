@@ -1,10 +1,48 @@
+#include "core/evaluation/ExportCommand.h"
 #include "evaluation/EvaluationWindow.h"
+#include "evaluation/ReportPdf.h"
 #include "ui/GermanUi.h"
 
 #include <QApplication>
+#include <cstdio>
+
+namespace {
+
+// A scheduled report speaks through its exit status and one line of error, not Qt's notes on the
+// environment it runs in (no runtime directory under cron, say).
+void quietMessages(QtMsgType type, const QMessageLogContext& /*context*/, const QString& message)
+{
+    if (type == QtCriticalMsg || type == QtFatalMsg)
+        std::fprintf(stderr, "statistik: %s\n", qPrintable(message));
+}
+
+// A scheduled report: no window, one line on failure, the exit status for the caller.
+int exportReport(int argc, char* argv[])
+{
+    qInstallMessageHandler(quietMessages);
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    QGuiApplication::setApplicationName(QStringLiteral("Quenvaro"));
+    const ExportCommand::Parsed parsed = ExportCommand::parse(QGuiApplication::arguments());
+    if (!parsed.options) {
+        std::fprintf(stderr, "statistik: %s\n", qPrintable(parsed.error));
+        return 2;
+    }
+    const QString error = ExportCommand::run(*parsed.options, &ReportPdf::write);
+    if (!error.isEmpty()) {
+        std::fprintf(stderr, "statistik: %s\n", qPrintable(error));
+        return 1;
+    }
+    return 0;
+}
+
+} // namespace
 
 int main(int argc, char* argv[])
 {
+    if (ExportCommand::requested(argc, argv))
+        return exportReport(argc, argv);
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Quenvaro"));
     useGermanUi(app);

@@ -1,5 +1,6 @@
 #include "core/counting/FloorTotals.h"
 
+#include "core/counting/InputDirection.h"
 #include "core/settings/StationSettings.h"
 
 #include <algorithm>
@@ -14,12 +15,6 @@ FloorReading::Level levelOf(qint64 people, int capacity)
     if (people >= capacity)
         return FloorReading::Level::Full;
     return people * 10 >= qint64(capacity) * 9 ? FloorReading::Level::Near : FloorReading::Level::Normal;
-}
-
-bool isExitName(const QString& name)
-{
-    const QString upper = name.toUpper();
-    return upper.contains(QLatin1String("OUT")) || upper.contains(QLatin1String("AUS"));
 }
 
 // What terminal j contributes to each floor it stands on.

@@ -18,12 +18,6 @@ namespace {
 
 const QString noDate = QStringLiteral("Falsches Datum eingegeben. Bitte überprüfen.");
 
-bool caseInsensitiveLess(const QString& left, const QString& right)
-{
-    const int folded = left.compare(right, Qt::CaseInsensitive);
-    return folded != 0 ? folded < 0 : left < right;
-}
-
 QString shownDay(const QString& stored)
 {
     const auto day = fromDayValue(stored);
@@ -92,11 +86,6 @@ PartResult readPartApart(const QString& source, const QDate& from, const QDate& 
     return part;
 }
 
-Failure dateFailure()
-{
-    return Failure{true, noDate, QString()};
-}
-
 std::optional<Failure> execute(QSqlQuery& query)
 {
     if (query.exec())
@@ -123,6 +112,17 @@ ChartMatrix buildMatrix(const QStringList& inputs, const QStringList& categories
 }
 
 } // namespace
+
+Failure dateFailure()
+{
+    return Failure{true, noDate, QString()};
+}
+
+bool caseInsensitiveLess(const QString& left, const QString& right)
+{
+    const int folded = left.compare(right, Qt::CaseInsensitive);
+    return folded != 0 ? folded < 0 : left < right;
+}
 
 bool matchesDatePattern(const QString& text)
 {

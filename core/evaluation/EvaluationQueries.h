@@ -20,6 +20,9 @@ struct HourValue {
 };
 HourValue hourValue(const QString& text);
 
+// Names in the order of the evaluation: case-insensitive, ties by their exact text.
+bool caseInsensitiveLess(const QString& left, const QString& right);
+
 // Why an evaluation could not run.
 struct Failure {
     bool dateRejected = false; // a date text that is no date
@@ -27,11 +30,15 @@ struct Failure {
     QString number; // the database's error code, where it gave one
 };
 
+// "Falsches Datum eingegeben. Bitte überprüfen."
+Failure dateFailure();
+
 // One column per input, one row per category (day or hour).
 struct ChartMatrix {
     QStringList columnLabels;        // input names
     QStringList rowLabels;           // days as shown, or hours
     QVector<QVector<qint64>> values; // [column][row]
+    QVector<QVector<bool>> gaps;     // [column][row]: closed, a line does not bridge it; empty for none
 
     int columnCount() const { return static_cast<int>(columnLabels.size()); }
     int rowCount() const { return static_cast<int>(rowLabels.size()); }

@@ -1,0 +1,133 @@
+#include "core/evaluation/ExportCommand.h"
+
+#include "core/evaluation/CsvWriter.h"
+#include "core/evaluation/GroupedEvaluation.h"
+#include "core/evaluation/XlsxWriter.h"
+#include "core/storage/Database.h"
+#include "core/support/DateValues.h"
+
+#include <QCommandLineParser>
+#include <QFileInfo>
+#include <cstring>
+
+namespace {
+
+const QString connectionName = QStringLiteral("statistik_export");
+
+enum class Format { Csv, Xlsx, Pdf };
+
+std::optional<Format> formatOf(const QString& file)
+{
+    const QString suffix = QFileInfo(file).suffix().toLower();
+    if (suffix == QLatin1String("csv"))
+        return Format::Csv;
+    if (suffix == QLatin1String("xlsx"))
+        return Format::Xlsx;
+    if (suffix == QLatin1String("pdf"))
+        return Format::Pdf;
+    return std::nullopt;
+}
+
+struct Evaluated {
+    ExportSheet sheet;
+    QString error;
+};
+
+Evaluated evaluate(const EvaluationRequest& request)
+{
+    Evaluated evaluated;
+    OpenedDatabase opened = openDatabase(databaseFile(), connectionName, OpenMode::ReadOnly);
+    if (!opened.ok()) {
+        evaluated.error = opened.error;
+        return evaluated;
+    }
+    const GroupedResult result = GroupedEvaluation(opened.db).run(request);
+    if (result.failure)
+        evaluated.error = QStringLiteral("Die Auswertung ist fehlgeschlagen: ") + result.failure->description;
+    else
+        evaluated.sheet = result.table.sheet();
+    return evaluated;
+}
+
+ExportCommand::Parsed failed(const QString& error)
+{
+    ExportCommand::Parsed parsed;
+    parsed.error = error;
+    return parsed;
+}
+
+} // namespace
+
+namespace ExportCommand {
+
+bool requested(int argc, const char* const* argv)
+{
+    for (int i = 1; i < argc; ++i)
+        if (std::strcmp(argv[i], "--export") == 0 || std::strncmp(argv[i], "--export=", 9) == 0)
+            return true;
+    return false;
+}
+
+Parsed parse(const QStringList& arguments)
+{
+    QCommandLineParser parser;
+    const QCommandLineOption file(QStringLiteral("export"), QString(), QStringLiteral("DATEI"));
+    const QCommandLineOption von(QStringLiteral("von"), QString(), QStringLiteral("DATUM"));
+    const QCommandLineOption bis(QStringLiteral("bis"), QString(), QStringLiteral("DATUM"));
+    const QCommandLineOption art(QStringLiteral("art"), QString(), QStringLiteral("ART"), QStringLiteral("tage"));
+    const QCommandLineOption vergleich(QStringLiteral("vergleich"), QString(), QStringLiteral("VERGLEICH"));
+    parser.addOptions({file, von, bis, art, vergleich});
+    if (!parser.parse(arguments))
+        return failed(QStringLiteral("Falscher Aufruf: ") + parser.errorText());
+    if (!parser.positionalArguments().isEmpty())
+        return failed(QStringLiteral("Unbekanntes Argument: ") + parser.positionalArguments().first());
+    Options options;
+    options.file = parser.value(file);
+    if (options.file.isEmpty())
+        return failed(QStringLiteral("--export braucht einen Dateinamen."));
+    if (!formatOf(options.file))
+        return failed(QStringLiteral("Die Datei muss auf .csv, .xlsx oder .pdf enden: ") + options.file);
+    const auto from = parseUserDate(parser.value(von));
+    const auto to = parseUserDate(parser.value(bis));
+    if (!from || !to)
+        return failed(QStringLiteral("--von und --bis brauchen ein Datum TT.MM.JJJJ."));
+    if (*from > *to)
+        return failed(QStringLiteral("--von liegt nach --bis."));
+    options.request.from = *from;
+    options.request.to = *to;
+    const auto grouping = groupingFromWord(parser.value(art));
+    if (!grouping)
+        return failed(QStringLiteral("--art kennt tage, stunden, wochen, monate und wochentage, nicht ") +
+                      parser.value(art) + QLatin1Char('.'));
+    options.request.grouping = *grouping;
+    if (parser.isSet(vergleich)) {
+        const auto comparison = comparisonFromWord(parser.value(vergleich));
+        if (!comparison)
+            return failed(QStringLiteral("--vergleich kennt vorjahr und vorperiode, nicht ") + parser.value(vergleich) +
+                          QLatin1Char('.'));
+        options.request.comparison = *comparison;
+    }
+    Parsed parsed;
+    parsed.options = options;
+    return parsed;
+}
+
+QString run(const Options& options, const PdfWriter& writePdf)
+{
+    const Evaluated evaluated = evaluate(options.request);
+    closeDatabase(connectionName);
+    if (!evaluated.error.isEmpty())
+        return evaluated.error;
+    const ExportSheet& sheet = evaluated.sheet;
+    switch (*formatOf(options.file)) {
+    case Format::Csv:
+        return CsvWriter::write(sheet, options.file);
+    case Format::Xlsx:
+        return XlsxWriter::write(sheet, options.file);
+    case Format::Pdf:
+        break;
+    }
+    return writePdf(sheet, options.file);
+}
+
+} // namespace ExportCommand

@@ -1,0 +1,36 @@
+#pragma once
+
+#include "core/evaluation/EvaluationRequest.h"
+#include "core/evaluation/ExportSheet.h"
+
+#include <QStringList>
+#include <functional>
+#include <optional>
+
+// The evaluation program without a desktop: statistik --export FILE --von DD.MM.YYYY
+// --bis DD.MM.YYYY [--art tage|stunden|wochen|monate|wochentage] [--vergleich vorjahr|vorperiode]
+// writes CSV, XLSX or PDF as the file's extension says.
+namespace ExportCommand {
+
+struct Options {
+    QString file;
+    EvaluationRequest request;
+};
+
+struct Parsed {
+    std::optional<Options> options;
+    QString error; // one line, when the arguments are no export
+};
+
+// True when the arguments ask for an export (before any application object exists).
+bool requested(int argc, const char* const* argv);
+
+Parsed parse(const QStringList& arguments);
+
+// Draws the sheet into a PDF file; the error description or an empty text.
+using PdfWriter = std::function<QString(const ExportSheet& sheet, const QString& path)>;
+
+// Reads the program directory's database and writes the file; the error description or an empty text.
+QString run(const Options& options, const PdfWriter& writePdf);
+
+} // namespace ExportCommand

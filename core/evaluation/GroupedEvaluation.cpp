@@ -1,0 +1,380 @@
+#include "core/evaluation/GroupedEvaluation.h"
+
+#include "core/counting/InputDirection.h"
+#include "core/support/DateValues.h"
+
+#include <QHash>
+#include <QLocale>
+#include <QMap>
+#include <QSet>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <algorithm>
+
+namespace {
+
+constexpr int hoursPerDay = 24;
+
+struct Count {
+    QDate day;
+    int hour = 0;
+    QString series;
+    bool exit = false;
+    qint64 count = 0;
+};
+
+// The counts of one period as read, and the days that had any row at all.
+struct PeriodCounts {
+    QDate from;
+    QDate to;
+    QVector<Count> counts;
+    QSet<qint64> openDays; // Julian day numbers
+    int firstHour = hoursPerDay;
+    int lastHour = -1;
+
+    bool isOpen(const QDate& day) const { return openDays.contains(day.toJulianDay()); }
+};
+
+Failure failureOf(const QSqlQuery& query)
+{
+    return Failure{false, query.lastError().text(), query.lastError().nativeErrorCode()};
+}
+
+QString countStatement(bool hours, bool perTerminal)
+{
+    const QString terminal = perTerminal ? QStringLiteral("IP") : QStringLiteral("NULL");
+    const QString hour = hours ? QStringLiteral("Stunde") : QStringLiteral("NULL");
+    QString groups = QStringLiteral("Datum");
+    if (hours)
+        groups += QStringLiteral(", Stunde");
+    if (perTerminal)
+        groups += QStringLiteral(", IP");
+    return QStringLiteral("SELECT ") + terminal + QStringLiteral(", Eingang, Datum, ") + hour +
+           QStringLiteral(", SUM(Haeufigkeit) FROM tblstatistik WHERE Datum >= ? AND Datum <= ? GROUP BY ") + groups +
+           QStringLiteral(", Eingang");
+}
+
+std::optional<Failure> readCounts(const QSqlDatabase& db, const EvaluationRequest& request, PeriodCounts* period)
+{
+    const bool hours = request.grouping == Grouping::Hours;
+    QSqlQuery query(db);
+    query.setForwardOnly(true);
+    if (!query.prepare(countStatement(hours, request.perTerminal)))
+        return failureOf(query);
+    query.addBindValue(dayValue(period->from));
+    query.addBindValue(dayValue(period->to));
+    if (!query.exec())
+        return failureOf(query);
+    while (query.next()) {
+        const auto day = fromDayValue(query.value(2).toString());
+        if (!day)
+            continue;
+        period->openDays.insert(day->toJulianDay());
+        if (query.value(1).isNull() || (hours && query.value(3).isNull()))
+            continue;
+        Count count;
+        count.day = *day;
+        count.hour = hours ? query.value(3).toInt() : 0;
+        const QString input = query.value(1).toString();
+        count.series = request.perTerminal ? query.value(0).toString() + QStringLiteral(": ") + input : input;
+        count.exit = isExitName(input);
+        count.count = query.value(4).toLongLong();
+        period->counts.append(count);
+        if (hours) {
+            period->firstHour = std::min(period->firstHour, count.hour);
+            period->lastHour = std::max(period->lastHour, count.hour);
+        }
+    }
+    // A read that stops part-way must not pass for the whole period.
+    if (query.lastError().isValid())
+        return failureOf(query);
+    return std::nullopt;
+}
+
+// The rows of the result and which day and hour falls into which row.
+class Categories {
+public:
+    Categories(Grouping grouping, int firstHour, int lastHour)
+        : m_grouping(grouping), m_firstHour(firstHour), m_lastHour(lastHour)
+    {
+    }
+
+    void addDay(const QDate& day)
+    {
+        if (m_grouping != Grouping::Hours) {
+            add(day, 0);
+            return;
+        }
+        for (int hour = m_firstHour; hour <= m_lastHour; ++hour)
+            add(day, hour);
+    }
+
+    // Row of a day and hour, -1 for none.
+    int find(const QDate& day, int hour) const { return m_index.value(key(day, hour), -1); }
+    QVector<int> rowsOfDay(const QDate& day) const
+    {
+        QVector<int> rows;
+        if (m_grouping != Grouping::Hours)
+            rows.append(find(day, 0));
+        else
+            for (int hour = m_firstHour; hour <= m_lastHour; ++hour)
+                rows.append(find(day, hour));
+        rows.removeAll(-1);
+        return rows;
+    }
+
+    // Weekdays from Monday on; after the last day was added.
+    void finish()
+    {
+        if (m_grouping == Grouping::Weekdays)
+            std::sort(m_list.begin(), m_list.end(), [](const ResultCategory& left, const ResultCategory& right) {
+                return left.key.toInt() < right.key.toInt();
+            });
+        m_index.clear();
+        for (int row = 0; row < m_list.size(); ++row)
+            m_index.insert(keyOfCategory(m_list.at(row)), row);
+    }
+
+    const QVector<ResultCategory>& list() const { return m_list; }
+    int size() const { return static_cast<int>(m_list.size()); }
+
+private:
+    qint64 key(const QDate& day, int hour) const
+    {
+        switch (m_grouping) {
+        case Grouping::Hours:
+            return day.toJulianDay() * hoursPerDay + hour;
+        case Grouping::Days:
+            return day.toJulianDay();
+        case Grouping::Weeks: {
+            int year = 0;
+            const int week = day.weekNumber(&year);
+            return year * 100 + week;
+        }
+        case Grouping::Months:
+            return day.year() * 100 + day.month();
+        case Grouping::Weekdays:
+            break;
+        }
+        return day.dayOfWeek();
+    }
+
+    qint64 keyOfCategory(const ResultCategory& category) const
+    {
+        if (m_grouping == Grouping::Hours) {
+            const QDateTime moment = category.key.toDateTime();
+            return key(moment.date(), moment.time().hour());
+        }
+        if (m_grouping == Grouping::Weekdays)
+            return category.key.toInt();
+        return key(category.key.toDate(), 0);
+    }
+
+    void add(const QDate& day, int hour)
+    {
+        const qint64 found = key(day, hour);
+        if (m_index.contains(found))
+            return;
+        m_index.insert(found, static_cast<int>(m_list.size()));
+        m_list.append(make(day, hour));
+    }
+
+    ResultCategory make(const QDate& day, int hour) const
+    {
+        static const QLocale german(QLocale::German, QLocale::Germany);
+        ResultCategory category;
+        switch (m_grouping) {
+        case Grouping::Hours:
+            category.key = QDateTime(day, QTime(hour, 0));
+            category.label =
+                shortDate(day) + QStringLiteral(" ") + QStringLiteral("%1:00").arg(hour, 2, 10, QLatin1Char('0'));
+            break;
+        case Grouping::Days:
+            category.key = day;
+            category.label = shortDate(day);
+            break;
+        case Grouping::Weeks: {
+            int year = 0;
+            const int week = day.weekNumber(&year);
+            category.key = day.addDays(1 - day.dayOfWeek());
+            category.label = QStringLiteral("KW %1/%2").arg(week, 2, 10, QLatin1Char('0')).arg(year);
+            break;
+        }
+        case Grouping::Months:
+            category.key = QDate(day.year(), day.month(), 1);
+            category.label = day.toString(QStringLiteral("MM.yyyy"));
+            break;
+        case Grouping::Weekdays:
+            category.key = day.dayOfWeek();
+            category.label = german.dayName(day.dayOfWeek(), QLocale::LongFormat);
+            break;
+        }
+        return category;
+    }
+
+    Grouping m_grouping;
+    int m_firstHour;
+    int m_lastHour;
+    QVector<ResultCategory> m_list;
+    QHash<qint64, int> m_index;
+};
+
+// One period's values per series name and its balance, on the rows of the evaluated period: a day
+// of the period counts in the row of the day `shift` days later.
+struct PeriodValues {
+    QMap<QString, QVector<double>> perSeries;
+    QVector<double> balance;
+    QVector<bool> closed;
+};
+
+PeriodValues periodValues(const PeriodCounts& period, int shift, const EvaluationRequest& request,
+                          const Categories& categories)
+{
+    PeriodValues values;
+    values.balance.fill(0, categories.size());
+    values.closed.fill(true, categories.size());
+    QVector<int> openDays(categories.size(), 0);
+    for (QDate day = request.from; day <= request.to; day = day.addDays(1)) {
+        if (!period.isOpen(day.addDays(-shift)))
+            continue;
+        for (int row : categories.rowsOfDay(day)) {
+            values.closed[row] = false;
+            ++openDays[row];
+        }
+    }
+    for (const Count& count : period.counts) {
+        const int row = categories.find(count.day.addDays(shift), count.hour);
+        if (row < 0)
+            continue;
+        QVector<double>& series = values.perSeries[count.series];
+        if (series.isEmpty())
+            series.fill(0, categories.size());
+        series[row] += static_cast<double>(count.count);
+        values.balance[row] += count.exit ? -count.count : count.count;
+    }
+    if (request.grouping == Grouping::Weekdays) {
+        const auto average = [&openDays](QVector<double>& series) {
+            for (int row = 0; row < series.size(); ++row)
+                series[row] = openDays[row] > 0 ? series[row] / openDays[row] : 0;
+        };
+        for (QVector<double>& series : values.perSeries)
+            average(series);
+        average(values.balance);
+    }
+    return values;
+}
+
+// The period's own series, each followed by its comparison, difference and change.
+void appendSeries(ResultTable& table, const QString& name, const QVector<double>& current, const PeriodValues& now,
+                  const QVector<double>* previous, const PeriodValues* before, Comparison comparison)
+{
+    const int rows = table.rowCount();
+    const QVector<double> zeros(rows, 0);
+    const int currentIndex = table.seriesCount();
+    table.series.append(ResultSeries{name, ResultSeries::Role::Count, current.isEmpty() ? zeros : current, now.closed});
+    if (!before)
+        return;
+    const QVector<double>& earlier = previous && !previous->isEmpty() ? *previous : zeros;
+    const int previousIndex = table.seriesCount();
+    table.series.append(ResultSeries{name + QLatin1Char(' ') + comparisonName(comparison),
+                                     ResultSeries::Role::Comparison, earlier, before->closed});
+    const QVector<double>& later = table.series.at(currentIndex).values;
+    QVector<double> difference;
+    QVector<double> change;
+    for (int row = 0; row < rows; ++row) {
+        difference.append(later.at(row) - earlier.at(row));
+        change.append(ResultTable::change(later.at(row), earlier.at(row)));
+    }
+    table.series.append(ResultSeries{name + QStringLiteral(" Differenz"), ResultSeries::Role::Difference, difference,
+                                     now.closed, currentIndex, previousIndex});
+    table.series.append(ResultSeries{name + QStringLiteral(" Änderung %"), ResultSeries::Role::Change, change,
+                                     now.closed, currentIndex, previousIndex});
+}
+
+QString groupingWords(Grouping grouping)
+{
+    switch (grouping) {
+    case Grouping::Hours:
+        return QStringLiteral("nach Stunden");
+    case Grouping::Days:
+        return QStringLiteral("nach Tagen");
+    case Grouping::Weeks:
+        return QStringLiteral("nach Kalenderwochen");
+    case Grouping::Months:
+        return QStringLiteral("nach Monaten");
+    case Grouping::Weekdays:
+        break;
+    }
+    return QStringLiteral("Mittel je Wochentag");
+}
+
+QString titleOf(const EvaluationRequest& request, int shift)
+{
+    QString title = QStringLiteral("Quenvaro für die Periode zwischen dem ") + shortDate(request.from) +
+                    QStringLiteral(" bis ") + shortDate(request.to) + QStringLiteral(", ") +
+                    groupingWords(request.grouping);
+    if (request.comparison != Comparison::None)
+        title += QStringLiteral(", verglichen mit ") + comparisonName(request.comparison) + QStringLiteral(" (") +
+                 shortDate(request.from.addDays(-shift)) + QStringLiteral(" bis ") +
+                 shortDate(request.to.addDays(-shift)) + QLatin1Char(')');
+    return title + QLatin1Char('.');
+}
+
+} // namespace
+
+GroupedEvaluation::GroupedEvaluation(QSqlDatabase db) : m_db(std::move(db)) {}
+
+GroupedResult GroupedEvaluation::run(const EvaluationRequest& request) const
+{
+    GroupedResult result;
+    const bool comparing = request.comparison != Comparison::None;
+    const int shift = comparisonShiftDays(request);
+    result.table.grouping = request.grouping;
+    result.table.title = titleOf(request, shift);
+    if (!m_db.isOpen()) {
+        result.failure = Failure{false, QStringLiteral("Die Datenbank ist nicht geöffnet."), QString()};
+        return result;
+    }
+    if (!request.from.isValid() || !request.to.isValid() || request.from > request.to)
+        return result;
+
+    PeriodCounts now{request.from, request.to, {}, {}, hoursPerDay, -1};
+    PeriodCounts before{request.from.addDays(-shift), request.to.addDays(-shift), {}, {}, hoursPerDay, -1};
+    if ((result.failure = readCounts(m_db, request, &now)))
+        return result;
+    if (comparing && (result.failure = readCounts(m_db, request, &before)))
+        return result;
+    if (now.openDays.isEmpty() && before.openDays.isEmpty())
+        return result;
+
+    Categories categories(request.grouping, std::min(now.firstHour, before.firstHour),
+                          std::max(now.lastHour, before.lastHour));
+    for (QDate day = request.from; day <= request.to; day = day.addDays(1)) {
+        if (!request.hideClosedDays || now.isOpen(day))
+            categories.addDay(day);
+    }
+    categories.finish();
+    result.table.categories = categories.list();
+
+    const PeriodValues current = periodValues(now, 0, request, categories);
+    PeriodValues previous;
+    if (comparing)
+        previous = periodValues(before, shift, request, categories);
+    for (int row = 0; row < result.table.rowCount(); ++row)
+        result.table.categories[row].closed = current.closed.at(row);
+
+    QStringList names = current.perSeries.keys();
+    for (const QString& name : previous.perSeries.keys())
+        if (!names.contains(name))
+            names.append(name);
+    std::sort(names.begin(), names.end(), caseInsensitiveLess);
+    for (const QString& name : std::as_const(names)) {
+        const QVector<double> earlier = previous.perSeries.value(name);
+        appendSeries(result.table, name, current.perSeries.value(name), current, &earlier,
+                     comparing ? &previous : nullptr, request.comparison);
+    }
+    if (request.balance)
+        appendSeries(result.table, QStringLiteral("Bilanz"), current.balance, current, &previous.balance,
+                     comparing ? &previous : nullptr, request.comparison);
+    return result;
+}

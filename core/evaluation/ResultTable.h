@@ -1,0 +1,56 @@
+#pragma once
+
+#include "core/evaluation/EvaluationQueries.h"
+#include "core/evaluation/EvaluationRequest.h"
+#include "core/evaluation/ExportSheet.h"
+
+#include <QVariant>
+#include <QVector>
+
+// One row of a grouped evaluation: a clock hour, a day, an ISO week, a month or a weekday.
+struct ResultCategory {
+    QString label;
+    QVariant key;        // QDateTime (hour), QDate (day, first day of week or month), int 1..7 (weekday)
+    bool closed = false; // not a single count on any of its days
+};
+
+// One column of counts over the categories.
+struct ResultSeries {
+    enum class Role { Count, Comparison, Difference, Change };
+
+    QString name;
+    Role role = Role::Count;
+    QVector<double> values; // per category; NaN where a change has no base
+    QVector<bool> gaps;     // categories closed in the series' own period: lines do not bridge them
+    // Difference and change: the series they compare.
+    int current = -1;
+    int previous = -1;
+};
+
+// A grouped evaluation: categories × series, with the sum and the average of every series.
+class ResultTable {
+public:
+    Grouping grouping = Grouping::Days;
+    QString title;
+    QVector<ResultCategory> categories;
+    QVector<ResultSeries> series;
+
+    int rowCount() const { return static_cast<int>(categories.size()); }
+    int seriesCount() const { return static_cast<int>(series.size()); }
+
+    // Per series: the sum over all categories. A change is the change between the sums.
+    QVector<double> sums() const;
+    // Per series: the mean over the categories open in the series' period.
+    QVector<double> averages() const;
+
+    // The count and comparison series, rounded, with their gaps.
+    ChartMatrix chartMatrix() const;
+    // Header, data rows, "Summe" and "Mittelwert".
+    ExportSheet sheet() const;
+
+    // The change in percent from previous to current; NaN without a base.
+    static double change(double current, double previous);
+
+private:
+    QVector<double> combined(const QVector<double>& perSeries) const;
+};

@@ -1,0 +1,212 @@
+#include "core/support/Clock.h"
+#include "core/support/LocalIP.h"
+#include "core/support/ProgramDir.h"
+#include "evaluation/EvaluationChart.h"
+#include "evaluation/EvaluationWindow.h"
+#include "tests/support/CountFixture.h"
+#include "tests/support/TestSupport.h"
+#include "tests/support/UiTestSupport.h"
+#include "ui/FlexGrid.h"
+#include "ui/SaveFileDialog.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFileInfo>
+#include <QLabel>
+#include <QLegendMarker>
+#include <QLineEdit>
+#include <QProcess>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QtTest>
+#include <memory>
+
+namespace {
+
+QString zipEntry(const QString& file, const QString& entry)
+{
+    QProcess unzip;
+    unzip.start(QStringLiteral("unzip"), {QStringLiteral("-p"), file, entry});
+    unzip.waitForFinished(30000);
+    return QString::fromUtf8(unzip.readAllStandardOutput());
+}
+
+} // namespace
+
+class TestEvaluationExportWindow : public QObject {
+    Q_OBJECT
+
+private:
+    std::unique_ptr<TempProgramDir> m_dir;
+    std::unique_ptr<MessageBoxRecorder> m_boxes;
+    std::unique_ptr<EvaluationWindow> m_window;
+    QList<SaveFileDialog::Asked> m_asked;
+    QString m_answer;
+
+    EvaluationWindow& window()
+    {
+        if (!m_window) {
+            m_window = std::make_unique<EvaluationWindow>();
+            m_window->show();
+        }
+        return *m_window;
+    }
+    template <typename T> T* named(const char* name) { return control<T>(&window(), name); }
+    FlexGrid* flex() { return named<FlexGrid>("flex"); }
+    QString panel(int number)
+    {
+        return control<QLabel>(&window(), QStringLiteral("StatusBar_") + QString::number(number))->text();
+    }
+    void runPeriod(const QString& von, const QString& bis)
+    {
+        named<QTabWidget>("SSTab")->setCurrentIndex(0);
+        named<QLineEdit>("von")->setText(von);
+        named<QLineEdit>("bis")->setText(bis);
+        named<QPushButton>("OK_btn_0")->click();
+        QTRY_COMPARE(named<QTabWidget>("SSTab")->currentIndex(), 1);
+    }
+    QStringList gridRow(int row)
+    {
+        QStringList cells;
+        for (int c = 0; c < flex()->cols(); ++c)
+            cells << flex()->textMatrix(row, c);
+        return cells;
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        setLocalHostNameSource([] { return QStringLiteral("localhost"); });
+    }
+
+    void init()
+    {
+        m_dir = std::make_unique<TempProgramDir>();
+        m_boxes = std::make_unique<MessageBoxRecorder>();
+        Clock::setNow(QDateTime(QDate(2025, 3, 20), QTime(10, 0)));
+        writeCountRows(shopRows(QDate(2023, 12, 1), QDate(2025, 3, 19)));
+        m_asked.clear();
+        SaveFileDialog::setAnswerer([this](const SaveFileDialog::Asked& asked) {
+            m_asked.append(asked);
+            return m_answer;
+        });
+    }
+
+    void cleanup()
+    {
+        SaveFileDialog::setAnswerer(nullptr);
+        if (m_window)
+            m_window->close();
+        m_window.reset();
+        m_boxes.reset();
+        m_dir.reset();
+        Clock::reset();
+    }
+
+    void exportEntriesHaveShortcutsAndNeedAResult()
+    {
+        auto* csv = named<QAction>("mnuExportCsv");
+        auto* xlsx = named<QAction>("mnuExportXlsx");
+        QCOMPARE(csv->shortcut(), QKeySequence(QStringLiteral("Ctrl+E")));
+        QCOMPARE(xlsx->shortcut(), QKeySequence(QStringLiteral("Ctrl+Shift+E")));
+        QVERIFY(!csv->isEnabled());
+        QVERIFY(!xlsx->isEnabled());
+        runPeriod(QStringLiteral("1.3.2025"), QStringLiteral("2.3.2025"));
+        QVERIFY(csv->isEnabled());
+        QVERIFY(xlsx->isEnabled());
+    }
+
+    void weeklyComparisonTableHasTotalsAndExportsAsShown()
+    {
+        named<QComboBox>("cmbEinteilung")->setCurrentText(QStringLiteral("Kalenderwochen"));
+        named<QComboBox>("cmbVergleich")->setCurrentIndex(1);
+        runPeriod(QStringLiteral("3.2.2025"), QStringLiteral("2.3.2025"));
+        QVERIFY(flex()->isVisible());
+        QCOMPARE(gridRow(0).value(0), QStringLiteral("Woche"));
+        QCOMPARE(gridRow(0).mid(5, 4), (QStringList{"IN1", "IN1 Vorjahr", "IN1 Differenz", "IN1 Änderung %"}));
+        QCOMPARE(flex()->rows(), 1 + 4 + 2);
+        QCOMPARE(flex()->textMatrix(1, 0), QStringLiteral("KW 06/2025"));
+        QCOMPARE(flex()->textMatrix(5, 0), QStringLiteral("Summe"));
+        QCOMPARE(flex()->textMatrix(6, 0), QStringLiteral("Mittelwert"));
+        QVERIFY(panel(1).contains(QStringLiteral("verglichen mit Vorjahr (05.02.2024 bis 03.03.2024)")));
+        // Sorting by a header leaves the weeks and the totals where they are.
+        flex()->pressHeader(1);
+        QCOMPARE(flex()->textMatrix(5, 0), QStringLiteral("Summe"));
+
+        m_answer = m_dir->file(QStringLiteral("wochen.csv"));
+        named<QAction>("mnuExportCsv")->trigger();
+        QCOMPARE(m_asked.size(), 1);
+        QCOMPARE(QFileInfo(m_asked.first().proposedPath).absolutePath(), QFileInfo(programDir()).absoluteFilePath());
+        QCOMPARE(QFileInfo(m_asked.first().proposedPath).fileName(), QStringLiteral("auswertung.csv"));
+        const QByteArray written = m_dir->read(QStringLiteral("wochen.csv"));
+        QVERIFY(written.startsWith("\xEF\xBB\xBF"));
+        const QStringList lines = textLines(written.mid(3));
+        QCOMPARE(lines.size(), flex()->rows());
+        for (int row = 0; row < flex()->rows(); ++row)
+            QCOMPARE(lines.at(row), gridRow(row).join(QLatin1Char(';')));
+        QCOMPARE(panel(3), QStringLiteral("Exportiert nach ") + QDir::toNativeSeparators(m_answer));
+    }
+
+    void listOfInputsAndDaysExportsTypedCells()
+    {
+        runPeriod(QStringLiteral("3.3.2025"), QStringLiteral("4.3.2025"));
+        QCOMPARE(flex()->rows(), 1 + 6); // three input names on two days
+        m_answer = m_dir->file(QStringLiteral("liste.xlsx"));
+        named<QAction>("mnuExportXlsx")->trigger();
+        QCOMPARE(QFileInfo(m_asked.value(0).proposedPath).fileName(), QStringLiteral("auswertung.xlsx"));
+        const QString sheet = zipEntry(m_answer, QStringLiteral("xl/worksheets/sheet1.xml"));
+        QVERIFY(sheet.contains(QStringLiteral("state=\"frozen\"")));
+        // 3 March 2025 is day 45719 of Excel's calendar.
+        QVERIFY2(sheet.contains(QRegularExpression(QStringLiteral("<c r=\"B2\" s=\"\\d+\"><v>45719</v></c>"))),
+                 qPrintable(sheet));
+        QVERIFY2(sheet.contains(QRegularExpression(QStringLiteral("<c r=\"C2\" s=\"\\d+\"><v>") +
+                                                   flex()->textMatrix(1, 2) + QStringLiteral("</v></c>"))),
+                 qPrintable(flex()->textMatrix(1, 2) + QLatin1Char(' ') + sheet));
+        QVERIFY(sheet.contains(QStringLiteral("<f>SUM(C2:C7)</f>")));
+    }
+
+    void cancelledDialogWritesNothing()
+    {
+        runPeriod(QStringLiteral("3.3.2025"), QStringLiteral("4.3.2025"));
+        m_answer.clear();
+        const QString before = panel(3);
+        named<QAction>("mnuExportCsv")->trigger();
+        QCOMPARE(m_asked.size(), 1);
+        QCOMPARE(panel(3), before);
+        QVERIFY(QDir(m_dir->path()).entryList({QStringLiteral("*.csv")}).isEmpty());
+    }
+
+    void linesDoNotBridgeClosedDaysUnlessHidden()
+    {
+        named<QAction>("mnugraph")->trigger();
+        named<QAction>("mnu2dl")->trigger();
+        named<QComboBox>("cmbEinteilung")->setCurrentText(QStringLiteral("Tage"));
+        named<QCheckBox>("chkBilanz")->setChecked(true);
+        runPeriod(QStringLiteral("20.12.2024"), QStringLiteral("6.1.2025"));
+        auto* chart = named<EvaluationChart>("MSChart");
+        QTRY_VERIFY(chart->isVisible());
+        QCOMPARE(chart->matrix().columnLabels, (QStringList{"Ausgang Süd", "IN1", "OUT1", "Bilanz"}));
+        QCOMPARE(chart->matrix().rowCount(), 18);
+        const auto legendEntries = [chart] {
+            int visible = 0;
+            const auto markers = chart->chart()->legend()->markers();
+            for (QLegendMarker* marker : markers)
+                visible += marker->isVisible() ? 1 : 0;
+            return visible;
+        };
+        // Closed: 22, 25, 26 and 29 December, 1 and 5 January: each line falls into six pieces.
+        QCOMPARE(chart->chart()->series().size(), 4 * 6);
+        QTRY_COMPARE(legendEntries(), 4);
+
+        named<QTabWidget>("SSTab")->setCurrentIndex(0);
+        named<QCheckBox>("chkRuhetage")->setChecked(true);
+        runPeriod(QStringLiteral("20.12.2024"), QStringLiteral("6.1.2025"));
+        QCOMPARE(chart->matrix().rowCount(), 12);
+        QCOMPARE(chart->chart()->series().size(), 4);
+        QTRY_COMPARE(legendEntries(), 4);
+    }
+};
+
+QTEST_MAIN(TestEvaluationExportWindow)
+#include "tst_EvaluationExportWindow.moc"

@@ -1,0 +1,166 @@
+#include "core/evaluation/CsvWriter.h"
+#include "core/evaluation/GroupedEvaluation.h"
+#include "core/storage/Database.h"
+#include "tests/support/CountFixture.h"
+#include "tests/support/TestSupport.h"
+
+#include <QProcess>
+#include <QtTest>
+#include <memory>
+
+namespace {
+
+struct Run {
+    int exitCode = -1;
+    QString errorOutput;
+};
+
+// The program as cron starts it: no display, no platform chosen.
+Run statistik(const TempProgramDir& dir, const QStringList& arguments)
+{
+    QProcess process;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    for (const char* name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"})
+        environment.remove(QString::fromLatin1(name));
+    environment.insert(QStringLiteral("TALLERO_HOME"), dir.path());
+    process.setProcessEnvironment(environment);
+    process.setWorkingDirectory(dir.path());
+    process.start(QStringLiteral(TEST_BIN_DIR "/statistik"), arguments);
+    Run run;
+    if (!process.waitForFinished(60000))
+        return run;
+    run.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    run.errorOutput = QString::fromUtf8(process.readAllStandardError());
+    return run;
+}
+
+QString zipEntry(const QString& file, const QString& entry)
+{
+    QProcess unzip;
+    unzip.start(QStringLiteral("unzip"), {QStringLiteral("-p"), file, entry});
+    unzip.waitForFinished(30000);
+    return QString::fromUtf8(unzip.readAllStandardOutput());
+}
+
+} // namespace
+
+class TestStatistikCommandLine : public QObject {
+    Q_OBJECT
+
+private:
+    std::unique_ptr<TempProgramDir> m_dir;
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        m_dir = std::make_unique<TempProgramDir>();
+        writeCountRows(shopRows(QDate(2024, 1, 1), QDate(2025, 3, 31)));
+    }
+
+    void csvIsTheEvaluationOfTheSameFile()
+    {
+        const Run run =
+            statistik(*m_dir, {QStringLiteral("--export"), QStringLiteral("wochen.csv"), QStringLiteral("--von"),
+                               QStringLiteral("01.02.2025"), QStringLiteral("--bis"), QStringLiteral("28.02.2025"),
+                               QStringLiteral("--art"), QStringLiteral("wochen"), QStringLiteral("--vergleich"),
+                               QStringLiteral("vorjahr")});
+        QCOMPARE(run.exitCode, 0);
+        QCOMPARE(run.errorOutput, QString());
+        const QByteArray written = m_dir->read(QStringLiteral("wochen.csv"));
+        QVERIFY(written.startsWith("\xEF\xBB\xBF"));
+
+        EvaluationRequest request;
+        request.from = QDate(2025, 2, 1);
+        request.to = QDate(2025, 2, 28);
+        request.grouping = Grouping::Weeks;
+        request.comparison = Comparison::PreviousYear;
+        const QString connection = QStringLiteral("command_line_check");
+        QByteArray expected;
+        {
+            OpenedDatabase opened = openDatabase(databaseFile(), connection, OpenMode::ReadOnly);
+            QVERIFY(opened.ok());
+            expected = CsvWriter::bytes(GroupedEvaluation(opened.db).run(request).table.sheet());
+        }
+        closeDatabase(connection);
+        QCOMPARE(written, expected);
+        const QStringList lines = textLines(written.mid(3));
+        QCOMPARE(lines.size(), 1 + 5 + 2); // header, KW 05 to KW 09, sum and average
+        QVERIFY(lines.at(0).startsWith(QStringLiteral("Woche;Ausgang Süd;Ausgang Süd Vorjahr;")));
+        QVERIFY(lines.at(0).contains(QStringLiteral(";IN1;IN1 Vorjahr;IN1 Differenz;IN1 Änderung %;")));
+        QVERIFY(lines.at(1).startsWith(QStringLiteral("KW 05/2025;")));
+        QVERIFY(lines.at(6).startsWith(QStringLiteral("Summe;")));
+        QVERIFY(lines.at(7).startsWith(QStringLiteral("Mittelwert;")));
+    }
+
+    void xlsxAndPdfByTheExtension()
+    {
+        const QStringList period = {QStringLiteral("--von"), QStringLiteral("1.3.2025"), QStringLiteral("--bis"),
+                                    QStringLiteral("31.3.2025")};
+        QCOMPARE(
+            statistik(*m_dir, QStringList{QStringLiteral("--export"), QStringLiteral("tage.XLSX")} + period).exitCode,
+            0);
+        const QString sheet =
+            zipEntry(m_dir->file(QStringLiteral("tage.XLSX")), QStringLiteral("xl/worksheets/sheet1.xml"));
+        QVERIFY(sheet.contains(QStringLiteral("state=\"frozen\"")));
+        QVERIFY(sheet.contains(QStringLiteral("<f>SUM(B2:B32)</f>")));
+
+        const QStringList weekdays = {QStringLiteral("--export"), m_dir->file(QStringLiteral("wochentage.pdf")),
+                                      QStringLiteral("--art"), QStringLiteral("wochentage")};
+        QCOMPARE(statistik(*m_dir, weekdays + period).exitCode, 0);
+        const QString text = pdfText(m_dir->file(QStringLiteral("wochentage.pdf")));
+        QVERIFY2(text.contains(QStringLiteral("Mittel je Wochentag")), qPrintable(text));
+        for (const char* word : {"Montag", "Samstag", "Summe", "Mittelwert", "Seite 1 von 1"})
+            QVERIFY2(text.contains(QString::fromUtf8(word)), word);
+    }
+
+    void failuresSayWhyOnOneLine_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<int>("exitCode");
+        QTest::addColumn<QString>("error");
+        const QStringList period = {QStringLiteral("--von"), QStringLiteral("01.03.2025"), QStringLiteral("--bis"),
+                                    QStringLiteral("31.03.2025")};
+        QTest::newRow("no date") << QStringList{QStringLiteral("--export"), QStringLiteral("a.csv"),
+                                                QStringLiteral("--von"),    QStringLiteral("31.02.2025"),
+                                                QStringLiteral("--bis"),    QStringLiteral("01.03.2025")}
+                                 << 2 << QStringLiteral("--von und --bis brauchen ein Datum TT.MM.JJJJ.");
+        QTest::newRow("unknown extension")
+            << (QStringList{QStringLiteral("--export"), QStringLiteral("a.txt")} + period) << 2
+            << QStringLiteral("Die Datei muss auf .csv, .xlsx oder .pdf enden: a.txt");
+        QTest::newRow("unknown grouping")
+            << (QStringList{QStringLiteral("--export"), QStringLiteral("a.csv"), QStringLiteral("--art"),
+                            QStringLiteral("jahre")} +
+                period)
+            << 2 << QStringLiteral("--art kennt tage, stunden, wochen, monate und wochentage, nicht jahre.");
+        QTest::newRow("folder missing") << (QStringList{QStringLiteral("--export"), QStringLiteral("fehlt/a.xlsx")} +
+                                            period)
+                                        << 1 << QStringLiteral("Die Datei kann nicht geschrieben werden");
+    }
+
+    void failuresSayWhyOnOneLine()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(int, exitCode);
+        QFETCH(QString, error);
+        const Run run = statistik(*m_dir, arguments);
+        QCOMPARE(run.exitCode, exitCode);
+        QVERIFY2(run.errorOutput.startsWith(QStringLiteral("statistik: ") + error), qPrintable(run.errorOutput));
+        QVERIFY(run.errorOutput.endsWith(QLatin1Char('\n')));
+        QCOMPARE(run.errorOutput.count(QLatin1Char('\n')), 1);
+    }
+
+    void aMissingDatabaseFails()
+    {
+        TempProgramDir empty;
+        const Run run =
+            statistik(empty, {QStringLiteral("--export"), QStringLiteral("a.csv"), QStringLiteral("--von"),
+                              QStringLiteral("01.03.2025"), QStringLiteral("--bis"), QStringLiteral("31.03.2025")});
+        QCOMPARE(run.exitCode, 1);
+        QVERIFY2(run.errorOutput.startsWith(QStringLiteral("statistik: Die Datenbank ")), qPrintable(run.errorOutput));
+        QVERIFY(!QFile::exists(empty.file(QStringLiteral("a.csv"))));
+        QVERIFY(!QFile::exists(empty.file(QStringLiteral("tallero.mdb"))));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestStatistikCommandLine)
+#include "tst_StatistikCommandLine.moc"
