@@ -1,5 +1,6 @@
 #include "core/counting/CountingStation.h"
 
+#include "core/counting/DatabaseWriter.h"
 #include "core/counting/FloorTotals.h"
 #include "core/offline/FtpClient.h"
 #include "core/offline/OfflineBooking.h"
@@ -28,8 +29,10 @@ Synchronizer::Lookups CountingStation::synchronizerLookups() const
 CountingStation::~CountingStation()
 {
     removeLinks();
-    if (m_open)
+    if (m_open) {
+        closeStationWriter();
         closeDatabase(stationConnectionName);
+    }
 }
 
 std::optional<QString> CountingStation::open()
@@ -45,6 +48,13 @@ std::optional<QString> CountingStation::open()
         writeErrorLog(QStringLiteral("Datenbank ") + databaseFile() +
                       QStringLiteral(" fehlte und wurde leer angelegt."));
     upgradeStatistikTable(opened.db);
+    // Checkpoints belong to the writer's thread, never to a write of the polling thread.
+    execStatement(opened.db, QStringLiteral("PRAGMA wal_autocheckpoint=0"), QStringLiteral(" Private Sub Form_Load "));
+    const int lost = openStationWriter().lostAtStart();
+    if (lost > 0)
+        writeErrorLog(QStringLiteral("Beim letzten Programmende warteten noch %1 Durchgänge auf die Datenbank; sie "
+                                     "wurden nicht gespeichert.")
+                          .arg(lost));
     if (m_settings.sabotageEnabled()) {
         createNewSabotageTable(opened.db);
         insertProgramEvent(opened.db, Grund::programmstart, QStringLiteral(" Private Sub Form_Load "));
