@@ -8,6 +8,7 @@
 // by a thread of their own. Arguments: seconds per end-to-end run (default 10), lock seconds (20).
 #include "core/counting/CountingDay.h"
 #include "core/counting/DatabaseWriter.h"
+#include "core/counting/PassageDetector.h"
 #include "core/counting/TerminalLink.h"
 #include "core/settings/IniFile.h"
 #include "core/settings/StationSettings.h"
@@ -35,9 +36,23 @@
 namespace {
 
 constexpr int terminals = 51;
-// Each phase of a passage (first beam, both beams, clear) lasts a little over two polls: about
-// three passages a second per terminal, 150 a second in all.
-constexpr int phaseMs = 110;
+// Each phase (first beam, both beams, clear) lasts two polls, about 150 passages a second in all.
+// Every gap between edges stays 100 ms away from the pairing's reset time, so the terminal's own
+// pairing (the ground truth) and the station's agree on every count.
+constexpr int phaseMs = 100;
+constexpr int inputs = 4;
+
+qint64 steadyMs()
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now().time_since_epoch()).count();
+}
+
+int inputIndex(const QString& name)
+{
+    static const QStringList names = {QStringLiteral("IN1"), QStringLiteral("OUT1"), QStringLiteral("IN2"),
+                                      QStringLiteral("OUT2")};
+    return int(names.indexOf(name));
+}
 
 using Clock = std::chrono::steady_clock;
 
@@ -62,7 +77,8 @@ public:
             }
         }
         m_phase.resize(terminals, 0);
-        m_completed.resize(terminals);
+        m_completed.resize(terminals * inputs);
+        m_truth.resize(terminals);
         auto* walk = new QTimer(this);
         connect(walk, &QTimer::timeout, this, [this] {
             for (auto& phase : m_phase)
@@ -73,14 +89,21 @@ public:
     }
 
     // When the completing answers of terminal i went out, oldest first.
-    std::optional<Clock::time_point> takeCompleted(int i)
+    std::optional<Clock::time_point> takeCompleted(int i, int k)
     {
         const std::lock_guard<std::mutex> lock(m_mutex);
-        if (m_completed[i].empty())
+        auto& queue = m_completed[i * inputs + k];
+        if (queue.empty())
             return std::nullopt;
-        const auto at = m_completed[i].front();
-        m_completed[i].pop_front();
+        const auto at = queue.front();
+        queue.pop_front();
         return at;
+    }
+    void forgetCompleted()
+    {
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        for (auto& queue : m_completed)
+            queue.clear();
     }
     qint64 generated() const
     {
@@ -104,21 +127,17 @@ private:
     {
         while (QTcpSocket* socket = server->nextPendingConnection()) {
             socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
-            auto seen = std::make_shared<int>(0); // 0 nothing, 1 first beam answered, 2 completed
-            connect(socket, &QTcpSocket::readyRead, socket, [this, socket, i, seen] {
+            connect(socket, &QTcpSocket::readyRead, socket, [this, socket, i] {
                 const QByteArray request = socket->readAll();
                 const quint8 bits = m_phase[i] == 0 ? 0x01 : m_phase[i] == 1 ? 0x03 : 0x00;
                 for (int n = int(request.count('T')); n > 0; --n)
                     socket->write(QByteArray(1, char(bits)));
-                if (bits == 0x01)
-                    *seen = 1;
-                else if (bits == 0x03 && *seen == 1) {
-                    *seen = 2;
+                const auto at = Clock::now();
+                for (const int k : m_truth[i].countedInputs(bits, steadyMs())) {
                     const std::lock_guard<std::mutex> lock(m_mutex);
-                    m_completed[i].push_back(Clock::now());
+                    m_completed[i * inputs + k].push_back(at);
                     ++m_generated;
-                } else if (bits == 0x00)
-                    *seen = 0;
+                }
             });
         }
     }
@@ -126,6 +145,7 @@ private:
     std::vector<int> m_phase;
     mutable std::mutex m_mutex;
     std::vector<std::deque<Clock::time_point>> m_completed;
+    std::vector<PassageDetector> m_truth;
     qint64 m_generated = 0;
 };
 
@@ -226,12 +246,13 @@ struct StationRun {
     qint64 generated = 0;
     qint64 stored = 0;
     double longestStallMs = 0;
+    bool drained = false;
 };
 
 qint64 storedToday(QSqlDatabase db)
 {
     QSqlQuery query(db);
-    query.prepare(QStringLiteral("SELECT SUM(Haeufigkeit) FROM tblstatistik WHERE Datum=? AND Eingang='OUT1'"));
+    query.prepare(QStringLiteral("SELECT SUM(Haeufigkeit) FROM tblstatistik WHERE Datum=?"));
     query.addBindValue(dayValue(QDate::currentDate()));
     return query.exec() && query.next() ? query.value(0).toLongLong() : -1;
 }
@@ -257,7 +278,7 @@ StationRun runStation(BenchTerminals& farm, int seconds, int lockSeconds)
         QObject::connect(
             &writer, &DatabaseWriter::passageWritten, &writer, [&](const DatabaseWriter::Passage& passage) {
                 const int i = passage.terminal.mid(1).toInt();
-                if (const auto at = farm.takeCompleted(i))
+                if (const auto at = farm.takeCompleted(i, inputIndex(passage.input)))
                     run.latencies.push_back(std::chrono::duration<double, std::milli>(Clock::now() - *at).count());
             });
         waitFor(1500);
@@ -284,7 +305,7 @@ StationRun runStation(BenchTerminals& farm, int seconds, int lockSeconds)
         waitFor(500);
         if (holder.joinable())
             holder.join();
-        writer.waitUntilWritten(60000);
+        run.drained = writer.waitUntilWritten(60000);
         waitFor(200);
         run.longestStallMs = stalls ? stalls->longestMs() : 0;
         run.generated = farm.generated() - generatedBefore;
@@ -294,9 +315,7 @@ StationRun runStation(BenchTerminals& farm, int seconds, int lockSeconds)
     run.stored = storedToday(station.db) - before;
     station.db = QSqlDatabase();
     closeDatabase(stationConnectionName);
-    for (int i = 0; i < terminals; ++i)
-        while (farm.takeCompleted(i)) {
-        }
+    farm.forgetCompleted();
     return run;
 }
 
@@ -321,33 +340,32 @@ std::vector<double> runPlain(BenchTerminals& farm, int seconds)
         commitQuery.prepare(QStringLiteral("COMMIT"));
         std::vector<std::unique_ptr<QTcpSocket>> sockets;
         std::vector<std::unique_ptr<QTimer>> timers;
-        std::vector<quint8> previous(terminals, 0);
+        std::vector<PassageDetector> detectors(terminals);
+        const auto upsert = [&](int i, int k) {
+            const QDateTime now = QDateTime::currentDateTime();
+            const QVariantList key = {QStringLiteral("T%1").arg(i), QStringList{"IN1", "OUT1", "IN2", "OUT2"}.at(k),
+                                      dayValue(now.date()), now.time().hour()};
+            begin.exec();
+            for (int v = 0; v < 4; ++v)
+                update.bindValue(v, key[v]);
+            update.exec();
+            if (update.numRowsAffected() == 0) {
+                for (int v = 0; v < 4; ++v)
+                    insert.bindValue(v, key[v]);
+                insert.exec();
+            }
+            commitQuery.exec();
+            if (const auto at = farm.takeCompleted(i, k))
+                latencies.push_back(std::chrono::duration<double, std::milli>(Clock::now() - *at).count());
+        };
         for (int i = 0; i < terminals; ++i) {
             sockets.push_back(std::make_unique<QTcpSocket>());
             QTcpSocket* socket = sockets.back().get();
             socket->connectToHost(addressOf(i), 3004);
             QObject::connect(socket, &QTcpSocket::readyRead, socket, [&, socket, i] {
                 const QByteArray answer = socket->readAll();
-                const auto bits = quint8(answer.at(0));
-                const bool completes = (previous[i] & 1) && !(previous[i] & 2) && (bits & 3) == 3;
-                previous[i] = bits;
-                if (!completes)
-                    return;
-                const QDateTime now = QDateTime::currentDateTime();
-                const QVariantList key = {QStringLiteral("T%1").arg(i), QStringLiteral("OUT1"), dayValue(now.date()),
-                                          now.time().hour()};
-                begin.exec();
-                for (int v = 0; v < 4; ++v)
-                    update.bindValue(v, key[v]);
-                update.exec();
-                if (update.numRowsAffected() == 0) {
-                    for (int v = 0; v < 4; ++v)
-                        insert.bindValue(v, key[v]);
-                    insert.exec();
-                }
-                commitQuery.exec();
-                if (const auto at = farm.takeCompleted(i))
-                    latencies.push_back(std::chrono::duration<double, std::milli>(Clock::now() - *at).count());
+                for (const int k : detectors[i].countedInputs(quint8(answer.at(0)), steadyMs()))
+                    upsert(i, k);
             });
             timers.push_back(std::make_unique<QTimer>());
             QObject::connect(timers.back().get(), &QTimer::timeout, socket, [socket] { socket->write("AT"); });
@@ -360,9 +378,7 @@ std::vector<double> runPlain(BenchTerminals& farm, int seconds)
         farm.setWalking(false);
         waitFor(500);
         sockets.clear();
-        for (int i = 0; i < terminals; ++i)
-            while (farm.takeCompleted(i)) {
-            }
+        farm.forgetCompleted();
     }
     opened.db = QSqlDatabase();
     closeDatabase(QStringLiteral("plain"));
@@ -425,8 +441,8 @@ int main(int argc, char* argv[])
     const double plainP50 = percentile(plain, 0.5);
     const double plainP99 = percentile(plain, 0.99);
     out << "(b) terminal answer to committed row, " << terminals << " terminals, " << seconds << " s\n"
-        << "    station: " << station.latencies.size() << " passages, p50 " << ms(stationP50) << ", p99 "
-        << ms(stationP99) << "\n"
+        << "    station: " << station.latencies.size() << " passages (" << station.generated << " generated, "
+        << station.stored << " stored), p50 " << ms(stationP50) << ", p99 " << ms(stationP99) << "\n"
         << "    plain:   " << plain.size() << " passages, p50 " << ms(plainP50) << ", p99 " << ms(plainP99) << "\n"
         << "    station/plain p99: " << QString::number(plainP99 > 0 ? stationP99 / plainP99 : 0, 'f', 2)
         << " (goal p99 <= 5 ms and <= 2x plain)\n";
