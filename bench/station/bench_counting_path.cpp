@@ -42,11 +42,6 @@ constexpr int terminals = 51;
 constexpr int phaseMs = 100;
 constexpr int inputs = 4;
 
-qint64 steadyMs()
-{
-    return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now().time_since_epoch()).count();
-}
-
 int inputIndex(const QString& name)
 {
     static const QStringList names = {QStringLiteral("IN1"), QStringLiteral("OUT1"), QStringLiteral("IN2"),
@@ -55,6 +50,11 @@ int inputIndex(const QString& name)
 }
 
 using Clock = std::chrono::steady_clock;
+
+qint64 steadyMs()
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now().time_since_epoch()).count();
+}
 
 QString addressOf(int i)
 {
@@ -312,7 +312,8 @@ StationRun runStation(BenchTerminals& farm, int seconds, int lockSeconds)
         links.clear();
         closeStationWriter();
     }
-    run.stored = storedToday(station.db) - before;
+    const qint64 after = storedToday(station.db);
+    run.stored = after - before;
     station.db = QSqlDatabase();
     closeDatabase(stationConnectionName);
     farm.forgetCompleted();
