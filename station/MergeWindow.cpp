@@ -13,7 +13,9 @@
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QTimer>
 #include <QVBoxLayout>
+#include <QtConcurrent/QtConcurrentRun>
 
 namespace {
 
@@ -23,6 +25,7 @@ constexpr int progressMinimum = 1;
 constexpr int progressMaximum = 7000;
 constexpr int rowsPerGroup = 4;
 constexpr int captionWidth = 90;
+constexpr int progressRefreshMs = 50;
 
 const QString umbenennenText = QStringLiteral(
     "bei dem Kopiervorgang von Datensätzen aus der Quelldatenbank in die Zieldatenbank sollen folgende Felder "
@@ -73,8 +76,11 @@ QComboBox* pathList(QWidget* parent, const QString& name)
 
 } // namespace
 
-MergeWindow::MergeWindow(QWidget* parent) : QWidget(parent)
+MergeWindow::MergeWindow(QWidget* parent) : QWidget(parent), m_progressTimer(new QTimer(this))
 {
+    m_progressTimer->setInterval(progressRefreshMs);
+    connect(m_progressTimer, &QTimer::timeout, this, &MergeWindow::showProgress);
+    connect(&m_merge, &QFutureWatcher<MergeErgebnis>::finished, this, &MergeWindow::mergeFinished);
     maint::makeToolWindow(this, QStringLiteral("formMergeStat"), QStringLiteral("Statistiken Zusammenfügen"));
     createControls();
     connect(m_command2, &QPushButton::clicked, this, &MergeWindow::Command2_Click);
@@ -85,6 +91,11 @@ MergeWindow::MergeWindow(QWidget* parent) : QWidget(parent)
     m_quellDB->setEditText(ReadINI(settingsFile(), statistikSection, QStringLiteral("QuellDatenbank"), QString()));
     for (int row = 0; row < zeilen; ++row)
         m_e[row][0]->setText(ReadINI(settingsFile(), namenSection, nameKey(row), designSource(row)));
+}
+
+MergeWindow::~MergeWindow()
+{
+    m_merge.waitForFinished();
 }
 
 void MergeWindow::createControls()
@@ -170,9 +181,9 @@ QVector<Namenspaar> MergeWindow::namenspaare() const
     return paare;
 }
 
-void MergeWindow::progressStep()
+void MergeWindow::showProgress()
 {
-    m_progressBar->setValue(std::min(m_progressBar->value() + 1, m_progressBar->maximum()));
+    m_progressBar->setValue(std::min(progressMinimum + m_mergedRows.load(), m_progressBar->maximum()));
 }
 
 void MergeWindow::Command1_Click()
@@ -199,7 +210,21 @@ void MergeWindow::Command1_Click()
     m_progressBar->setValue(progressMinimum);
     m_progressBar->show();
     const auto paare = m_chkUmbenennen->isChecked() ? std::optional(namenspaare()) : std::nullopt;
-    const MergeErgebnis result = mergeStatistik(source, target, paare, [this] { progressStep(); });
+    // On a worker thread with connections of its own: the station polls and counts meanwhile; its
+    // passages wait for the merge's write lock in the station's writer.
+    m_command1->setEnabled(false);
+    m_mergedRows = 0;
+    m_progressTimer->start();
+    m_merge.setFuture(QtConcurrent::run(
+        [this, source, target, paare] { return mergeStatistik(source, target, paare, [this] { ++m_mergedRows; }); }));
+}
+
+void MergeWindow::mergeFinished()
+{
+    m_progressTimer->stop();
+    showProgress();
+    m_command1->setEnabled(true);
+    const MergeErgebnis result = m_merge.result();
     if (!result.ok()) {
         MessageBox::show(this, QStringLiteral("Fehler"),
                          QStringLiteral("Der Kopiervorgang wurde abgebrochen, die Zieldatenbank ist unverändert.\r") +

@@ -2,8 +2,10 @@
 
 #include "core/maintenance/MergeDatabases.h"
 
+#include <QFutureWatcher>
 #include <QWidget>
 #include <array>
+#include <atomic>
 
 class QCheckBox;
 class QComboBox;
@@ -11,6 +13,7 @@ class QLabel;
 class QLineEdit;
 class QProgressBar;
 class QPushButton;
+class QTimer;
 
 // "Statistiken Zusammenfügen": appends every hourly count row of a source database to a target
 // database, renaming input names through a table of eight name pairs on the way.
@@ -19,6 +22,8 @@ class MergeWindow : public QWidget {
 
 public:
     explicit MergeWindow(QWidget* parent = nullptr);
+    // Waits for a running merge: it ends with its commit or its rollback.
+    ~MergeWindow() override;
 
 private:
     static constexpr int zeilen = 8;
@@ -28,7 +33,8 @@ private:
     void Command2_Click();
     void Command1_Click();
     QVector<Namenspaar> namenspaare() const;
-    void progressStep();
+    void showProgress();
+    void mergeFinished();
 
     QLabel* m_label1;
     QComboBox* m_quellDB;
@@ -39,4 +45,8 @@ private:
     std::array<std::array<QLineEdit*, 2>, zeilen> m_e{};
     QPushButton* m_command1;
     QProgressBar* m_progressBar;
+    QFutureWatcher<MergeErgebnis> m_merge;
+    // Rows merged so far, counted on the worker thread.
+    std::atomic<int> m_mergedRows{0};
+    QTimer* m_progressTimer;
 };

@@ -48,7 +48,7 @@ void writeSettings(const QString& dir)
     out << "[Namenszuweisungen]\r\n";
     for (int i = 0; i < terminals; ++i)
         out << "IPName" << i << "=T" << i << "\r\n";
-    out << "[Sabotage]\r\nisOn=False\r\n";
+    // Everything else as shipped: the sabotage watch is on.
 }
 
 qint64 storedCount(QSqlDatabase& db, int terminal, const QString& input)

@@ -16,6 +16,16 @@ public:
         QDate day;
         int fromHour = 0;
         int toHour = 0;
+        bool operator==(const HourRange& other) const
+        {
+            return day == other.day && fromHour == other.fromHour && toHour == other.toHour;
+        }
+        // A passage at this moment is part of the sum over the range.
+        bool covers(const QDateTime& moment) const
+        {
+            const int hour = moment.time().hour();
+            return day.isValid() && moment.date() == day && hour >= fromHour && hour <= toHour;
+        }
     };
     // The day total as of now sums these (at most two) ranges.
     std::array<HourRange, 2> totalRanges(const QDateTime& now) const;

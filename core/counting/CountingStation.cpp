@@ -1,6 +1,7 @@
 #include "core/counting/CountingStation.h"
 
 #include "core/central/CentralUpload.h"
+#include "core/counting/DatabaseWriter.h"
 #include "core/counting/FloorTotals.h"
 #include "core/offline/FtpClient.h"
 #include "core/offline/OfflineBooking.h"
@@ -43,8 +44,10 @@ CountingStation::~CountingStation()
 {
     m_centralUpload->stop();
     removeLinks();
-    if (m_open)
+    if (m_open) {
+        closeStationWriter();
         closeDatabase(stationConnectionName);
+    }
 }
 
 std::optional<QString> CountingStation::open()
@@ -60,6 +63,13 @@ std::optional<QString> CountingStation::open()
         writeErrorLog(QStringLiteral("Datenbank ") + databaseFile() +
                       QStringLiteral(" fehlte und wurde leer angelegt."));
     upgradeStatistikTable(opened.db);
+    // Checkpoints belong to the writer's thread, never to a write of the polling thread.
+    execStatement(opened.db, QStringLiteral("PRAGMA wal_autocheckpoint=0"), QStringLiteral(" Private Sub Form_Load "));
+    const int lost = openStationWriter().lostAtStart();
+    if (lost > 0)
+        writeErrorLog(QStringLiteral("Beim letzten Programmende warteten noch %1 Durchgänge auf die Datenbank; sie "
+                                     "wurden nicht gespeichert.")
+                          .arg(lost));
     // Floor events go into the same table as the others.
     if (m_settings.sabotageEnabled() || m_settings.floors().enabled)
         createNewSabotageTable(opened.db);

@@ -48,7 +48,7 @@ HourlyRecorder::Result HourlyRecorder::record(const QString& terminalName, const
         return Result::OutsideCountingDay;
     if (!beginImmediate(m_db, saveStatLocation))
         return Result::Failed;
-    const auto added = m_hourRows.add({terminalName, inputName, now.date(), now.time().hour()}, 1);
+    const auto added = add(terminalName, inputName, now);
     if (added == HourRows::Result::Failed || !commit(m_db, saveStatLocation)) {
         rollback(m_db);
         return Result::Failed;
@@ -56,6 +56,11 @@ HourlyRecorder::Result HourlyRecorder::record(const QString& terminalName, const
     if (added == HourRows::Result::StartedHour)
         logPreviousHour(terminalName, now);
     return Result::Recorded;
+}
+
+HourRows::Result HourlyRecorder::add(const QString& terminalName, const QString& inputName, const QDateTime& time)
+{
+    return m_hourRows.add({terminalName, inputName, time.date(), time.time().hour()}, 1);
 }
 
 qint32 HourlyRecorder::hourSum(const QString& terminalName, const QString& inputName, const QDate& day, int hour)

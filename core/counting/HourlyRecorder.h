@@ -20,12 +20,17 @@ public:
     // the count log.
     Result record(const QString& terminalName, const QString& inputName, const CountingDay& day, const QDateTime& now);
 
+    // One passage at time inside the caller's write transaction.
+    HourRows::Result add(const QString& terminalName, const QString& inputName, const QDateTime& time);
+    // After the commit of a passage that started its hour: the previous hour's IN/OUT totals go to
+    // the count log.
+    void logPreviousHour(const QString& terminalName, const QDateTime& now);
+
     // The input's total over the counting day as of now; no value when the query failed.
     std::optional<qint32> dayTotal(const QString& terminalName, const QString& inputName, const CountingDay& day,
                                    const QDateTime& now);
 
 private:
-    void logPreviousHour(const QString& terminalName, const QDateTime& now);
     qint32 hourSum(const QString& terminalName, const QString& inputName, const QDate& day, int hour);
 
     QSqlDatabase m_db;

@@ -1,5 +1,6 @@
 #include "core/counting/TerminalLink.h"
 
+#include "core/counting/HourlyRecorder.h"
 #include "core/counting/Pinger.h"
 #include "core/counting/SabotageWatch.h"
 #include "core/counting/TerminalProtocol.h"
@@ -10,8 +11,10 @@
 #include "core/support/TextChecks.h"
 
 #include <QHostAddress>
+#include <QSqlQuery>
 #include <QTcpSocket>
 #include <QTimer>
+#include <cmath>
 
 namespace {
 
@@ -24,9 +27,19 @@ qint64 nowMs()
     return Clock::now().toMSecsSinceEpoch();
 }
 
-QSqlDatabase stationDatabase()
+// Terminals started together would all poll in the same instant and their answers queue behind
+// each other: terminal i's timers first fire after a share of the interval that the golden ratio
+// spreads evenly for any number of terminals.
+int phaseMs(int index, int intervalMs)
 {
-    return QSqlDatabase::database(stationConnectionName, false);
+    constexpr double goldenFraction = 0.6180339887498949;
+    const double share = index * goldenFraction - std::floor(index * goldenFraction);
+    return std::max(1, intervalMs - int(share * intervalMs));
+}
+
+bool sameName(const QString& a, const QString& b)
+{
+    return a.compare(b, Qt::CaseInsensitive) == 0;
 }
 
 } // namespace
@@ -34,7 +47,7 @@ QSqlDatabase stationDatabase()
 TerminalLink::TerminalLink(int index, StationSettings& settings, QObject* parent)
     : QObject(parent), m_index(index), m_settings(settings), m_address(settings.terminal(index).address),
       m_socketInput(new QTcpSocket(this)), m_socketIP(new QTcpSocket(this)), m_sabotage(new SabotageWatch(this)),
-      m_recorder(std::make_unique<HourlyRecorder>(stationDatabase()))
+      m_writer(stationWriter())
 {
     setObjectName(QStringLiteral("TerminalLink_%1").arg(index));
     m_socketInput->setObjectName(QStringLiteral("socketInput"));
@@ -49,6 +62,8 @@ TerminalLink::TerminalLink(int index, StationSettings& settings, QObject* parent
         connect(socket, &QTcpSocket::errorOccurred, this, &TerminalLink::connectionLost);
         connect(socket, &QTcpSocket::disconnected, this, &TerminalLink::connectionLost);
     }
+    connect(m_writer, &DatabaseWriter::passageWritten, this, &TerminalLink::passageWritten);
+    reloadDayTotals();
     connect(m_sabotage, &SabotageWatch::attemptStarted, this, [this](int k) {
         recordInputEvent(k, Grund::sabotageGestartet, QStringLiteral(" Private Sub tmrSabotage_Timer "));
         Q_EMIT sabotageStarted(k);
@@ -72,8 +87,15 @@ void TerminalLink::createTimers()
     m_pollTimer = makeTimer(QStringLiteral("tmrZaehler"), pollIntervalMs);
     m_refreshTimer = makeTimer(QStringLiteral("tmrRefresh"), refreshIntervalMs);
     m_synchronizeTimer = makeTimer(QStringLiteral("tmrSynchronize"), synchronizeIntervalMs);
-    connect(m_pollTimer, &QTimer::timeout, this, &TerminalLink::pollTick);
-    connect(m_refreshTimer, &QTimer::timeout, this, &TerminalLink::refreshTick);
+    m_phaseMs = {phaseMs(m_index, pollIntervalMs), phaseMs(m_index, refreshIntervalMs)};
+    connect(m_pollTimer, &QTimer::timeout, this, [this] {
+        restoreInterval(m_pollTimer, pollIntervalMs);
+        pollTick();
+    });
+    connect(m_refreshTimer, &QTimer::timeout, this, [this] {
+        restoreInterval(m_refreshTimer, refreshIntervalMs);
+        refreshTick();
+    });
     connect(m_synchronizeTimer, &QTimer::timeout, this, &TerminalLink::synchronizeTick);
     for (int k = 0; k < inputsPerTerminal; ++k) {
         QTimer* watchdog = makeTimer(QStringLiteral("tmrControlInput_%1").arg(k), watchdogIntervalsMs[k]);
@@ -113,7 +135,7 @@ TerminalLink::AddressCheck TerminalLink::start()
     if (!isIPText(m_address))
         return AddressCheck::NotAnAddress;
     const AddressCheck check = connectTo(m_address);
-    m_pollTimer->start();
+    startSpread(m_pollTimer);
     if (m_settings.sabotageEnabled())
         m_sabotage->setSabotageSeconds(m_settings.sabotageSeconds());
     return check;
@@ -165,6 +187,28 @@ void TerminalLink::setTimersRunning(bool running)
         else
             timer->stop();
     }
+    if (running) {
+        startSpread(m_pollTimer);
+        startSpread(m_refreshTimer);
+    }
+}
+
+// The first timeout comes after this terminal's phase, the following ones after the interval.
+void TerminalLink::startSpread(QTimer* timer)
+{
+    timer->start(phaseOf(timer));
+}
+
+// An interval set from outside (tests shorten them) is left as it is.
+void TerminalLink::restoreInterval(QTimer* timer, int intervalMs)
+{
+    if (timer->interval() == phaseOf(timer) && timer->interval() != intervalMs)
+        timer->setInterval(intervalMs);
+}
+
+int TerminalLink::phaseOf(const QTimer* timer) const
+{
+    return m_phaseMs[timer == m_pollTimer ? 0 : 1];
 }
 
 void TerminalLink::socketConnected()
@@ -290,17 +334,90 @@ void TerminalLink::countInput(int k)
 
 void TerminalLink::recordPassage(const QString& name)
 {
-    const auto result = m_recorder->record(terminalName(), name, m_settings.countingDay(), Clock::now());
-    if (result == HourlyRecorder::Result::OutsideCountingDay)
+    const QDateTime now = Clock::now();
+    if (!m_settings.countingDay().contains(now)) {
         setInputStatus(1, InputStatus::Inactive);
+        return;
+    }
+    m_writer->addPassage({terminalName(), name, now});
 }
 
 void TerminalLink::setInputStatus(int k, InputStatus status)
 {
     m_inputStatus[k] = status;
-    if (const auto total = m_recorder->dayTotal(terminalName(), inputName(k), m_settings.countingDay(), Clock::now()))
-        m_dayTotals[k] = *total;
     Q_EMIT inputChanged(k);
+    Q_EMIT dayTotalsChanged();
+}
+
+QStringList TerminalLink::totalsKey() const
+{
+    QStringList key{terminalName()};
+    for (int k = 0; k < inputsPerTerminal; ++k)
+        key << inputName(k);
+    return key;
+}
+
+bool TerminalLink::isOwnTotal(const QString& terminal, int k, const QDateTime& time) const
+{
+    return m_totalRanges && sameName(terminal, m_totalsKey[0]) && sameName(inputName(k), m_totalsKey[k + 1]) &&
+           ((*m_totalRanges)[0].covers(time) || (*m_totalRanges)[1].covers(time));
+}
+
+// Every committed passage of this terminal adds to the totals in memory: no query per label.
+void TerminalLink::passageWritten(const DatabaseWriter::Passage& passage)
+{
+    bool changed = false;
+    for (int k = 0; k < inputsPerTerminal; ++k) {
+        if (isOwnTotal(passage.terminal, k, passage.time) && sameName(passage.input, m_totalsKey[k + 1])) {
+            ++m_dayTotals[k];
+            changed = true;
+            Q_EMIT inputChanged(k);
+        }
+    }
+    if (changed)
+        Q_EMIT dayTotalsChanged();
+}
+
+void TerminalLink::reloadDayTotals()
+{
+    const QDateTime now = Clock::now();
+    const CountingDay day = m_settings.countingDay();
+    const QStringList key = totalsKey();
+    const bool force = key != m_totalsKey || !m_totalRanges || *m_totalRanges != day.totalRanges(now);
+    const qint64 knownVersion = m_dataVersion;
+    m_writer->run(
+        [key, day, now, force, knownVersion](QSqlDatabase& db) -> QVariant {
+            QSqlQuery version(db);
+            const qint64 current = version.exec(QStringLiteral("PRAGMA data_version")) && version.next()
+                                       ? version.value(0).toLongLong()
+                                       : -1;
+            version.finish();
+            if (!force && current == knownVersion)
+                return QVariant();
+            HourlyRecorder recorder(db);
+            QVariantList loaded{current, key, QVariant::fromValue(now)};
+            for (int k = 0; k < inputsPerTerminal; ++k) {
+                const auto total = recorder.dayTotal(key[0], key[k + 1], day, now);
+                loaded << (total ? QVariant(*total) : QVariant());
+            }
+            return loaded;
+        },
+        this, [this](const QVariant& loaded) { applyDayTotals(loaded); });
+}
+
+void TerminalLink::applyDayTotals(const QVariant& loaded)
+{
+    const QVariantList values = loaded.toList();
+    if (values.isEmpty())
+        return;
+    m_dataVersion = values[0].toLongLong();
+    m_totalsKey = values[1].toStringList();
+    m_totalRanges = m_settings.countingDay().totalRanges(values[2].toDateTime());
+    for (int k = 0; k < inputsPerTerminal; ++k) {
+        if (!values[3 + k].isNull())
+            m_dayTotals[k] = values[3 + k].toInt();
+        Q_EMIT inputChanged(k);
+    }
     Q_EMIT dayTotalsChanged();
 }
 
@@ -312,6 +429,7 @@ void TerminalLink::flash(int output, int times)
 
 void TerminalLink::refreshTick()
 {
+    reloadDayTotals();
     if (m_state == State::Offline)
         reconnect();
     m_pinger->ping(m_address.trimmed());
@@ -348,9 +466,8 @@ void TerminalLink::markUnreachable()
     setState(State::Unreachable);
     setAllInputs(InputStatus::Offline);
     if (m_settings.sabotageEnabled()) {
-        QSqlDatabase db = stationDatabase();
-        insertEvent(db, m_address, QStringLiteral(""), Grund::verbindungGetrennt,
-                    QStringLiteral(" Private Sub pingIt "));
+        m_writer->addEvent(m_address, QStringLiteral(""), Grund::verbindungGetrennt,
+                           QStringLiteral(" Private Sub pingIt "));
     } else {
         writeErrorLog(QStringLiteral("IP Adresse ") + m_address + QStringLiteral(" nicht verfügbar"));
     }
@@ -358,6 +475,5 @@ void TerminalLink::markUnreachable()
 
 void TerminalLink::recordInputEvent(int k, const QString& grund, const QString& location)
 {
-    QSqlDatabase db = stationDatabase();
-    insertEvent(db, terminalName(), inputName(k), grund, location);
+    m_writer->addEvent(terminalName(), inputName(k), grund, location);
 }

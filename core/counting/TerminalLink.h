@@ -1,12 +1,14 @@
 #pragma once
 
-#include "core/counting/HourlyRecorder.h"
+#include "core/counting/CountingDay.h"
+#include "core/counting/DatabaseWriter.h"
 #include "core/counting/PassageDetector.h"
 
 #include <QDateTime>
 #include <QObject>
 #include <array>
 #include <memory>
+#include <optional>
 
 class Pinger;
 class QTcpSocket;
@@ -51,8 +53,11 @@ public:
 
     // Records one passage on the named input of this terminal.
     void recordPassage(const QString& inputName);
-    // Sets input k's display state and reads its day total again.
+    // Sets input k's display state.
     void setInputStatus(int k, InputStatus status);
+    // Reads the day totals again when the counting day moved on, a name changed or another
+    // connection wrote to the database; on the writer's thread, the result comes back later.
+    void reloadDayTotals();
     void flash(int output, int times);
 
     int index() const { return m_index; }
@@ -104,6 +109,13 @@ private:
     void markUnreachable();
     void recordInputEvent(int k, const QString& grund, const QString& location);
     void setTimersRunning(bool running);
+    void startSpread(QTimer* timer);
+    int phaseOf(const QTimer* timer) const;
+    void restoreInterval(QTimer* timer, int intervalMs);
+    void passageWritten(const DatabaseWriter::Passage& passage);
+    void applyDayTotals(const QVariant& loaded);
+    bool isOwnTotal(const QString& terminal, int k, const QDateTime& time) const;
+    QStringList totalsKey() const;
 
     int m_index;
     StationSettings& m_settings;
@@ -124,5 +136,10 @@ private:
     PassageDetector m_detector;
     SabotageWatch* m_sabotage;
     Pinger* m_pinger = nullptr;
-    std::unique_ptr<HourlyRecorder> m_recorder;
+    DatabaseWriter* m_writer;
+    // What the day totals in memory count: their names, hour ranges and the database version read.
+    QStringList m_totalsKey;
+    std::optional<std::array<CountingDay::HourRange, 2>> m_totalRanges;
+    qint64 m_dataVersion = -1;
+    std::array<int, 2> m_phaseMs{};
 };

@@ -6,6 +6,7 @@
 #include "core/support/ProgramDir.h"
 
 #include <QFile>
+#include <QThread>
 #include <QTimer>
 
 namespace {
@@ -35,6 +36,8 @@ Synchronizer::Synchronizer(Lookups lookups, QObject* parent)
 
 Synchronizer::~Synchronizer()
 {
+    if (m_booking)
+        m_booking->wait();
     delete m_session.release();
 }
 
@@ -115,13 +118,28 @@ void Synchronizer::bookLocalCopy()
         endRun();
         return;
     }
-    const bool booked = withBooking([&](OfflineBooking& booking) {
-        // Lines remembered from a file that is gone already would hide equal new records.
-        if (m_deletedNotForgotten.contains(m_address) && !booking.forgetBooked(m_address))
-            return false;
+    // Booking thousands of lines holds the database for a while: on a thread of its own, so the
+    // terminals are polled meanwhile.
+    const bool forget = m_deletedNotForgotten.contains(m_address);
+    m_booking.reset(QThread::create([this, forget, address = m_address, names = m_names, lines = *lines] {
+        bool forgotten = !forget;
+        const bool booked = withBooking([&](OfflineBooking& booking) {
+            // Lines remembered from a file that is gone already would hide equal new records.
+            forgotten = forgotten || booking.forgetBooked(address);
+            return forgotten && booking.bookDownload(address, names, lines);
+        });
+        QMetaObject::invokeMethod(
+            this, [this, booked, forgotten] { bookingFinished(booked, forgotten); }, Qt::QueuedConnection);
+    }));
+    m_booking->start();
+}
+
+void Synchronizer::bookingFinished(bool booked, bool forgotten)
+{
+    m_booking->wait();
+    m_booking.reset();
+    if (forgotten)
         m_deletedNotForgotten.remove(m_address);
-        return booking.bookDownload(m_address, m_names, *lines);
-    });
     // Only a committed booking may let the terminal's file go.
     if (booked)
         m_session->DeleteFile(offlineLogName);

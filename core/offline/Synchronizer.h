@@ -11,6 +11,7 @@
 #include <memory>
 #include <optional>
 
+class QThread;
 class QTimer;
 
 // Fetches a terminal's offline log by FTP, books it into tblstatistik and deletes it on the
@@ -57,6 +58,7 @@ private:
     void Timer1_Timer();
     void ftpFinished(FtpOperation operation, bool ok);
     void bookLocalCopy();
+    void bookingFinished(bool booked, bool forgotten);
     void forgetDeletedFile(const QString& address);
     bool withBooking(const std::function<bool(OfflineBooking&)>& work);
     void endRun();
@@ -64,6 +66,7 @@ private:
     Lookups m_lookups;
     QTimer* Timer1;
     std::unique_ptr<FtpSession, void (*)(FtpSession*)> m_session;
+    std::unique_ptr<QThread> m_booking;
     bool m_running = false;
     QString m_address;
     TerminalNames m_names;

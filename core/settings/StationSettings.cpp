@@ -214,6 +214,9 @@ void StationSettings::setTerminalCount(int count)
 
 void StationSettings::setTerminalAddress(int i, const QString& address)
 {
+    // Every terminal connects to its address at start: an unchanged one is no write.
+    if (m_terminals[i].address == address)
+        return;
     m_terminals[i].address = address;
     put(TerminalAddresses, verbindung, indexed("Adresse", i), address);
 }

@@ -156,11 +156,17 @@ bool createNewSabotageTable(QSqlDatabase& db)
 bool insertEvent(QSqlDatabase& db, const QString& terminal, const QString& eingang, const QString& grund,
                  const QString& location)
 {
+    return insertEventAt(db, terminal, eingang, grund, jetDateNow(), location);
+}
+
+bool insertEventAt(QSqlDatabase& db, const QString& terminal, const QString& eingang, const QString& grund,
+                   const QString& datum, const QString& location)
+{
     QSqlQuery query(db);
     query.prepare(QStringLiteral("INSERT INTO tblSabotage (Terminal,Eingang,Datum,Grund) Values(?,?,?,?)"));
     query.addBindValue(terminal);
     query.addBindValue(eingang);
-    query.addBindValue(jetDateNow());
+    query.addBindValue(datum);
     query.addBindValue(grund);
     return execLogged(query, location);
 }

@@ -51,6 +51,9 @@ inline const QString kapazitaetErreicht = QStringLiteral("Kapazität erreicht");
 // Inserts one event stamped with the program clock; a failure is logged under location.
 bool insertEvent(QSqlDatabase& db, const QString& terminal, const QString& eingang, const QString& grund,
                  const QString& location);
+// The same with a timestamp taken when the event happened.
+bool insertEventAt(QSqlDatabase& db, const QString& terminal, const QString& eingang, const QString& grund,
+                   const QString& datum, const QString& location);
 // A program event (terminal "alle", no input).
 bool insertProgramEvent(QSqlDatabase& db, const QString& grund, const QString& location);
 

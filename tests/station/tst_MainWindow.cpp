@@ -105,11 +105,11 @@ private Q_SLOTS:
         action(window, "mnubsp")->trigger();
         QTRY_COMPARE(second.receivedCommands(), QByteArray("\x79\x00", 2));
         QCOMPARE(first.receivedCommands(), QByteArray());
-        QCOMPARE(window.device(1)->link().dayTotal(0), 1);
-        QVERIFY(window.device(1)
-                    ->findChild<QLabel*>(QStringLiteral("lblStatus_0"))
-                    ->text()
-                    .startsWith(QStringLiteral("Kunden gezählt      1\n")));
+        QTRY_COMPARE(window.device(1)->link().dayTotal(0), 1);
+        QTRY_VERIFY(window.device(1)
+                        ->findChild<QLabel*>(QStringLiteral("lblStatus_0"))
+                        ->text()
+                        .startsWith(QStringLiteral("Kunden gezählt      1\n")));
     }
 
     void testEntryWithOneTerminalDoesNothing()
@@ -269,7 +269,7 @@ private Q_SLOTS:
         second.recordPassage(QStringLiteral("IN1"));
         second.recordPassage(QStringLiteral("IN1"));
         second.setInputStatus(0, TerminalLink::InputStatus::Online);
-        QCOMPARE(floor1->text(), QStringLiteral("2"));
+        QTRY_COMPARE(floor1->text(), QStringLiteral("2"));
     }
 
     void statistikIsStartedFromTheProgramDirectory()

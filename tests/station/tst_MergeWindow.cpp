@@ -1,8 +1,11 @@
+#include "core/counting/TerminalLink.h"
 #include "core/settings/IniFile.h"
 #include "core/support/ProgramDir.h"
 #include "station/MergeWindow.h"
 #include "tests/support/MaintenanceFixture.h"
+#include "tests/support/TerminalFixture.h"
 #include "tests/support/UiTestSupport.h"
+#include "tools/terminal-sim/SimulatedTerminal.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -49,9 +52,12 @@ void setNames(const MergeWindow& window, const QList<QPair<QString, QString>>& p
     }
 }
 
+// The merge runs on a worker thread; its button is off until it has ended.
 void startCopy(const MergeWindow& window)
 {
-    control<QPushButton>(&window, "Command1")->click();
+    auto* button = control<QPushButton>(&window, "Command1");
+    button->click();
+    QTRY_VERIFY_WITH_TIMEOUT(button->isEnabled(), 60000);
 }
 
 const QVector<StatRow> targetRows = {
@@ -352,6 +358,47 @@ private Q_SLOTS:
         QCOMPARE(bar->minimum(), 1);
         QCOMPARE(bar->maximum(), 7000);
         QCOMPARE(bar->value(), 7000);
+    }
+
+    // A long merge into the station's own database: the station polls and counts on, and every
+    // passage is in the rows afterwards, none twice.
+    void theStationCountsOnDuringALongMerge()
+    {
+        StationFixture station;
+        const QString source = station.dir().file(QStringLiteral("gross.mdb"));
+        constexpr int mergedRows = 300000;
+        DatabaseFile(source).script(
+            {QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i+1 FROM n WHERE i<%1) "
+                            "INSERT INTO tblstatistik SELECT 'Filiale', 'IN', '2024-03-01', i % 24, 1, NULL FROM n")
+                 .arg(mergedRows)});
+        SimulatedTerminal terminal(QHostAddress(QStringLiteral("127.0.9.31")));
+        StationSettings settings(settingsFile());
+        settings.setTerminalAddress(0, QStringLiteral("127.0.9.31"));
+        QVERIFY(terminal.listen());
+        TerminalLink link(0, settings);
+        link.start();
+        QTRY_COMPARE(link.state(), TerminalLink::State::Online);
+
+        MessageBoxRecorder boxes;
+        MergeWindow window;
+        setPaths(window, source, databaseFile());
+        control<QCheckBox>(&window, "chkUmbenennen")->setChecked(false);
+        auto* button = control<QPushButton>(&window, "Command1");
+        button->click();
+        int passagesDuringMerge = 0;
+        while (!button->isEnabled()) {
+            for (const quint8 bits : {0x01, 0x03, 0x00}) {
+                terminal.setInputByte(bits);
+                const auto polls = terminal.received().count('T');
+                QTRY_VERIFY_WITH_TIMEOUT(terminal.received().count('T') >= polls + 2, 2000);
+            }
+            ++passagesDuringMerge;
+        }
+        QVERIFY(passagesDuringMerge > 0);
+        QCOMPARE(boxes.shown().value(0).title, QStringLiteral("erfolgreich abgeschlossen"));
+        QTRY_COMPARE(station.count(QStringLiteral("OUT1")), passagesDuringMerge);
+        QCOMPARE(station.rows(QStringLiteral("tblstatistik"), QStringLiteral("IP='Filiale'")), mergedRows);
+        QTRY_COMPARE(link.dayTotal(1), passagesDuringMerge);
     }
 };
 

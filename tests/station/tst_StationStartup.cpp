@@ -97,6 +97,48 @@ private Q_SLOTS:
         QCOMPARE(status->currentMessage(), notice);
     }
 
+    // Killed while another program holds the write lock, the station loses the passages waiting
+    // in memory; the next start names how many.
+    void aKilledStationNamesItsWaitingPassagesOnTheNextStart()
+    {
+        TempProgramDir dir;
+        dir.write(QStringLiteral("einstellung.ini"), "[Verbindung]\r\nAnzahl=1\r\nAdresse0=127.0.5.21\r\n");
+        SimulatedTerminal terminal(QHostAddress(QStringLiteral("127.0.5.21")));
+        QVERIFY(terminal.listen());
+        QProcess station;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("TALLERO_HOME"), dir.path());
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        station.setProcessEnvironment(environment);
+        station.start(QStringLiteral(TEST_BIN_DIR "/tallero"), {});
+        QVERIFY(station.waitForStarted());
+        QTRY_VERIFY_WITH_TIMEOUT(terminal.inputConnected(), 10000);
+        constexpr int passages = 3;
+        {
+            WriteLockHolder lock;
+            for (int i = 0; i < passages; ++i) {
+                for (const quint8 bits : {0x01, 0x03, 0x00}) {
+                    terminal.setInputByte(bits);
+                    const auto polls = terminal.received().count('T');
+                    QTRY_VERIFY(terminal.received().count('T') >= polls + 2);
+                }
+            }
+            QTRY_COMPARE(dir.read(QStringLiteral("warteschlange.txt")).trimmed(), QByteArray::number(passages));
+            station.kill();
+            QVERIFY(station.waitForFinished());
+        }
+        {
+            MainWindow window;
+            QVERIFY(window.startUp());
+            window.close();
+        }
+        QVERIFY(dir.read(QStringLiteral("error.log"))
+                    .contains(QStringLiteral("Beim letzten Programmende warteten noch 3 Durchgänge auf die Datenbank; "
+                                             "sie wurden nicht gespeichert.")
+                                  .toUtf8()));
+        QCOMPARE(dir.read(QStringLiteral("warteschlange.txt")).trimmed(), QByteArray("0"));
+    }
+
     void stationProgramCountsSimulatedPassages()
     {
         TempProgramDir dir;

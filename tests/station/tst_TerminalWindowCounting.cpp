@@ -18,7 +18,7 @@ private Q_SLOTS:
         QTRY_COMPARE(harness.terminal.receivedCommands(), QByteArray("\x69\x00", 2));
         harness.setInputs(0x03);
         QCOMPARE(harness.station.rows(QStringLiteral("tblstatistik")), 1);
-        QVERIFY(harness.label(1).startsWith(QStringLiteral("Kunden gezählt      1\nZähler (OUT1)  ONLINE")));
+        QTRY_VERIFY(harness.label(1).startsWith(QStringLiteral("Kunden gezählt      1\nZähler (OUT1)  ONLINE")));
         QCOMPARE(harness.link->dayTotal(1), 1);
     }
 
@@ -117,6 +117,7 @@ private Q_SLOTS:
         harness.start();
         Clock::setNow(QDateTime(QDate(2002, 3, 7), QTime(23, 59, 30)));
         harness.link->recordPassage(QStringLiteral("IN1"));
+        QVERIFY(stationWriter()->waitUntilWritten(5000));
         QCOMPARE(harness.station.rows(QStringLiteral("tblstatistik"), QStringLiteral("Stunde=23 AND Haeufigkeit=1")),
                  1);
         QVERIFY(!harness.label(1).endsWith(QStringLiteral("INAKTIV")));

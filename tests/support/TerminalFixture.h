@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/counting/DatabaseWriter.h"
 #include "core/settings/IniFile.h"
 #include "core/settings/StationSettings.h"
 #include "core/storage/Database.h"
@@ -18,9 +19,11 @@ public:
     {
         m_db = openDatabase(databaseFile(), stationConnectionName, OpenMode::ReadWrite).db;
         createNewSabotageTable(m_db);
+        openStationWriter();
     }
     ~StationFixture()
     {
+        closeStationWriter();
         m_db = QSqlDatabase();
         closeDatabase(stationConnectionName);
         Clock::reset();
@@ -31,8 +34,22 @@ public:
     QSqlDatabase& db() { return m_db; }
     const TempProgramDir& dir() const { return m_dir; }
 
-    // Sum of the counts of one input over all rows.
+    // What the station has handed to its writer so far is written (a held lock keeps it waiting).
+    void settle()
+    {
+        if (DatabaseWriter* writer = stationWriter())
+            writer->waitUntilWritten(5000);
+    }
+
+    // Sum of the counts of one input over all rows, once written.
     int count(const QString& eingang)
+    {
+        settle();
+        return storedCount(eingang);
+    }
+
+    // The same without waiting.
+    int storedCount(const QString& eingang)
     {
         QSqlQuery query(m_db);
         query.prepare(QStringLiteral("SELECT SUM(Haeufigkeit) FROM tblstatistik WHERE Eingang=?"));
@@ -42,6 +59,7 @@ public:
 
     int rows(const QString& table, const QString& where = QStringLiteral("1=1"))
     {
+        settle();
         QSqlQuery query(m_db);
         return query.exec(QStringLiteral("SELECT COUNT(*) FROM ") + table + QStringLiteral(" WHERE ") + where) &&
                        query.next()
@@ -49,8 +67,10 @@ public:
                    : -1;
     }
 
+    // The events the station has handed to its writer so far, once written.
     QStringList events()
     {
+        settle();
         QStringList result;
         QSqlQuery query(m_db);
         query.exec(QStringLiteral("SELECT Terminal, Eingang, Grund FROM tblSabotage ORDER BY Datum, rowid"));
@@ -62,5 +82,25 @@ public:
 
 private:
     TempProgramDir m_dir;
+    QSqlDatabase m_db;
+};
+
+// Another program's connection that takes the database's write lock and keeps it.
+class WriteLockHolder {
+public:
+    WriteLockHolder()
+    {
+        m_db = openDatabase(databaseFile(), QStringLiteral("lockHolder"), OpenMode::ReadWrite).db;
+        QSqlQuery(m_db).exec(QStringLiteral("BEGIN IMMEDIATE"));
+    }
+    ~WriteLockHolder()
+    {
+        release();
+        m_db = QSqlDatabase();
+        closeDatabase(QStringLiteral("lockHolder"));
+    }
+    void release() { QSqlQuery(m_db).exec(QStringLiteral("ROLLBACK")); }
+
+private:
     QSqlDatabase m_db;
 };

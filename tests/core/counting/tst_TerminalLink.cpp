@@ -59,7 +59,7 @@ private Q_SLOTS:
         fixture.setInputs(0x03);
         QTRY_COMPARE(fixture.station.count(QStringLiteral("OUT1")), 1);
         QCOMPARE(fixture.station.count(QStringLiteral("IN1")), 0);
-        QCOMPARE(fixture.link->dayTotal(1), 1);
+        QTRY_COMPARE(fixture.link->dayTotal(1), 1);
         QCOMPARE(fixture.link->inputStatus(1), TerminalLink::InputStatus::Online);
         QVERIFY(changed.contains(QVariantList{1}));
         QVERIFY(fixture.link->lastAnswer().isValid());
@@ -72,6 +72,7 @@ private Q_SLOTS:
         fixture.setInputs(0x01);
         passTime(PassageDetector::resetIntervalMs + 100);
         fixture.setInputs(0x03);
+        QVERIFY(stationWriter()->waitUntilWritten(5000));
         QCOMPARE(fixture.station.rows(QStringLiteral("tblstatistik")), 0);
     }
 
@@ -105,8 +106,9 @@ private Q_SLOTS:
         fixture.setInputs(0x03);
         fixture.setInputs(0x01);
         fixture.setInputs(0x00);
+        QVERIFY(stationWriter()->waitUntilWritten(5000));
         QCOMPARE(fixture.station.rows(QStringLiteral("tblstatistik")), counted);
-        QCOMPARE(fixture.link->dayTotal(0), counted);
+        QTRY_COMPARE(fixture.link->dayTotal(0), counted);
     }
 
     void sabotageStartsAfterItsTimeOnTheClock()
@@ -127,6 +129,7 @@ private Q_SLOTS:
         QVERIFY(fixture.link->sabotageRunning(1));
         fixture.setInputs(0x00);
         QCOMPARE(stopped.size(), 1);
+        QVERIFY(stationWriter()->waitUntilWritten(5000));
         QCOMPARE(fixture.station.events().size(), 2);
     }
 

@@ -1,0 +1,243 @@
+#include "core/counting/DatabaseWriter.h"
+
+#include "core/counting/HourlyRecorder.h"
+#include "core/storage/Database.h"
+#include "core/support/DateValues.h"
+#include "core/support/Logs.h"
+#include "core/support/ProgramDir.h"
+
+#include <QSqlError>
+#include <QSqlQuery>
+#include <chrono>
+#include <memory>
+#include <vector>
+
+namespace {
+
+const QString saveStatLocation = QStringLiteral("Sub SaveStat ");
+// The number of passages waiting for the database, rewritten in place whenever it changes.
+const QString journalName = QStringLiteral("warteschlange.txt");
+constexpr int journalWidth = 12;
+// A long backlog is written in several transactions so that other programs get the lock between.
+constexpr std::size_t maxBatch = 500;
+
+std::unique_ptr<DatabaseWriter> theStationWriter;
+
+} // namespace
+
+DatabaseWriter::DatabaseWriter(const QString& path, QObject* parent)
+    : QObject(parent), m_journal(programFile(journalName))
+{
+    m_lostAtStart = readLostCount();
+    m_journal.open(QIODevice::WriteOnly | QIODevice::Truncate);
+    storeWaitingCount();
+    m_thread = std::thread([this, path] { writeLoop(path); });
+}
+
+DatabaseWriter::~DatabaseWriter()
+{
+    {
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        m_stopping = true;
+    }
+    m_wake.notify_all();
+    m_thread.join();
+}
+
+int DatabaseWriter::readLostCount()
+{
+    QFile previous(m_journal.fileName());
+    if (!previous.open(QIODevice::ReadOnly))
+        return 0;
+    return std::max(0, previous.readAll().trimmed().toInt());
+}
+
+void DatabaseWriter::storeWaitingCount()
+{
+    if (!m_journal.isOpen())
+        return;
+    m_journal.seek(0);
+    m_journal.write(QByteArray::number(m_waitingPassages).leftJustified(journalWidth, ' '));
+    m_journal.flush();
+}
+
+void DatabaseWriter::addPassage(const Passage& passage)
+{
+    {
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        m_queue.emplace_back(passage);
+        ++m_waitingPassages;
+        storeWaitingCount();
+    }
+    m_wake.notify_one();
+}
+
+void DatabaseWriter::addEvent(const QString& terminal, const QString& eingang, const QString& grund,
+                              const QString& location)
+{
+    {
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        m_queue.emplace_back(Event{terminal, eingang, grund, jetDateNow(), location});
+    }
+    m_wake.notify_one();
+}
+
+void DatabaseWriter::run(Job job, QObject* context, std::function<void(const QVariant&)> done)
+{
+    {
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        m_queue.emplace_back(RunJob{std::move(job), QPointer<QObject>(context), std::move(done)});
+    }
+    m_wake.notify_one();
+}
+
+int DatabaseWriter::waitingPassages() const
+{
+    const std::lock_guard<std::mutex> lock(m_mutex);
+    return m_waitingPassages;
+}
+
+bool DatabaseWriter::waitUntilWritten(int timeoutMs)
+{
+    std::unique_lock<std::mutex> lock(m_mutex);
+    return m_written.wait_for(lock, std::chrono::milliseconds(timeoutMs), [this] { return m_queue.empty(); });
+}
+
+void DatabaseWriter::writeLoop(const QString& path)
+{
+    const QString name = QStringLiteral("writer_%1").arg(reinterpret_cast<quintptr>(this), 0, 16);
+    {
+        QSqlDatabase db = openDatabase(path, name, OpenMode::ReadWrite).db;
+        QSqlQuery(db).exec(QStringLiteral("PRAGMA busy_timeout=%1").arg(attemptTimeoutMs));
+        HourlyRecorder recorder(db);
+        std::chrono::steady_clock::time_point giveUp;
+        for (;;) {
+            std::unique_lock<std::mutex> lock(m_mutex);
+            m_wake.wait(lock, [this] { return m_stopping || !m_queue.empty(); });
+            if (m_queue.empty())
+                break;
+            if (m_stopping && giveUp == std::chrono::steady_clock::time_point())
+                giveUp = std::chrono::steady_clock::now() + std::chrono::milliseconds(closeTimeoutMs);
+            if (m_stopping && std::chrono::steady_clock::now() > giveUp)
+                break;
+            if (std::holds_alternative<RunJob>(m_queue.front())) {
+                lock.unlock();
+                runJob(db);
+                continue;
+            }
+            lock.unlock();
+            if (!writeBatch(db, recorder)) {
+                lock.lock();
+                // A failure other than a busy lock returns at once: no tight loop.
+                m_wake.wait_for(lock, std::chrono::milliseconds(attemptTimeoutMs));
+            }
+        }
+    }
+    closeDatabase(name);
+}
+
+void DatabaseWriter::runJob(QSqlDatabase& db)
+{
+    RunJob job;
+    {
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        job = std::get<RunJob>(std::move(m_queue.front()));
+        m_queue.pop_front();
+        if (m_queue.empty())
+            m_written.notify_all();
+    }
+    const QVariant result = job.job(db);
+    // Through this object, which outlives the caller: behind the passageWritten signals of what was
+    // written before, and dropped when the caller has gone meanwhile.
+    QMetaObject::invokeMethod(
+        this,
+        [context = job.context, done = job.done, result] {
+            if (context)
+                done(result);
+        },
+        Qt::QueuedConnection);
+}
+
+bool DatabaseWriter::writeBatch(QSqlDatabase& db, HourlyRecorder& recorder)
+{
+    std::vector<Item> batch;
+    {
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        for (auto it = m_queue.begin(); it != m_queue.end() && batch.size() < maxBatch; ++it) {
+            if (std::holds_alternative<RunJob>(*it))
+                break;
+            batch.push_back(*it);
+        }
+    }
+    QSqlQuery begin(db);
+    if (!begin.exec(QStringLiteral("BEGIN IMMEDIATE"))) {
+        noteFailure(saveStatLocation, begin.lastError().text(), begin.lastError().nativeErrorCode().toInt());
+        return false;
+    }
+    begin.finish();
+    std::vector<Passage> written;
+    std::vector<std::size_t> startedHours;
+    bool ok = true;
+    for (const Item& item : batch) {
+        if (const auto* passage = std::get_if<Passage>(&item)) {
+            const auto added = recorder.add(passage->terminal, passage->input, passage->time);
+            ok = added != HourRows::Result::Failed;
+            if (added == HourRows::Result::StartedHour)
+                startedHours.push_back(written.size());
+            written.push_back(*passage);
+        } else if (const auto* event = std::get_if<Event>(&item)) {
+            ok = insertEventAt(db, event->terminal, event->eingang, event->grund, event->datum, event->location);
+        }
+        if (!ok)
+            break;
+    }
+    if (!ok || !commit(db, saveStatLocation)) {
+        rollback(db);
+        noteFailure(saveStatLocation, db.lastError().text(), db.lastError().nativeErrorCode().toInt());
+        return false;
+    }
+    m_failing = false;
+    {
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        m_queue.erase(m_queue.begin(), m_queue.begin() + std::ptrdiff_t(batch.size()));
+        m_waitingPassages -= int(written.size());
+        storeWaitingCount();
+        if (m_queue.empty())
+            m_written.notify_all();
+    }
+    for (const std::size_t i : startedHours)
+        recorder.logPreviousHour(written[i].terminal, written[i].time);
+    if (!written.empty())
+        QMetaObject::invokeMethod(
+            this,
+            [this, written = std::move(written)] {
+                for (const Passage& passage : written)
+                    Q_EMIT passageWritten(passage);
+            },
+            Qt::QueuedConnection);
+    return true;
+}
+
+// One line per outage, not one per attempt.
+void DatabaseWriter::noteFailure(const QString& location, const QString& error, int number)
+{
+    if (!m_failing)
+        logError(location, error, number);
+    m_failing = true;
+}
+
+DatabaseWriter* stationWriter()
+{
+    return theStationWriter.get();
+}
+
+DatabaseWriter& openStationWriter()
+{
+    theStationWriter = std::make_unique<DatabaseWriter>(databaseFile());
+    return *theStationWriter;
+}
+
+void closeStationWriter()
+{
+    theStationWriter.reset();
+}

@@ -1,0 +1,104 @@
+#pragma once
+
+#include <QDateTime>
+#include <QFile>
+#include <QObject>
+#include <QPointer>
+#include <QSqlDatabase>
+#include <QString>
+#include <QVariant>
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <mutex>
+#include <thread>
+#include <variant>
+
+// Writes the station's passages and events on a thread and a connection of its own, in the order
+// they came, so the thread that polls the terminals never waits for the database. What cannot be
+// written at once (another program holds the write lock) waits in memory, each with its own time,
+// and is written as soon as the lock is free; WAL checkpoints happen on this thread too.
+// The number of waiting passages is kept in a small file of the program directory, so that a start
+// after a kill can say how many were lost.
+class DatabaseWriter : public QObject {
+    Q_OBJECT
+
+public:
+    struct Passage {
+        QString terminal;
+        QString input;
+        QDateTime time;
+    };
+    // Runs on the writer's thread with its connection; the result goes back to the caller.
+    using Job = std::function<QVariant(QSqlDatabase&)>;
+
+    // How long the writer's own attempt waits for the lock before it tries again; new passages are
+    // counted in the file meanwhile.
+    static constexpr int attemptTimeoutMs = 200;
+    // How long closing waits for waiting passages to be written.
+    static constexpr int closeTimeoutMs = 8000;
+
+    explicit DatabaseWriter(const QString& path, QObject* parent = nullptr);
+    ~DatabaseWriter() override;
+
+    // Passages left waiting by the previous run of the program (it was killed or could not write).
+    int lostAtStart() const { return m_lostAtStart; }
+
+    void addPassage(const Passage& passage);
+    void addEvent(const QString& terminal, const QString& eingang, const QString& grund, const QString& location);
+    // Runs job after everything added before; done gets its result on context's thread, after the
+    // passageWritten signals of everything written before it.
+    void run(Job job, QObject* context, std::function<void(const QVariant&)> done);
+
+    // Passages not yet written.
+    int waitingPassages() const;
+    // Blocks until everything added so far is written or the time is up; true when nothing waits.
+    bool waitUntilWritten(int timeoutMs);
+
+Q_SIGNALS:
+    // A passage is committed (emitted on this object's thread).
+    void passageWritten(const DatabaseWriter::Passage& passage);
+
+private:
+    struct Event {
+        QString terminal;
+        QString eingang;
+        QString grund;
+        QString datum;
+        QString location;
+    };
+    struct RunJob {
+        Job job;
+        QPointer<QObject> context;
+        std::function<void(const QVariant&)> done;
+    };
+    using Item = std::variant<Passage, Event, RunJob>;
+
+    void writeLoop(const QString& path);
+    // Writes the leading passages and events of the queue in one transaction; false when the
+    // database could not be written (they stay queued).
+    bool writeBatch(QSqlDatabase& db, class HourlyRecorder& recorder);
+    void runJob(QSqlDatabase& db);
+    void noteFailure(const QString& location, const QString& error, int number);
+    void storeWaitingCount();
+    int readLostCount();
+
+    QFile m_journal;
+    int m_lostAtStart = 0;
+    mutable std::mutex m_mutex;
+    std::condition_variable m_wake;
+    std::condition_variable m_written;
+    std::deque<Item> m_queue;
+    int m_waitingPassages = 0;
+    bool m_stopping = false;
+    bool m_failing = false;
+    std::thread m_thread;
+};
+
+Q_DECLARE_METATYPE(DatabaseWriter::Passage)
+
+// The station's writer on tallero.mdb of the program directory: opened with the station's
+// connection, closed (after writing what waits) before it.
+DatabaseWriter* stationWriter();
+DatabaseWriter& openStationWriter();
+void closeStationWriter();
