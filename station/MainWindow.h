@@ -6,9 +6,12 @@
 #include <memory>
 #include <vector>
 
+class CounterLock;
 class CountingStation;
 class QMdiArea;
 class StationSettings;
+class StatusClient;
+class StatusServer;
 class SynchronizeWindow;
 class FloorDisplay;
 class TerminalWindow;
@@ -35,6 +38,8 @@ public:
     void displayEtagenStatistik();
 
     TerminalWindow* device(int i) const;
+    // Another program counts in this program directory; this window only shows its figures.
+    bool isViewing() const { return m_statusClient != nullptr; }
     StationSettings& settings() const { return *m_settings; }
     CountingStation& station() const { return *m_station; }
 
@@ -43,6 +48,9 @@ protected:
 
 private:
     void createMenus();
+    void startStatusServer();
+    void enterViewingMode(const QString& holder);
+    void showServiceCounts();
     void reportBoundedSettings();
     void initDevice(int i);
     void settingsChanged(int parts);
@@ -59,6 +67,9 @@ private:
 
     std::unique_ptr<StationSettings> m_settings;
     std::unique_ptr<CountingStation> m_station;
+    std::unique_ptr<CounterLock> m_lock;
+    std::unique_ptr<StatusServer> m_statusServer;
+    StatusClient* m_statusClient = nullptr;
     QMdiArea* m_mdi;
     QPointer<FloorDisplay> m_floorDisplay;
     QPointer<QWidget> m_floorDialog;

@@ -120,7 +120,10 @@ void Synchronizer::bookLocalCopy()
         if (m_deletedNotForgotten.contains(m_address) && !booking.forgetBooked(m_address))
             return false;
         m_deletedNotForgotten.remove(m_address);
-        return booking.bookDownload(m_address, m_names, *lines);
+        if (!booking.bookDownload(m_address, m_names, *lines))
+            return false;
+        Q_EMIT linesBooked(booking.bookedRecords());
+        return true;
     });
     // Only a committed booking may let the terminal's file go.
     if (booked)

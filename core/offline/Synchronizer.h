@@ -48,6 +48,8 @@ Q_SIGNALS:
     void directoryChanged(const QString& text);
     // The synchronisation of this address has ended, successfully or not: its terminal may poll again.
     void finished(const QString& address);
+    // Records of an offline log were booked into the statistics.
+    void linesBooked(int records);
     // Nothing runs and nothing waits any more.
     void idle();
 
