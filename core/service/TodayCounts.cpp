@@ -6,6 +6,7 @@
 
 #include <QHash>
 #include <QSqlError>
+#include <algorithm>
 
 namespace {
 
@@ -75,7 +76,10 @@ QVector<TodayCounts::Hour> TodayCounts::hours(const QString& terminalName, const
     for (const CountingDay::HourRange& range : ranges) {
         if (!range.day.isValid())
             continue;
-        for (int hour = range.fromHour; hour <= range.toHour; ++hour)
+        // The ranges reach to the end of the counting day; the chart stops at the hour now.
+        const int last =
+            range.day == now.date() ? std::min({range.toHour, 23, now.time().hour()}) : std::min(range.toHour, 23);
+        for (int hour = range.fromHour; hour <= last; ++hour)
             result.append(
                 {range.day, hour, stored.value(dayValue(range.day) + QLatin1Char('/') + QString::number(hour))});
     }

@@ -1,3 +1,4 @@
+#include "core/counting/CountingStation.h"
 #include "station/MainWindow.h"
 #include "station/OfflineWindow.h"
 #include "tests/support/ServiceProcess.h"
@@ -73,7 +74,7 @@ QStringList events(const TempProgramDir& dir)
         QStringLiteral("SELECT Terminal || '|' || Eingang || '|' || Grund FROM tblSabotage ORDER BY rowid"));
 }
 
-const QStringList expectedTotals = {QStringLiteral("IN1: 2   OUT1: 1   IN2: 0   OUT2: 0"),
+const QStringList expectedTotals = {QStringLiteral("IN1: 1   OUT1: 2   IN2: 0   OUT2: 0"),
                                     QStringLiteral("IN1: 0   OUT1: 0   IN2: 1   OUT2: 0")};
 
 int dayTotalOf(const QJsonArray& terminals, int terminal, int input)
@@ -108,7 +109,7 @@ private Q_SLOTS:
                 terminals.waitForCounter();
                 terminals.playScript();
                 QTRY_COMPARE_WITH_TIMEOUT(hourRows(dir).size(), 3, 10000);
-                QTRY_COMPARE(window.station().link(0)->dayTotal(0), 2);
+                QTRY_COMPARE(window.station().link(0)->dayTotal(1), 2);
                 window.close();
             }
             desktopRows = hourRows(dir);
@@ -124,11 +125,11 @@ private Q_SLOTS:
         terminals.waitForCounter();
         terminals.playScript();
         QTRY_COMPARE_WITH_TIMEOUT(hourRows(dir), desktopRows, 10000);
-        QTRY_COMPARE(dayTotalOf(httpGet(apiBase + QStringLiteral("/api/terminals")).json(), 0, 0), 2);
+        QTRY_COMPARE(dayTotalOf(httpGet(apiBase + QStringLiteral("/api/terminals")).json(), 0, 1), 2);
         const QJsonArray api = httpGet(apiBase + QStringLiteral("/api/terminals")).json();
         for (int i = 0; i < 2; ++i)
             QCOMPARE(api[i].toObject().value(QStringLiteral("state")).toString(), QStringLiteral("online"));
-        QCOMPARE(dayTotalOf(api, 0, 1), 1);
+        QCOMPARE(dayTotalOf(api, 0, 0), 1);
         QCOMPARE(dayTotalOf(api, 1, 2), 1);
         QCOMPARE(service.terminate(), 0);
         QCOMPARE(events(dir), desktopEvents);
@@ -165,7 +166,7 @@ private Q_SLOTS:
         QCOMPARE(table->item(1, 3)->text(), expectedTotals[1]);
         QTRY_COMPARE(control<QLineEdit>(&window, "txtEtage_0")->text(), QStringLiteral("1"));
         // Counted once: by the service alone.
-        QCOMPARE(hourRows(dir).filter(QStringLiteral("West|IN1|")).join(QString()).section(QLatin1Char('|'), 4),
+        QCOMPARE(hourRows(dir).filter(QStringLiteral("West|OUT1|")).join(QString()).section(QLatin1Char('|'), 4),
                  QStringLiteral("2"));
 
         control<QAction>(&window, "mnuoffline")->trigger();

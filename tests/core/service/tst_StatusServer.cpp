@@ -90,7 +90,7 @@ private Q_SLOTS:
         ApiFixture api;
         api.startCounting();
         QVERIFY(!api.startServer(QStringLiteral("127.0.12.100")));
-        api.west.passage(0, 1);
+        api.west.passage(1, 0);
         api.east.passage(3, 2);
         QTRY_COMPARE(api.station.link(0)->dayTotal(0), 1);
         QTRY_COMPARE(api.station.link(1)->dayTotal(2), 1);
@@ -124,7 +124,7 @@ private Q_SLOTS:
         ApiFixture api;
         api.startCounting();
         QVERIFY(!api.startServer(QStringLiteral("127.0.0.1")));
-        api.west.passage(0, 1);
+        api.west.passage(1, 0);
         QTRY_COMPARE(api.station.link(0)->dayTotal(0), 1);
 
         QCOMPARE(httpGet(api.url(QStringLiteral("/api/floors"))).json(),

@@ -90,7 +90,7 @@ private Q_SLOTS:
         QVERIFY(service.waitForApi(apiBase));
         QTRY_VERIFY_WITH_TIMEOUT(terminal.inputConnected(), 10000);
         QTest::qWait(200);
-        terminal.passage(0, 1);
+        terminal.passage(1, 0);
         QTRY_COMPARE_WITH_TIMEOUT(httpGet(apiBase + QStringLiteral("/api/terminals"))
                                       .json()[0]
                                       .toObject()
@@ -174,7 +174,7 @@ private Q_SLOTS:
         QVERIFY(before.contains(QStringLiteral("data-input=\"IN1\">IN1: 0</span>")));
         QVERIFY(before.contains(QStringLiteral("Stand: ")));
 
-        terminal.passage(0, 1);
+        terminal.passage(1, 0);
         QTRY_VERIFY_WITH_TIMEOUT(httpGet(apiBase + QStringLiteral("/metrics"))
                                      .body.contains("tallero_passages_today{terminal=\"Nord\",input=\"IN1\"} 1"),
                                  10000);
