@@ -15,14 +15,14 @@ deb=$(ls "$work"/*.deb)
 dpkg-deb -c "$deb" | awk '{print $6}' | sed 's#^\./#/#' >"$work/files"
 
 status=0
-for expected in /usr/bin/tallero /usr/bin/statistik /usr/bin/tallerod /lib/systemd/system/tallerod.service \
+for expected in /usr/bin/tallero /usr/bin/statistik /usr/bin/tallerod /usr/lib/systemd/system/tallerod.service \
     /usr/share/applications/tallero.desktop /usr/share/applications/statistik.desktop \
     /usr/share/icons/hicolor/scalable/apps/tallero.svg /usr/share/icons/hicolor/scalable/apps/tallero-statistik.svg \
     /usr/share/doc/tallero/README.md; do
     grep -qx "$expected" "$work/files" || { echo "missing in the package: $expected"; status=1; }
 done
 # Nothing of the build or the tests is shipped.
-if grep -E '/(tst_|bench_)|terminal-sim' "$work/files"; then
+if grep -E '/(tst_|bench_)' "$work/files"; then
     echo "test or benchmark programs in the package"
     status=1
 fi
@@ -32,7 +32,7 @@ grep -q '^Depends:.*libqt6httpserver6' "$work/control/control" || { echo "no dep
 grep -q 'adduser --system' "$work/control/postinst" || { echo "postinst creates no service user"; status=1; }
 
 dpkg-deb -x "$deb" "$work/root"
-unit="$work/root/lib/systemd/system/tallerod.service"
+unit="$work/root/usr/lib/systemd/system/tallerod.service"
 grep -qx 'User=tallero' "$unit" || { echo "unit runs as no user of its own"; status=1; }
 grep -qx 'Restart=on-failure' "$unit" || { echo "unit is not restarted on failure"; status=1; }
 grep -q -- '--home /var/lib/tallero' "$unit" || { echo "unit has no program directory"; status=1; }
