@@ -4,9 +4,9 @@ set -euo pipefail
 
 packages=(
     cmake ninja-build g++ pkg-config
-    qt6-base-dev libqt6sql6-sqlite qt6-charts-dev qt6-translations-l10n libgl-dev
+    qt6-base-dev libqt6sql6-sqlite qt6-charts-dev qt6-httpserver-dev qt6-translations-l10n libgl-dev
     libcurl4-openssl-dev libxlsxwriter-dev
-    python3-pyftpdlib poppler-utils unzip
+    python3-pyftpdlib poppler-utils unzip chromium
     postgresql libqt6sql6-psql
     fonts-dejavu-core fonts-urw-base35
     clang-format

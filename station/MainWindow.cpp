@@ -1,6 +1,9 @@
 #include "station/MainWindow.h"
 
+#include "core/counting/CounterLock.h"
 #include "core/counting/CountingStation.h"
+#include "core/service/StatusClient.h"
+#include "core/service/StatusServer.h"
 #include "core/settings/IniFile.h"
 #include "core/settings/StationSettings.h"
 #include "core/storage/Database.h"
@@ -20,6 +23,7 @@
 #include "station/PasswordPrompt.h"
 #include "station/SabotageLogWindow.h"
 #include "station/SabotageOptionsDialog.h"
+#include "station/ServiceViewWindow.h"
 #include "station/StatisticsWindow.h"
 #include "station/StatusWindow.h"
 #include "station/SynchronizeWindow.h"
@@ -31,6 +35,7 @@
 #include "ui/Twips.h"
 
 #include <QCloseEvent>
+#include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenuBar>
@@ -49,8 +54,8 @@ constexpr int floorDisplayTopTwips = 3600;
 
 MainWindow::MainWindow(QWidget* parent)
     : QMainWindow(parent), m_settings(std::make_unique<StationSettings>(settingsFile())),
-      m_station(std::make_unique<CountingStation>(*m_settings)), m_mdi(new Workspace(this)),
-      m_synchronizeWindow(new SynchronizeWindow(m_station->synchronizer(), this))
+      m_station(std::make_unique<CountingStation>(*m_settings)), m_lock(std::make_unique<CounterLock>()),
+      m_mdi(new Workspace(this)), m_synchronizeWindow(new SynchronizeWindow(m_station->synchronizer(), this))
 {
     connect(m_station.get(), &CountingStation::dayTotalsChanged, this, &MainWindow::displayEtagenStatistik);
     connect(m_settings.get(), &StationSettings::changed, this,
@@ -175,6 +180,15 @@ MainWindow::~MainWindow()
 bool MainWindow::startUp()
 {
     m_settings->load();
+    if (!m_lock->acquire()) {
+        if (!m_lock->heldElsewhere()) {
+            MessageBox::show(this, programTitle, m_lock->failureText() + QStringLiteral("\rDas Programm wird beendet."),
+                             QMessageBox::Ok, QMessageBox::Critical);
+            return false;
+        }
+        enterViewingMode(m_lock->holderProgram());
+        return true;
+    }
     if (const auto error = m_station->open()) {
         MessageBox::show(this, programTitle, *error + QStringLiteral("\rDas Programm wird beendet."), QMessageBox::Ok,
                          QMessageBox::Critical);
@@ -183,7 +197,51 @@ bool MainWindow::startUp()
     // Counting starts first; the notice must not hold it up waiting for a click.
     initializeDevices();
     reportBoundedSettings();
+    startStatusServer();
     return true;
+}
+
+void MainWindow::startStatusServer()
+{
+    // The API is an extra: without it the station still counts.
+    m_statusServer = std::make_unique<StatusServer>(*m_station, loadServiceSettings(settingsFile()));
+    if (const auto problem = m_statusServer->start()) {
+        writeErrorLog(*problem);
+        m_statusServer.reset();
+    }
+}
+
+void MainWindow::enterViewingMode(const QString& holder)
+{
+    m_statusClient = new StatusClient(loadServiceSettings(settingsFile()), this);
+    setWindowTitle(windowTitle() + QStringLiteral(" – nur Ansicht"));
+    auto* notice = new QLabel(QStringLiteral("Nur Ansicht: %1 zählt in diesem Programmverzeichnis; "
+                                             "hier wird nichts gezählt.")
+                                  .arg(holder.isEmpty() ? QStringLiteral("ein anderes Programm") : holder),
+                              this);
+    notice->setObjectName(QStringLiteral("lblNurAnsicht"));
+    statusBar()->addPermanentWidget(notice, 1);
+    // Entries that would disconnect or count at the terminals only say who counts.
+    for (const char* name : {"mnuconv", "mnubsp", "mnusynch", "mnuoffline", "mnuclear"}) {
+        auto* action = findChild<QAction*>(QLatin1String(name));
+        disconnect(action, &QAction::triggered, this, nullptr);
+        connect(action, &QAction::triggered, this, &MainWindow::showServiceCounts);
+    }
+    auto* view = new ServiceViewWindow(*m_statusClient);
+    m_mdi
+        ->addSubWindow(view,
+                       Qt::SubWindow | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowMinimizeButtonHint)
+        ->show();
+    if (m_settings->floors().enabled)
+        showFloorDisplay();
+    connect(m_statusClient, &StatusClient::floorsChanged, this, &MainWindow::displayEtagenStatistik);
+    m_statusClient->start();
+}
+
+void MainWindow::showServiceCounts()
+{
+    MessageBox::information(this, QStringLiteral("Der Zähldienst zählt gerade an den Terminals. Dafür müsste er "
+                                                 "beendet werden; hier ist das nicht möglich."));
 }
 
 void MainWindow::reportBoundedSettings()
@@ -202,7 +260,7 @@ void MainWindow::reportBoundedSettings()
 void MainWindow::settingsChanged(int parts)
 {
     // A new terminal table or counting mode needs new links; other changes are read when used.
-    if (!(parts & StationSettings::Terminals))
+    if (!(parts & StationSettings::Terminals) || isViewing())
         return;
     delDevices();
     initializeDevices();
@@ -264,7 +322,7 @@ int MainWindow::lowestTerminalBottom() const
 void MainWindow::displayEtagenStatistik()
 {
     if (m_floorDisplay)
-        m_floorDisplay->showTotals(m_station->floorTotals());
+        m_floorDisplay->showTotals(isViewing() ? m_statusClient->floorTotals() : m_station->floorTotals());
 }
 
 void MainWindow::startStatistik()
@@ -365,6 +423,7 @@ void MainWindow::connectAll()
 
 void MainWindow::closeEvent(QCloseEvent* event)
 {
+    m_statusServer.reset();
     m_station->close();
     event->accept();
 }

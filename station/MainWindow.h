@@ -6,8 +6,11 @@
 #include <memory>
 #include <vector>
 
+class CounterLock;
 class CountingStation;
 class StationSettings;
+class StatusClient;
+class StatusServer;
 class SynchronizeWindow;
 class FloorDisplay;
 class TerminalWindow;
@@ -36,6 +39,8 @@ public:
     void displayEtagenStatistik();
 
     TerminalWindow* device(int i) const;
+    // Another program counts in this program directory; this window only shows its figures.
+    bool isViewing() const { return m_statusClient != nullptr; }
     StationSettings& settings() const { return *m_settings; }
     CountingStation& station() const { return *m_station; }
 
@@ -44,6 +49,9 @@ protected:
 
 private:
     void createMenus();
+    void startStatusServer();
+    void enterViewingMode(const QString& holder);
+    void showServiceCounts();
     void reportBoundedSettings();
     void initDevice(int i);
     void settingsChanged(int parts);
@@ -61,6 +69,9 @@ private:
 
     std::unique_ptr<StationSettings> m_settings;
     std::unique_ptr<CountingStation> m_station;
+    std::unique_ptr<CounterLock> m_lock;
+    std::unique_ptr<StatusServer> m_statusServer;
+    StatusClient* m_statusClient = nullptr;
     Workspace* m_mdi;
     QPointer<FloorDisplay> m_floorDisplay;
     QPointer<QWidget> m_floorDialog;

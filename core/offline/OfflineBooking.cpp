@@ -96,6 +96,7 @@ bool OfflineBooking::bookDownload(const QString& address, const TerminalNames& n
         rollback(m_db);
         return false;
     }
+    m_bookedRecords = int(logEntries.size());
     for (const LogEntry& entry : logEntries)
         writelog(entry.text, entry.zeit, entry.count0, entry.count1);
     return true;

@@ -55,6 +55,8 @@ public:
     // remembers lines as booked. Unreadable records are skipped and logged. After the commit, one
     // log.txt line per newly read record. False, with nothing booked, when the database failed.
     bool bookDownload(const QString& address, const TerminalNames& names, const QStringList& lines);
+    // Records newly booked by the last successful bookDownload().
+    int bookedRecords() const { return m_bookedRecords; }
 
     // The terminal's file is gone: its lines need no remembering any more.
     bool forgetBooked(const QString& address);
@@ -77,5 +79,6 @@ private:
     bool rememberLines(const QString& address, const QStringList& lines);
 
     QSqlDatabase m_db;
+    int m_bookedRecords = 0;
     std::optional<HourRows> m_hourRows;
 };

@@ -123,23 +123,30 @@ void Synchronizer::bookLocalCopy()
     const bool forget = m_deletedNotForgotten.contains(m_address);
     m_booking.reset(QThread::create([this, forget, address = m_address, names = m_names, lines = *lines] {
         bool forgotten = !forget;
+        int records = 0;
         const bool booked = withBooking([&](OfflineBooking& booking) {
             // Lines remembered from a file that is gone already would hide equal new records.
             forgotten = forgotten || booking.forgetBooked(address);
-            return forgotten && booking.bookDownload(address, names, lines);
+            if (!forgotten || !booking.bookDownload(address, names, lines))
+                return false;
+            records = booking.bookedRecords();
+            return true;
         });
         QMetaObject::invokeMethod(
-            this, [this, booked, forgotten] { bookingFinished(booked, forgotten); }, Qt::QueuedConnection);
+            this, [this, booked, forgotten, records] { bookingFinished(booked, forgotten, booked ? records : 0); },
+            Qt::QueuedConnection);
     }));
     m_booking->start();
 }
 
-void Synchronizer::bookingFinished(bool booked, bool forgotten)
+void Synchronizer::bookingFinished(bool booked, bool forgotten, int records)
 {
     m_booking->wait();
     m_booking.reset();
     if (forgotten)
         m_deletedNotForgotten.remove(m_address);
+    if (booked)
+        Q_EMIT linesBooked(records);
     // Only a committed booking may let the terminal's file go.
     if (booked)
         m_session->DeleteFile(offlineLogName);

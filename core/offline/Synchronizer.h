@@ -49,6 +49,8 @@ Q_SIGNALS:
     void directoryChanged(const QString& text);
     // The synchronisation of this address has ended, successfully or not: its terminal may poll again.
     void finished(const QString& address);
+    // Records of an offline log were booked into the statistics.
+    void linesBooked(int records);
     // Nothing runs and nothing waits any more.
     void idle();
 
@@ -58,7 +60,7 @@ private:
     void Timer1_Timer();
     void ftpFinished(FtpOperation operation, bool ok);
     void bookLocalCopy();
-    void bookingFinished(bool booked, bool forgotten);
+    void bookingFinished(bool booked, bool forgotten, int records);
     void forgetDeletedFile(const QString& address);
     bool withBooking(const std::function<bool(OfflineBooking&)>& work);
     void endRun();

@@ -9,6 +9,7 @@
 #include <QSqlRecord>
 #include <QStringList>
 #include <algorithm>
+#include <atomic>
 
 namespace {
 
@@ -181,10 +182,22 @@ bool createOfflineBookedTable(QSqlDatabase& db, const QString& location)
     return execStatement(db, createOfflineBooked, location);
 }
 
+namespace {
+
+std::atomic<qint64> failedStatements{0};
+
+} // namespace
+
+qint64 databaseErrorCount()
+{
+    return failedStatements;
+}
+
 bool prepareLogged(QSqlQuery& query, const QString& statement, const QString& location)
 {
     if (query.prepare(statement))
         return true;
+    ++failedStatements;
     logError(location, query.lastError().text(), query.lastError().nativeErrorCode().toInt());
     return false;
 }
@@ -205,6 +218,7 @@ bool execLogged(QSqlQuery& query, const QString& location)
 {
     if (query.exec())
         return true;
+    ++failedStatements;
     const QSqlError error = query.lastError();
     logError(location, error.text(), error.nativeErrorCode().toInt());
     return false;

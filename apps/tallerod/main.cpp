@@ -1,0 +1,40 @@
+#include "core/service/CountingService.h"
+#include "core/service/StopSignals.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QDir>
+
+int main(int argc, char* argv[])
+{
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("tallerod"));
+    QCoreApplication::setApplicationVersion(
+        QStringLiteral("%1.%2").arg(PROJECT_VERSION_MAJOR).arg(PROJECT_VERSION_MINOR));
+
+    QCommandLineParser parser;
+    parser.setApplicationDescription(
+        QStringLiteral("Tallero Zähldienst: zählt an allen eingestellten Terminals ohne Bildschirm und zeigt "
+                       "den Stand über eine Status-Schnittstelle."));
+    parser.addHelpOption();
+    parser.addVersionOption();
+    const QCommandLineOption home(QStringLiteral("home"),
+                                  QStringLiteral("Programmverzeichnis (sonst TALLERO_HOME, sonst der Ordner "
+                                                 "des Programms)."),
+                                  QStringLiteral("DIR"));
+    parser.addOption(home);
+    parser.process(app);
+    // Every path of the system follows the program directory; it must be set before any is built.
+    if (parser.isSet(home))
+        qputenv("TALLERO_HOME", QDir(parser.value(home)).absolutePath().toLocal8Bit());
+
+    StopSignals stopSignals;
+    CountingService service;
+    if (const auto code = service.start(); code != CountingService::Done)
+        return code;
+    QObject::connect(&stopSignals, &StopSignals::stopRequested, &app, [&service] {
+        service.stop();
+        QCoreApplication::exit(0);
+    });
+    return QCoreApplication::exec();
+}

@@ -1,0 +1,40 @@
+#include "core/counting/CounterLock.h"
+
+#include "core/support/ProgramDir.h"
+
+CounterLock::CounterLock() : m_lock(file())
+{
+    // Never stale by age: a counter may run for months; only a dead holder gives it up.
+    m_lock.setStaleLockTime(0);
+}
+
+QString CounterLock::file()
+{
+    return programFile(QStringLiteral("tallero.lock"));
+}
+
+bool CounterLock::acquire()
+{
+    if (m_lock.isLocked() || m_lock.tryLock(0))
+        return true;
+    QString host;
+    if (!m_lock.getLockInfo(&m_holderPid, &host, &m_holderProgram)) {
+        m_holderPid = 0;
+        m_holderProgram.clear();
+    }
+    return false;
+}
+
+void CounterLock::release()
+{
+    m_lock.unlock();
+}
+
+QString CounterLock::failureText() const
+{
+    if (m_lock.error() != QLockFile::LockFailedError)
+        return QStringLiteral("Die Sperrdatei %1 kann nicht angelegt werden.").arg(file());
+    return QStringLiteral("Im Programmverzeichnis %1 zählt bereits ein anderes Programm (%2, Prozess %3).")
+        .arg(programDir(), m_holderProgram.isEmpty() ? QStringLiteral("unbekannt") : m_holderProgram)
+        .arg(m_holderPid);
+}

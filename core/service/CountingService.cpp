@@ -1,0 +1,88 @@
+#include "core/service/CountingService.h"
+
+#include "core/counting/CounterLock.h"
+#include "core/counting/CountingStation.h"
+#include "core/service/ServiceSettings.h"
+#include "core/service/StatusServer.h"
+#include "core/settings/IniFile.h"
+#include "core/settings/StationSettings.h"
+#include "core/support/Logs.h"
+
+#include <cstdio>
+
+void reportUnattended(const QString& message)
+{
+    writeErrorLog(message);
+    std::fprintf(stderr, "%s\n", qUtf8Printable(message));
+}
+
+CountingService::CountingService(QObject* parent)
+    : QObject(parent), m_settings(std::make_unique<StationSettings>(settingsFile())),
+      m_station(std::make_unique<CountingStation>(*m_settings)), m_lock(std::make_unique<CounterLock>())
+{
+}
+
+CountingService::~CountingService()
+{
+    stop();
+}
+
+CountingService::ExitCode CountingService::start()
+{
+    if (!m_lock->acquire()) {
+        reportUnattended(m_lock->failureText() + QStringLiteral(" tallerod zählt deshalb nicht und wird beendet."));
+        return m_lock->heldElsewhere() ? CounterRunning : Failed;
+    }
+    m_settings->load();
+    if (const auto error = m_station->open()) {
+        reportUnattended(QString(*error).replace(QLatin1Char('\r'), QLatin1Char(' ')) +
+                         QStringLiteral(" Das Programm wird beendet."));
+        m_lock->release();
+        return Failed;
+    }
+    m_running = true;
+    startTerminals();
+    reportBoundedSettings();
+    m_server = std::make_unique<StatusServer>(*m_station, loadServiceSettings(settingsFile()));
+    if (const auto problem = m_server->start()) {
+        reportUnattended(*problem + QStringLiteral(" Das Programm wird beendet."));
+        stop();
+        return Failed;
+    }
+    return Done;
+}
+
+void CountingService::startTerminals()
+{
+    m_station->createLinks();
+    for (int i = 0; i < m_station->linkCount(); ++i) {
+        TerminalLink* link = m_station->link(i);
+        const QString terminal = QStringLiteral("Tallero %1: ").arg(i + 1);
+        connect(link, &TerminalLink::hostNotFound, this, [terminal] {
+            reportUnattended(terminal + QStringLiteral("GetHostByName lieferte ungültiges Ergebnis!"));
+        });
+        if (link->start() == TerminalLink::AddressCheck::NotConnectable)
+            reportUnattended(terminal + QStringLiteral("Fehlerhafte Adresse !"));
+    }
+}
+
+void CountingService::reportBoundedSettings()
+{
+    const int configured = m_settings->configuredTerminalCount();
+    if (configured > maxTerminals)
+        reportUnattended(QStringLiteral("In den Einstellungen sind %1 Terminals eingetragen; "
+                                        "es werden nur die ersten %2 verwendet.")
+                             .arg(configured)
+                             .arg(maxTerminals));
+}
+
+void CountingService::stop()
+{
+    if (!m_running)
+        return;
+    m_running = false;
+    m_server.reset();
+    m_station->close();
+    m_station->removeLinks();
+    m_lock->release();
+}

@@ -1,0 +1,257 @@
+#include "core/counting/CountingStation.h"
+#include "core/service/StatusServer.h"
+#include "core/settings/IniFile.h"
+#include "core/settings/StationSettings.h"
+#include "tests/support/HttpTestSupport.h"
+#include "tests/support/TestSupport.h"
+#include "tools/terminal-sim/SimulatedTerminal.h"
+
+#include <QJsonObject>
+#include <QtTest>
+
+namespace {
+
+const QString westAddress = QStringLiteral("127.0.12.1");
+const QString eastAddress = QStringLiteral("127.0.12.2");
+
+// A counting station with two simulated terminals, West counting for floor 1, and its status API.
+struct ApiFixture {
+    ApiFixture()
+    {
+        dir.write(QStringLiteral("einstellung.ini"),
+                  "[Verbindung]\r\nAnzahl=2\r\nAdresse0=127.0.12.1\r\nAdresse1=127.0.12.2\r\n"
+                  "[Namenszuweisungen]\r\nIPName0=West\r\nIPName1=Ost\r\n"
+                  "[EtagenZaehlung]\r\naktiviert=1\r\nanzahlEtagen=1\r\netagenZaehler10=127.0.12.1\r\n");
+        settings.load();
+    }
+    ~ApiFixture()
+    {
+        server.reset();
+        station.close();
+    }
+
+    void startCounting()
+    {
+        QVERIFY(west.listen() && east.listen());
+        QVERIFY(!station.open());
+        station.createLinks();
+        for (int i = 0; i < station.linkCount(); ++i)
+            station.link(i)->start();
+        QTRY_VERIFY(station.link(0)->isOnline() && station.link(1)->isOnline());
+    }
+
+    // Listens on a free port of the address; the reason when it refuses.
+    std::optional<QString> startServer(const QString& address, const QString& token = QString())
+    {
+        serverAddress = address;
+        ServiceSettings service;
+        service.address = address;
+        service.port = 0;
+        service.token = token;
+        server = std::make_unique<StatusServer>(station, service);
+        return server->start();
+    }
+
+    // The server's address as a client reaches it: every address means loopback too.
+    QString url(const QString& path) const
+    {
+        const QString host = serverAddress == QLatin1String("0.0.0.0") ? QStringLiteral("127.0.0.1") : serverAddress;
+        return QStringLiteral("http://%1:%2%3").arg(host).arg(server->port()).arg(path);
+    }
+
+    TempProgramDir dir;
+    StationSettings settings{settingsFile()};
+    CountingStation station{settings};
+    SimulatedTerminal west{QHostAddress(westAddress)};
+    SimulatedTerminal east{QHostAddress(eastAddress)};
+    std::unique_ptr<StatusServer> server;
+    QString serverAddress;
+};
+
+QJsonArray inputs(int in1, int out1, int in2, int out2)
+{
+    QJsonArray result;
+    const QStringList names = {QStringLiteral("IN1"), QStringLiteral("OUT1"), QStringLiteral("IN2"),
+                               QStringLiteral("OUT2")};
+    const int totals[] = {in1, out1, in2, out2};
+    for (int k = 0; k < 4; ++k)
+        result.append(QJsonObject{{QStringLiteral("name"), names[k]}, {QStringLiteral("dayTotal"), totals[k]}});
+    return result;
+}
+
+} // namespace
+
+class TestStatusServer : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void terminalsShowStateAndDayTotals()
+    {
+        ApiFixture api;
+        api.startCounting();
+        QVERIFY(!api.startServer(QStringLiteral("127.0.12.100")));
+        api.west.passage(1, 0);
+        api.east.passage(3, 2);
+        QTRY_COMPARE(api.station.link(0)->dayTotal(0), 1);
+        QTRY_COMPARE(api.station.link(1)->dayTotal(2), 1);
+
+        const HttpAnswer answer = httpGet(api.url(QStringLiteral("/api/terminals")));
+        QCOMPARE(answer.status, 200);
+        QVERIFY(answer.contentType.startsWith("application/json"));
+        const QJsonArray terminals = answer.json();
+        QCOMPARE(terminals.size(), 2);
+        const QJsonObject west = terminals[0].toObject();
+        QCOMPARE(west.value(QStringLiteral("index")).toInt(), 0);
+        QCOMPARE(west.value(QStringLiteral("name")).toString(), QStringLiteral("West"));
+        QCOMPARE(west.value(QStringLiteral("address")).toString(), westAddress);
+        QCOMPARE(west.value(QStringLiteral("state")).toString(), QStringLiteral("online"));
+        QCOMPARE(west.value(QStringLiteral("inputs")).toArray(), inputs(1, 0, 0, 0));
+        QCOMPARE(west.value(QStringLiteral("sabotage")).toArray(), QJsonArray());
+        const QDateTime lastSeen =
+            QDateTime::fromString(west.value(QStringLiteral("lastSeen")).toString(), Qt::ISODate);
+        QVERIFY(qAbs(lastSeen.secsTo(QDateTime::currentDateTime())) < 5);
+        const QJsonObject east = terminals[1].toObject();
+        QCOMPARE(east.value(QStringLiteral("inputs")).toArray(), inputs(0, 0, 1, 0));
+
+        api.east.close();
+        QTRY_VERIFY(!api.station.link(1)->isOnline());
+        const QJsonObject lost = httpGet(api.url(QStringLiteral("/api/terminals"))).json()[1].toObject();
+        QCOMPARE(lost.value(QStringLiteral("state")).toString(), QStringLiteral("offline"));
+    }
+
+    void floorsTodayAndMetrics()
+    {
+        ApiFixture api;
+        api.startCounting();
+        QVERIFY(!api.startServer(QStringLiteral("127.0.0.1")));
+        api.west.passage(1, 0);
+        QTRY_COMPARE(api.station.link(0)->dayTotal(0), 1);
+
+        QCOMPARE(httpGet(api.url(QStringLiteral("/api/floors"))).json(),
+                 QJsonArray({QJsonObject{{QStringLiteral("floor"), 1},
+                                         {QStringLiteral("name"), QStringLiteral("Etage 1")},
+                                         {QStringLiteral("occupancy"), 1}}}));
+
+        const QJsonArray today = httpGet(api.url(QStringLiteral("/api/today"))).json();
+        QCOMPARE(today.size(), 8);
+        const QJsonObject westIn = today[0].toObject();
+        QCOMPARE(westIn.value(QStringLiteral("terminal")).toString(), QStringLiteral("West"));
+        QCOMPARE(westIn.value(QStringLiteral("input")).toString(), QStringLiteral("IN1"));
+        const QJsonArray hours = westIn.value(QStringLiteral("hours")).toArray();
+        const QJsonObject now = hours.last().toObject();
+        QCOMPARE(now.value(QStringLiteral("hour")).toInt(), QTime::currentTime().hour());
+        QCOMPARE(now.value(QStringLiteral("date")).toString(), QDate::currentDate().toString(Qt::ISODate));
+        QCOMPARE(now.value(QStringLiteral("count")).toInt(), 1);
+        QCOMPARE(hours.size(), QTime::currentTime().hour() + 1);
+
+        const HttpAnswer metrics = httpGet(api.url(QStringLiteral("/metrics")));
+        QCOMPARE(metrics.status, 200);
+        QVERIFY(metrics.contentType.startsWith("text/plain"));
+        const QByteArrayList lines = metrics.body.split('\n');
+        for (const QByteArray& expected :
+             {QByteArray("tallero_passages_today{terminal=\"West\",input=\"IN1\"} 1"),
+              QByteArray("tallero_passages_today{terminal=\"Ost\",input=\"OUT1\"} 0"),
+              QByteArray("tallero_terminal_up{terminal=\"West\",address=\"127.0.12.1\"} 1"),
+              QByteArray("tallero_sabotage_active{terminal=\"West\",input=\"IN1\"} 0"),
+              QByteArray("tallero_offline_lines_booked_total 0"), QByteArray("tallero_database_errors_total 0"),
+              QByteArray("# TYPE tallero_last_answer_age_seconds gauge")})
+            QVERIFY2(lines.contains(expected), expected.constData());
+        QVERIFY(metrics.body.contains("tallero_last_answer_age_seconds{terminal=\"Ost\",address=\"127.0.12.2\"} "));
+    }
+
+    void livePageIsServedAndOtherPathsAreNot()
+    {
+        ApiFixture api;
+        QVERIFY(!api.startServer(QStringLiteral("127.0.0.1")));
+        const HttpAnswer page = httpGet(api.url(QStringLiteral("/")));
+        QCOMPARE(page.status, 200);
+        QVERIFY(page.contentType.startsWith("text/html"));
+        QVERIFY(page.body.contains("<canvas"));
+        QVERIFY(page.body.contains("/api/terminals"));
+        QVERIFY(!page.body.contains("http://") && !page.body.contains("https://"));
+        QCOMPARE(httpGet(api.url(QStringLiteral("/api/unknown"))).status, 404);
+        QCOMPARE(httpGet(api.url(QStringLiteral("/einstellung.ini"))).status, 404);
+    }
+
+    void tokenRules_data()
+    {
+        QTest::addColumn<QString>("address");
+        QTest::addColumn<QString>("token");
+        QTest::addColumn<QByteArray>("authorization");
+        QTest::addColumn<int>("status"); // 0: refuses to start
+
+        const QString token = QStringLiteral("s3cret-Token-0123456789");
+        QTest::newRow("loopback without token") << QStringLiteral("127.0.0.1") << QString() << QByteArray() << 200;
+        QTest::newRow("all addresses without token") << QStringLiteral("0.0.0.0") << QString() << QByteArray() << 0;
+        QTest::newRow("all addresses, token of 15") << QStringLiteral("0.0.0.0") << QStringLiteral("123456789012345")
+                                                    << QByteArray("Bearer 123456789012345") << 0;
+        QTest::newRow("no header") << QStringLiteral("0.0.0.0") << token << QByteArray() << 401;
+        QTest::newRow("wrong token") << QStringLiteral("0.0.0.0") << token
+                                     << QByteArray("Bearer s3cret-Token-0123456788") << 401;
+        QTest::newRow("prefix of the token")
+            << QStringLiteral("0.0.0.0") << token << QByteArray("Bearer s3cret-Token-012345678") << 401;
+        QTest::newRow("token without scheme") << QStringLiteral("0.0.0.0") << token << token.toUtf8() << 401;
+        QTest::newRow("right token") << QStringLiteral("0.0.0.0") << token << "Bearer " + token.toUtf8() << 200;
+    }
+
+    void tokenRules()
+    {
+        QFETCH(QString, address);
+        QFETCH(QString, token);
+        QFETCH(QByteArray, authorization);
+        QFETCH(int, status);
+        ApiFixture api;
+        const auto refused = api.startServer(address, token);
+        QCOMPARE(bool(refused), status == 0);
+        if (refused) {
+            QVERIFY(refused->contains(QStringLiteral("Token")));
+            QVERIFY(token.isEmpty() || !refused->contains(token));
+            return;
+        }
+        for (const QString& path :
+             {QStringLiteral("/"), QStringLiteral("/api/terminals"), QStringLiteral("/metrics")}) {
+            const HttpAnswer answer = httpGet(api.url(path), authorization);
+            QCOMPARE(answer.status, status);
+            QVERIFY(token.isEmpty() || !answer.body.contains(token.toUtf8()));
+        }
+        QVERIFY(token.isEmpty() || !api.dir.read(QStringLiteral("error.log")).contains(token.toUtf8()));
+    }
+
+    void sameSecretComparesWholeTexts_data()
+    {
+        QTest::addColumn<QByteArray>("given");
+        QTest::addColumn<QByteArray>("expected");
+        QTest::addColumn<bool>("same");
+        QTest::newRow("equal") << QByteArray("abcdef") << QByteArray("abcdef") << true;
+        QTest::newRow("last byte") << QByteArray("abcdeg") << QByteArray("abcdef") << false;
+        QTest::newRow("shorter") << QByteArray("abcde") << QByteArray("abcdef") << false;
+        QTest::newRow("longer") << QByteArray("abcdefg") << QByteArray("abcdef") << false;
+        QTest::newRow("both empty") << QByteArray() << QByteArray() << false;
+    }
+
+    void sameSecretComparesWholeTexts()
+    {
+        QFETCH(QByteArray, given);
+        QFETCH(QByteArray, expected);
+        QFETCH(bool, same);
+        QCOMPARE(sameSecret(given, expected), same);
+    }
+
+    void settingsComeFromTheDienstSection()
+    {
+        TempProgramDir dir;
+        QCOMPARE(loadServiceSettings(settingsFile()).address, QStringLiteral("127.0.0.1"));
+        QCOMPARE(loadServiceSettings(settingsFile()).port, quint16(8470));
+        dir.write(QStringLiteral("einstellung.ini"), "[Dienst]\r\nAdresse=127.0.12.9\r\nPort=9123\r\nToken=abc\r\n");
+        const ServiceSettings settings = loadServiceSettings(settingsFile());
+        QCOMPARE(settings.address, QStringLiteral("127.0.12.9"));
+        QCOMPARE(settings.port, quint16(9123));
+        QCOMPARE(settings.token, QStringLiteral("abc"));
+        QVERIFY(!settings.needsToken());
+        dir.write(QStringLiteral("einstellung.ini"), "[Dienst]\r\nAdresse=keine Adresse\r\n");
+        QVERIFY(serviceSettingsProblem(loadServiceSettings(settingsFile())));
+    }
+};
+
+QTEST_MAIN(TestStatusServer)
+#include "tst_StatusServer.moc"

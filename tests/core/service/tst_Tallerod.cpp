@@ -1,0 +1,188 @@
+#include "core/storage/Database.h"
+#include "tests/support/ServiceProcess.h"
+#include "tests/support/TestSupport.h"
+#include "tools/terminal-sim/SimulatedTerminal.h"
+
+#include <QJsonObject>
+#include <QSqlQuery>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+namespace {
+
+const QString apiBase = QStringLiteral("http://127.0.12.110:8470");
+
+// One terminal on 127.0.12.11 and the API on its own loopback address.
+void writeSettings(const TempProgramDir& dir, const QByteArray& dienst = "Adresse=127.0.12.110\r\n")
+{
+    dir.write(QStringLiteral("einstellung.ini"),
+              "[Verbindung]\r\nAnzahl=1\r\nAdresse0=127.0.12.11\r\n[Namenszuweisungen]\r\nIPName0=Nord\r\n"
+              "[Dienst]\r\n" +
+                  dienst);
+}
+
+QStringList programEvents(const TempProgramDir& dir)
+{
+    QStringList result;
+    {
+        OpenedDatabase opened =
+            openDatabase(dir.file(QStringLiteral("tallero.mdb")), QStringLiteral("events"), OpenMode::ReadOnly);
+        QSqlQuery query(opened.db);
+        query.exec(QStringLiteral("SELECT Grund FROM tblSabotage WHERE Terminal='alle' ORDER BY rowid"));
+        while (query.next())
+            result << query.value(0).toString();
+    }
+    closeDatabase(QStringLiteral("events"));
+    return result;
+}
+
+QString chromium()
+{
+    return QStandardPaths::findExecutable(QStringLiteral("chromium"));
+}
+
+// The page as headless Chromium renders it after its scripts have run.
+QString renderedPage(const QString& url)
+{
+    QTemporaryDir profile;
+    QProcess browser;
+    browser.start(chromium(),
+                  {QStringLiteral("--headless"), QStringLiteral("--no-sandbox"), QStringLiteral("--disable-gpu"),
+                   QStringLiteral("--no-first-run"), QStringLiteral("--user-data-dir=") + profile.path(),
+                   QStringLiteral("--virtual-time-budget=5000"), QStringLiteral("--dump-dom"), url});
+    if (!browser.waitForFinished(60000))
+        return QString();
+    return QString::fromUtf8(browser.readAllStandardOutput());
+}
+
+} // namespace
+
+class TestTallerod : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void helpAndVersion()
+    {
+        const QString help = toolOutput(ServiceProcess::program(), {QStringLiteral("--help")});
+        QVERIFY(help.contains(QStringLiteral("--home <DIR>")));
+        QVERIFY(help.contains(QStringLiteral("Zähldienst")));
+        QCOMPARE(toolOutput(ServiceProcess::program(), {QStringLiteral("--version")}).trimmed(),
+                 QStringLiteral("tallerod %1.%2").arg(PROJECT_VERSION_MAJOR).arg(PROJECT_VERSION_MINOR));
+    }
+
+    void linksNoWindowOrGuiLibrary()
+    {
+        const QString libraries = toolOutput(QStringLiteral("ldd"), {ServiceProcess::program()});
+        QVERIFY(libraries.contains(QStringLiteral("libQt6Core")));
+        QVERIFY(libraries.contains(QStringLiteral("libQt6HttpServer")));
+        QVERIFY(!libraries.contains(QStringLiteral("libQt6Widgets")));
+        QVERIFY(!libraries.contains(QStringLiteral("libQt6Gui")));
+    }
+
+    void countsAndRecordsItsEndOnSigterm()
+    {
+        TempProgramDir dir;
+        writeSettings(dir);
+        SimulatedTerminal terminal(QHostAddress(QStringLiteral("127.0.12.11")));
+        QVERIFY(terminal.listen());
+        ServiceProcess service(dir.path());
+        service.start();
+        QVERIFY(service.waitForApi(apiBase));
+        QTRY_VERIFY_WITH_TIMEOUT(terminal.inputConnected(), 10000);
+        QTest::qWait(200);
+        terminal.passage(1, 0);
+        QTRY_COMPARE_WITH_TIMEOUT(httpGet(apiBase + QStringLiteral("/api/terminals"))
+                                      .json()[0]
+                                      .toObject()
+                                      .value(QStringLiteral("inputs"))
+                                      .toArray()[0]
+                                      .toObject()
+                                      .value(QStringLiteral("dayTotal"))
+                                      .toInt(),
+                                  1, 10000);
+        QVERIFY(QFile::exists(dir.file(QStringLiteral("tallero.lock"))));
+        QCOMPARE(service.terminate(), 0);
+        QCOMPARE(programEvents(dir), QStringList({QStringLiteral("Programmstart"), QStringLiteral("Programmende")}));
+        QVERIFY(!QFile::exists(dir.file(QStringLiteral("tallero.lock"))));
+    }
+
+    void lockOfAKilledServiceIsTakenOver()
+    {
+        TempProgramDir dir;
+        writeSettings(dir);
+        {
+            ServiceProcess killed(dir.path());
+            killed.start();
+            QVERIFY(killed.waitForApi(apiBase));
+            killed.killHard();
+        }
+        QVERIFY(QFile::exists(dir.file(QStringLiteral("tallero.lock"))));
+        ServiceProcess service(dir.path());
+        service.start();
+        QVERIFY2(service.waitForApi(apiBase), qPrintable(service.standardError()));
+        QCOMPARE(service.terminate(), 0);
+        QCOMPARE(programEvents(dir), QStringList({QStringLiteral("Programmstart"), QStringLiteral("Programmstart"),
+                                                  QStringLiteral("Programmende")}));
+    }
+
+    void secondServiceExitsWithThree()
+    {
+        TempProgramDir dir;
+        writeSettings(dir);
+        ServiceProcess first(dir.path());
+        first.start();
+        QVERIFY(first.waitForApi(apiBase));
+        ServiceProcess second(dir.path());
+        QCOMPARE(second.run(), 3);
+        const QString message = second.standardError();
+        QVERIFY2(message.contains(QStringLiteral("zählt bereits ein anderes Programm (tallerod, Prozess %1)")
+                                      .arg(first.process.processId())),
+                 qPrintable(message));
+        QVERIFY(QString::fromUtf8(dir.read(QStringLiteral("error.log"))).contains(QStringLiteral("zählt bereits")));
+        QCOMPARE(first.terminate(), 0);
+    }
+
+    void reachableFromOutsideOnlyWithALongToken()
+    {
+        TempProgramDir dir;
+        writeSettings(dir, "Adresse=0.0.0.0\r\nPort=8471\r\nToken=kurz-geheim\r\n");
+        ServiceProcess service(dir.path());
+        QCOMPARE(service.run(), 1);
+        const QString message = service.standardError();
+        QVERIFY2(message.contains(QStringLiteral("mindestens 16 Zeichen")), qPrintable(message));
+        QVERIFY(!message.contains(QStringLiteral("kurz-geheim")));
+        QVERIFY(!dir.read(QStringLiteral("error.log")).contains("kurz-geheim"));
+        QVERIFY(!QFile::exists(dir.file(QStringLiteral("tallero.lock"))));
+    }
+
+    void livePageInABrowserShowsTheTerminalAndItsCounts()
+    {
+        if (chromium().isEmpty())
+            QSKIP("chromium is not installed (scripts/setup.sh installs it)");
+        TempProgramDir dir;
+        writeSettings(dir);
+        SimulatedTerminal terminal(QHostAddress(QStringLiteral("127.0.12.11")));
+        QVERIFY(terminal.listen());
+        ServiceProcess service(dir.path());
+        service.start();
+        QVERIFY(service.waitForApi(apiBase));
+        QTRY_VERIFY_WITH_TIMEOUT(terminal.inputConnected(), 10000);
+
+        const QString before = renderedPage(apiBase + QStringLiteral("/"));
+        QVERIFY2(before.contains(QStringLiteral("<tr id=\"terminal-0\" data-state=\"online\">")), qPrintable(before));
+        QVERIFY(before.contains(QStringLiteral("<td class=\"online zustand\">online</td>")));
+        QVERIFY(before.contains(QStringLiteral("data-input=\"IN1\">IN1: 0</span>")));
+        QVERIFY(before.contains(QStringLiteral("Stand: ")));
+
+        terminal.passage(1, 0);
+        QTRY_VERIFY_WITH_TIMEOUT(httpGet(apiBase + QStringLiteral("/metrics"))
+                                     .body.contains("tallero_passages_today{terminal=\"Nord\",input=\"IN1\"} 1"),
+                                 10000);
+        const QString after = renderedPage(apiBase + QStringLiteral("/"));
+        QVERIFY2(after.contains(QStringLiteral("data-input=\"IN1\">IN1: 1</span>")), qPrintable(after));
+        QCOMPARE(service.terminate(), 0);
+    }
+};
+
+QTEST_MAIN(TestTallerod)
+#include "tst_Tallerod.moc"

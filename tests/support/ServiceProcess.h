@@ -1,0 +1,68 @@
+#pragma once
+
+#include "tests/support/HttpTestSupport.h"
+
+#include <QProcess>
+#include <QtTest>
+
+#include <csignal>
+
+// tallerod run for one program directory, as a user or systemd starts it.
+class ServiceProcess {
+public:
+    explicit ServiceProcess(const QString& home) : m_home(home)
+    {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        // The program directory comes from --home alone.
+        environment.remove(QStringLiteral("TALLERO_HOME"));
+        environment.remove(QStringLiteral("DISPLAY"));
+        environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
+        process.setProcessEnvironment(environment);
+    }
+    ~ServiceProcess()
+    {
+        if (process.state() != QProcess::NotRunning) {
+            process.kill();
+            process.waitForFinished();
+        }
+    }
+
+    static QString program() { return QStringLiteral(TEST_BIN_DIR "/tallerod"); }
+
+    void start() { process.start(program(), {QStringLiteral("--home"), m_home}); }
+
+    // Runs to its end; the exit code, or -1 when it did not end within 30 s.
+    int run()
+    {
+        start();
+        return process.waitForFinished(30000) && process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    }
+
+    // True once the status API at this address answers.
+    bool waitForApi(const QString& base)
+    {
+        return QTest::qWaitFor([&] { return httpGet(base + QStringLiteral("/api/terminals")).status == 200; }, 15000);
+    }
+
+    // SIGTERM, then the exit code (-1 when it did not end normally within 15 s).
+    int terminate()
+    {
+        ::kill(pid_t(process.processId()), SIGTERM);
+        if (!process.waitForFinished(15000) || process.exitStatus() != QProcess::NormalExit)
+            return -1;
+        return process.exitCode();
+    }
+
+    void killHard()
+    {
+        ::kill(pid_t(process.processId()), SIGKILL);
+        process.waitForFinished();
+    }
+
+    QString standardError() { return QString::fromUtf8(process.readAllStandardError()); }
+
+    QProcess process;
+
+private:
+    QString m_home;
+};
