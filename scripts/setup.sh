@@ -9,6 +9,7 @@ packages=(
     python3-pyftpdlib poppler-utils
     fonts-dejavu-core fonts-urw-base35
     clang-format
+    clang libclang-rt-14-dev
 )
 
 missing=()

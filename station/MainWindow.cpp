@@ -131,7 +131,7 @@ void MainWindow::createMenus()
             return;
         }
         disconnectAll();
-        showTool(m_offlineWindow, [this] { return new OfflineWindow(*m_settings); });
+        showTool(m_offlineWindow, [this] { return new OfflineWindow(*m_settings, m_station->synchronizer()); });
     });
 
     QAction* info = menuBar()->addAction(QStringLiteral("&?"));

@@ -13,6 +13,7 @@
 CountingStation::CountingStation(StationSettings& settings, QObject* parent)
     : QObject(parent), m_settings(settings), m_synchronizer(new Synchronizer(synchronizerLookups(), this))
 {
+    connect(m_synchronizer, &Synchronizer::exchangeStarted, this, &CountingStation::pausePolling);
     connect(m_synchronizer, &Synchronizer::finished, this, &CountingStation::resumePolling);
 }
 
@@ -93,6 +94,14 @@ void CountingStation::reconnectAll()
 {
     for (TerminalLink* link : m_links)
         link->reconnect();
+}
+
+void CountingStation::pausePolling(const QString& address)
+{
+    for (TerminalLink* link : m_links) {
+        if (m_settings.terminal(link->index()).address == address)
+            link->pausePolling();
+    }
 }
 
 void CountingStation::resumePolling(const QString& address)

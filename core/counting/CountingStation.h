@@ -34,6 +34,7 @@ public:
 
     void disconnectAll();
     void reconnectAll();
+    void pausePolling(const QString& address);
     void resumePolling(const QString& address);
 
     // People on floors 1..n now, from the links' day totals.

@@ -29,6 +29,11 @@ QSqlDatabase stationDatabase()
     return QSqlDatabase::database(stationConnectionName, false);
 }
 
+int synchronizeIntervalMs(const StationSettings& settings)
+{
+    return settings.synchronizeIntervalMinutes() * 60 * 1000;
+}
+
 } // namespace
 
 TerminalLink::TerminalLink(int index, StationSettings& settings, QObject* parent)
@@ -71,7 +76,7 @@ void TerminalLink::createTimers()
     };
     m_pollTimer = makeTimer(QStringLiteral("tmrZaehler"), pollIntervalMs);
     m_refreshTimer = makeTimer(QStringLiteral("tmrRefresh"), refreshIntervalMs);
-    m_synchronizeTimer = makeTimer(QStringLiteral("tmrSynchronize"), synchronizeIntervalMs);
+    m_synchronizeTimer = makeTimer(QStringLiteral("tmrSynchronize"), synchronizeIntervalMs(m_settings));
     connect(m_pollTimer, &QTimer::timeout, this, &TerminalLink::pollTick);
     connect(m_refreshTimer, &QTimer::timeout, this, &TerminalLink::refreshTick);
     connect(m_synchronizeTimer, &QTimer::timeout, this, &TerminalLink::synchronizeTick);
@@ -159,12 +164,24 @@ void TerminalLink::disconnectFromTerminal()
 
 void TerminalLink::setTimersRunning(bool running)
 {
-    for (QTimer* timer : {m_synchronizeTimer, m_pollTimer, m_refreshTimer, m_watchdogs[0], m_watchdogs[1]}) {
+    for (QTimer* timer : {m_pollTimer, m_refreshTimer, m_watchdogs[0], m_watchdogs[1]}) {
         if (running)
             timer->start();
         else
             timer->stop();
     }
+    if (running)
+        startSynchronizeTimer();
+    else
+        m_synchronizeTimer->stop();
+}
+
+void TerminalLink::startSynchronizeTimer()
+{
+    // Terminals take their turns spread over the interval instead of all at the same moment.
+    const qint64 interval = synchronizeIntervalMs(m_settings);
+    const int count = qMax(1, m_settings.terminalCount());
+    m_synchronizeTimer->start(static_cast<int>(interval * (m_index % count + 1) / count));
 }
 
 void TerminalLink::socketConnected()
@@ -187,6 +204,11 @@ void TerminalLink::connectionLost()
     setState(State::Offline);
     if (wasOnline)
         setAllInputs(InputStatus::Offline);
+}
+
+void TerminalLink::pausePolling()
+{
+    m_pollTimer->stop();
 }
 
 void TerminalLink::resumePolling()
@@ -325,7 +347,7 @@ void TerminalLink::refreshTick()
 
 void TerminalLink::synchronizeTick()
 {
-    m_pollTimer->stop();
+    m_synchronizeTimer->setInterval(synchronizeIntervalMs(m_settings));
     Q_EMIT synchronizationWanted(m_address);
 }
 
