@@ -87,9 +87,8 @@ private Q_SLOTS:
         QTest::newRow("last hour") << "24.03.2008 23:00      1      2" << true << "23:00" << 23 << 1 << 2;
         QTest::newRow("hour 24") << "24.03.2008 24:00     25     30" << false << "" << 0 << 0 << 0;
         QTest::newRow("hour 99") << "24.03.2008 99:00     25     30" << false << "" << 0 << 0 << 0;
-        QTest::newRow("largest count") << "24.03.2008 14:00  32767  32767" << true << "14:00" << 14 << 32767 << 32767;
-        QTest::newRow("count above a row") << "24.03.2008 14:00  32768     30" << false << "" << 0 << 0 << 0;
-        QTest::newRow("count of millions") << "24.03.2008 14:00     25 9999998" << false << "" << 0 << 0 << 0;
+        QTest::newRow("largest count") << "24.03.2008 14:00 999999 999999" << true << "14:00" << 14 << 999999 << 999999;
+        QTest::newRow("count of millions") << "24.03.2008 14:00     251000000" << false << "" << 0 << 0 << 0;
         QTest::newRow("very long line") << QStringLiteral("24.03.2008 14:00     2x     30") +
                                                QString(5000, QLatin1Char('9'))
                                         << false << "" << 0 << 0 << 0;
