@@ -1,7 +1,7 @@
 // The settings file: read as it lies on disk, one value changed and written, read back.
 #include "core/settings/IniDocument.h"
+#include "core/settings/IniFile.h"
 #include "core/settings/StationSettings.h"
-#include "core/support/ProgramDir.h"
 #include "fuzz/FuzzSupport.h"
 
 #include <QFile>
