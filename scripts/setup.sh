@@ -10,6 +10,7 @@ packages=(
     postgresql libqt6sql6-psql
     fonts-dejavu-core fonts-urw-base35
     clang-format
+    clang libclang-rt-14-dev
 )
 
 missing=()

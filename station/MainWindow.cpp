@@ -148,7 +148,7 @@ void MainWindow::createMenus()
             return;
         }
         disconnectAll();
-        showTool(m_offlineWindow, [this] { return new OfflineWindow(*m_settings); });
+        showTool(m_offlineWindow, [this] { return new OfflineWindow(*m_settings, m_station->synchronizer()); });
     });
 
     menuBar()->addMenu(new WindowMenu(

@@ -1,5 +1,6 @@
 #include "station/OfflineWindow.h"
 
+#include "core/offline/Synchronizer.h"
 #include "core/settings/IniFile.h"
 #include "core/settings/StationSettings.h"
 #include "core/support/Clock.h"
@@ -11,6 +12,7 @@
 
 #include <QFile>
 #include <QTimer>
+#include <utility>
 
 namespace {
 
@@ -32,9 +34,9 @@ QLabel* statusPanel(QWidget* parent, const QString& name)
 
 } // namespace
 
-OfflineWindow::OfflineWindow(StationSettings& settings, QWidget* parent)
-    : QWidget(parent), m_settings(settings), ui(std::make_unique<Ui::OfflineWindow>()), statusPanel1(nullptr),
-      statusPanel2(nullptr), Timer1(stepTimer(this, QStringLiteral("Timer1"))),
+OfflineWindow::OfflineWindow(StationSettings& settings, Synchronizer& synchronizer, QWidget* parent)
+    : QWidget(parent), m_settings(settings), m_synchronizer(synchronizer), ui(std::make_unique<Ui::OfflineWindow>()),
+      statusPanel1(nullptr), statusPanel2(nullptr), Timer1(stepTimer(this, QStringLiteral("Timer1"))),
       Timer2(stepTimer(this, QStringLiteral("Timer2")))
 {
     ui->setupUi(this);
@@ -63,6 +65,7 @@ OfflineWindow::OfflineWindow(StationSettings& settings, QWidget* parent)
 
 OfflineWindow::~OfflineWindow()
 {
+    endRun();
     m_session.reset();
     ui->FTP_dir->clear();
 }
@@ -76,13 +79,22 @@ void OfflineWindow::Command1_Click()
         MessageBox::information(this, QStringLiteral("Fehlerhaftes Datum !"));
         return;
     }
+    const QString address = ui->ipadresse->currentText().trimmed();
+    // A copy taken while the terminal's synchronisation books the same file would bring its
+    // lines back; the synchronisation waits while this window holds the file.
+    if (!m_synchronizer.hold(address)) {
+        MessageBox::information(this, QStringLiteral("Die Synchronisation mit diesem Terminal läuft gerade. "
+                                                     "Bitte versuchen Sie es gleich noch einmal."));
+        return;
+    }
+    m_heldAddress = address;
+    m_bookedRunsAtDownload = m_synchronizer.bookedRuns(address);
     m_range = *range;
     m_running = true;
     ui->aListe->clear();
     ui->eListe->clear();
     // A session stays with its terminal: another terminal gets a session of its own, so its
     // log is never edited with the first terminal's file.
-    const QString address = ui->ipadresse->currentText().trimmed();
     if (!m_session->address().isEmpty() && m_session->address() != address)
         openSession();
     // Only a file downloaded by this run may be edited and put back.
@@ -157,11 +169,28 @@ void OfflineWindow::Timer2_Timer()
         text += QStringLiteral("\r\rAchtung in diesem Fall wird die Datenbank koplett gelöscht !");
     const auto answer = MessageBox::show(this, QStringLiteral("Statistik überschreiben"), text,
                                          QMessageBox::Yes | QMessageBox::No, QMessageBox::Question, QMessageBox::No);
-    if (answer != QMessageBox::Yes || !m_session->PutFile(offlineLogName))
+    if (answer == QMessageBox::Yes)
+        putBack();
+    else
+        endRun();
+}
+
+void OfflineWindow::putBack()
+{
+    // A file booked since it was downloaded must not come back onto the terminal.
+    if (m_synchronizer.bookedRuns(m_heldAddress) != m_bookedRunsAtDownload) {
+        MessageBox::information(this, QStringLiteral("Die Datei wurde inzwischen synchronisiert und wird nicht "
+                                                     "zurückgeschrieben. Bitte führen Sie den Vorgang erneut aus."));
+        endRun();
+        return;
+    }
+    if (!m_session->PutFile(offlineLogName))
         endRun();
 }
 
 void OfflineWindow::endRun()
 {
     m_running = false;
+    if (!m_heldAddress.isEmpty())
+        m_synchronizer.release(std::exchange(m_heldAddress, QString()));
 }

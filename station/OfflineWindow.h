@@ -8,6 +8,7 @@
 #include <memory>
 
 class StationSettings;
+class Synchronizer;
 class QLabel;
 class QTimer;
 
@@ -16,22 +17,25 @@ class OfflineWindow;
 }
 
 // Cuts a date range out of a terminal's offline log: downloads clog.txt, keeps the lines outside
-// the range, and after a confirmation puts the shortened file back on the terminal.
+// the range, and after a confirmation puts the shortened file back on the terminal. While it holds
+// a terminal's file, that terminal is not synchronised, so no line is booked twice.
 class OfflineWindow : public QWidget {
     Q_OBJECT
 
 public:
-    explicit OfflineWindow(StationSettings& settings, QWidget* parent = nullptr);
+    OfflineWindow(StationSettings& settings, Synchronizer& synchronizer, QWidget* parent = nullptr);
     ~OfflineWindow() override;
 
 private:
     StationSettings& m_settings;
+    Synchronizer& m_synchronizer;
     void Command1_Click();
     void Timer1_Timer();
     void Timer2_Timer();
     void openSession();
     void ftpFinished(FtpOperation operation, bool ok);
     void showKeptLines();
+    void putBack();
     void endRun();
 
     std::unique_ptr<Ui::OfflineWindow> ui;
@@ -43,4 +47,6 @@ private:
     std::unique_ptr<FtpSession> m_session;
     bool m_running = false;
     DateRange m_range;
+    QString m_heldAddress;
+    quint64 m_bookedRunsAtDownload = 0;
 };

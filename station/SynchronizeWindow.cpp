@@ -13,7 +13,11 @@ SynchronizeWindow::SynchronizeWindow(Synchronizer& synchronizer, QWidget* parent
     connect(&synchronizer, &Synchronizer::statusChanged, ui->Label1, &QLabel::setText);
     connect(&synchronizer, &Synchronizer::directoryChanged, ui->FTP_dir, &QPlainTextEdit::setPlainText);
     connect(&synchronizer, &Synchronizer::finished, this, &SynchronizeWindow::finished);
-    connect(&synchronizer, &Synchronizer::idle, this, [this] { frame()->hide(); });
+    connect(&synchronizer, &Synchronizer::failed, this, [this](const QString& address) {
+        m_failures.insert(address, m_synchronizer.statusText());
+        m_lastFailure = address;
+    });
+    connect(&synchronizer, &Synchronizer::idle, this, &SynchronizeWindow::showIdle);
 }
 
 SynchronizeWindow::~SynchronizeWindow() = default;
@@ -40,8 +44,21 @@ QStringList SynchronizeWindow::waitingAddresses() const
 
 void SynchronizeWindow::showRun(const QString& address)
 {
+    m_failures.remove(address);
     ui->ipadd->setText(address);
     frame()->show();
+}
+
+void SynchronizeWindow::showIdle()
+{
+    if (m_failures.isEmpty()) {
+        frame()->hide();
+        return;
+    }
+    if (!m_failures.contains(m_lastFailure))
+        m_lastFailure = m_failures.constBegin().key();
+    ui->ipadd->setText(m_lastFailure);
+    ui->Label1->setText(m_failures.value(m_lastFailure));
 }
 
 QWidget* SynchronizeWindow::frame()

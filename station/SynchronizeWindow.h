@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <QString>
 #include <QStringList>
 #include <QWidget>
@@ -12,7 +13,8 @@ class SynchronizeWindow;
 }
 
 // Shows a synchronizer's runs: it appears while a terminal is being synchronised and hides when
-// nothing is left to do.
+// nothing is left to do, unless a run failed: then it shows that failure until the terminal's
+// next run.
 class SynchronizeWindow : public QWidget {
     Q_OBJECT
 
@@ -32,8 +34,12 @@ Q_SIGNALS:
 
 private:
     void showRun(const QString& address);
+    void showIdle();
     QWidget* frame();
 
     std::unique_ptr<Ui::SynchronizeWindow> ui;
     Synchronizer& m_synchronizer;
+    // The status text of each terminal whose last run failed.
+    QHash<QString, QString> m_failures;
+    QString m_lastFailure;
 };

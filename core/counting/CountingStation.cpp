@@ -19,6 +19,7 @@ CountingStation::CountingStation(StationSettings& settings, QObject* parent)
     : QObject(parent), m_settings(settings), m_synchronizer(new Synchronizer(synchronizerLookups(), this)),
       m_centralUpload(new CentralUpload(settingsFile(), databaseFile(), this)), m_floorTotals(settings)
 {
+    connect(m_synchronizer, &Synchronizer::exchangeStarted, this, &CountingStation::pausePolling);
     connect(m_synchronizer, &Synchronizer::finished, this, &CountingStation::resumePolling);
     connect(this, &CountingStation::dayTotalsChanged, m_centralUpload, &CentralUpload::nudge);
     // The occupancy also turns to a new counting day while no terminal counts.
@@ -121,6 +122,14 @@ void CountingStation::reconnectAll()
 {
     for (TerminalLink* link : m_links)
         link->reconnect();
+}
+
+void CountingStation::pausePolling(const QString& address)
+{
+    for (TerminalLink* link : m_links) {
+        if (m_settings.terminal(link->index()).address == address)
+            link->pausePolling();
+    }
 }
 
 void CountingStation::resumePolling(const QString& address)

@@ -36,6 +36,7 @@ public:
 
     void disconnectAll();
     void reconnectAll();
+    void pausePolling(const QString& address);
     void resumePolling(const QString& address);
 
     // People on floors 1..n as last refreshed from the links' day totals.

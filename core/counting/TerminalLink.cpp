@@ -42,6 +42,11 @@ bool sameName(const QString& a, const QString& b)
     return a.compare(b, Qt::CaseInsensitive) == 0;
 }
 
+int synchronizeIntervalMs(const StationSettings& settings)
+{
+    return settings.synchronizeIntervalMinutes() * 60 * 1000;
+}
+
 } // namespace
 
 TerminalLink::TerminalLink(int index, StationSettings& settings, QObject* parent)
@@ -86,7 +91,7 @@ void TerminalLink::createTimers()
     };
     m_pollTimer = makeTimer(QStringLiteral("tmrZaehler"), pollIntervalMs);
     m_refreshTimer = makeTimer(QStringLiteral("tmrRefresh"), refreshIntervalMs);
-    m_synchronizeTimer = makeTimer(QStringLiteral("tmrSynchronize"), synchronizeIntervalMs);
+    m_synchronizeTimer = makeTimer(QStringLiteral("tmrSynchronize"), synchronizeIntervalMs(m_settings));
     m_phaseMs = {phaseMs(m_index, pollIntervalMs), phaseMs(m_index, refreshIntervalMs)};
     connect(m_pollTimer, &QTimer::timeout, this, [this] {
         restoreInterval(m_pollTimer, pollIntervalMs);
@@ -181,7 +186,7 @@ void TerminalLink::disconnectFromTerminal()
 
 void TerminalLink::setTimersRunning(bool running)
 {
-    for (QTimer* timer : {m_synchronizeTimer, m_pollTimer, m_refreshTimer, m_watchdogs[0], m_watchdogs[1]}) {
+    for (QTimer* timer : {m_pollTimer, m_refreshTimer, m_watchdogs[0], m_watchdogs[1]}) {
         if (running)
             timer->start();
         else
@@ -190,6 +195,9 @@ void TerminalLink::setTimersRunning(bool running)
     if (running) {
         startSpread(m_pollTimer);
         startSpread(m_refreshTimer);
+        startSynchronizeTimer();
+    } else {
+        m_synchronizeTimer->stop();
     }
 }
 
@@ -209,6 +217,14 @@ void TerminalLink::restoreInterval(QTimer* timer, int intervalMs)
 int TerminalLink::phaseOf(const QTimer* timer) const
 {
     return m_phaseMs[timer == m_pollTimer ? 0 : 1];
+}
+
+void TerminalLink::startSynchronizeTimer()
+{
+    // Terminals take their turns spread over the interval instead of all at the same moment.
+    const qint64 interval = synchronizeIntervalMs(m_settings);
+    const int count = qMax(1, m_settings.terminalCount());
+    m_synchronizeTimer->start(static_cast<int>(interval * (m_index % count + 1) / count));
 }
 
 void TerminalLink::socketConnected()
@@ -231,6 +247,11 @@ void TerminalLink::connectionLost()
     setState(State::Offline);
     if (wasOnline)
         setAllInputs(InputStatus::Offline);
+}
+
+void TerminalLink::pausePolling()
+{
+    m_pollTimer->stop();
 }
 
 void TerminalLink::resumePolling()
@@ -443,7 +464,7 @@ void TerminalLink::refreshTick()
 
 void TerminalLink::synchronizeTick()
 {
-    m_pollTimer->stop();
+    m_synchronizeTimer->setInterval(synchronizeIntervalMs(m_settings));
     Q_EMIT synchronizationWanted(m_address);
 }
 

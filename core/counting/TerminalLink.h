@@ -25,7 +25,6 @@ class TerminalLink : public QObject {
 public:
     static constexpr int pollIntervalMs = 50;
     static constexpr int refreshIntervalMs = 4000;
-    static constexpr int synchronizeIntervalMs = 20 * 60 * 1000;
 
     enum class State {
         Inactive,     // no address to connect to
@@ -48,7 +47,9 @@ public:
     AddressCheck connectTo(const QString& address);
     void reconnect();
     void disconnectFromTerminal();
-    // The timed synchronisation has finished: polling goes on.
+    // This terminal's own synchronisation runs: no poll meanwhile.
+    void pausePolling();
+    // Its synchronisation has finished: polling goes on.
     void resumePolling();
 
     // Records one passage on the named input of this terminal.
@@ -105,6 +106,7 @@ private:
     void countInput(int k);
     void refreshTick();
     void synchronizeTick();
+    void startSynchronizeTimer();
     void echoFinished(int status);
     void markUnreachable();
     void recordInputEvent(int k, const QString& grund, const QString& location);

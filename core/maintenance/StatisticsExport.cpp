@@ -20,12 +20,25 @@ bool isInside(const QString& canonicalPath, const QString& canonicalDir)
 // replaced by an export.
 bool isSystemFile(const QFileInfo& file)
 {
-    static const QStringList names = {QStringLiteral("einstellung.ini"), QStringLiteral("tallero.mdb"),
-                                      QStringLiteral("tallero.mdb-wal"), QStringLiteral("tallero.mdb-shm"),
-                                      QStringLiteral("error.log"),       QStringLiteral("log.txt"),
-                                      QStringLiteral("statistik.log"),   QStringLiteral("log_alt.txt"),
-                                      QStringLiteral("clog.txt"),        QStringLiteral("clog_sync.txt")};
-    return names.contains(file.fileName(), Qt::CaseInsensitive) || (file.exists() && file.isExecutable());
+    static const QStringList names = {
+        QStringLiteral("einstellung.ini"), QStringLiteral("tallero.mdb"), QStringLiteral("tallero.mdb-wal"),
+        QStringLiteral("tallero.mdb-shm"), QStringLiteral("error.log"),   QStringLiteral("log.txt"),
+        QStringLiteral("statistik.log"),   QStringLiteral("log_alt.txt"), QStringLiteral("clog.txt")};
+    return names.contains(file.fileName(), Qt::CaseInsensitive) ||
+           file.fileName().startsWith(QLatin1String("clog_sync"), Qt::CaseInsensitive) ||
+           (file.exists() && file.isExecutable());
+}
+
+// The file is written through a link, so a link counts by where it leads, even when nothing is
+// there yet; a link to a link is not followed.
+bool isRefusedLink(const QFileInfo& file, const QString& canonicalDir)
+{
+    if (!file.isSymLink())
+        return false;
+    const QFileInfo target(file.symLinkTarget());
+    const QString parent = QFileInfo(target.absolutePath()).canonicalFilePath();
+    return parent.isEmpty() || !isInside(parent, canonicalDir) || target.isSymLink() || target.isDir() ||
+           isSystemFile(target);
 }
 
 } // namespace
@@ -38,7 +51,7 @@ std::optional<QString> exportPath(const QString& name)
     const QString path = QDir::cleanPath(programDir() + QLatin1Char('/') + name);
     const QFileInfo file(path);
     const QString parent = QFileInfo(file.absolutePath()).canonicalFilePath();
-    if (parent.isEmpty() || !isInside(parent, dir) || file.isDir() || isSystemFile(file))
+    if (parent.isEmpty() || !isInside(parent, dir) || file.isDir() || isSystemFile(file) || isRefusedLink(file, dir))
         return std::nullopt;
     if (file.exists() && !isInside(file.canonicalFilePath(), dir))
         return std::nullopt;

@@ -220,8 +220,12 @@ FtpResult FtpClient::download(const QString& remoteName, const QString& localPat
         target.cancelWriting();
         return result;
     }
+    result.fileSize = target.size();
     if (!target.commit())
         return failure(FtpError::writeFault);
+    curl_off_t fileTime = -1;
+    if (curl_easy_getinfo(handle(m_curl), CURLINFO_FILETIME_T, &fileTime) == CURLE_OK)
+        result.fileTime = static_cast<qint64>(fileTime);
     return result;
 }
 
@@ -318,6 +322,7 @@ FtpResult FtpClient::perform(const QString& remoteName, Transfer& transfer)
     case Transfer::Kind::Download:
         curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, onDownloadData);
         curl_easy_setopt(curl, CURLOPT_WRITEDATA, &transfer);
+        curl_easy_setopt(curl, CURLOPT_FILETIME, 1L);
         break;
     case Transfer::Kind::List:
         curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, onListingData);

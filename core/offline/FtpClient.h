@@ -48,6 +48,10 @@ struct FtpResult {
     int responseCode = 0; // the server's last reply, when it sent one
     QString responseText; // that reply without its code
     QList<FtpEntry> entries;
+    // A download's remote modification time (seconds since the epoch, -1 when the server gave
+    // none) and its size: together they tell one version of a file from another.
+    qint64 fileTime = -1;
+    qint64 fileSize = 0;
     bool ok() const { return error == FtpError::none; }
 };
 

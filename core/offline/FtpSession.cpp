@@ -158,6 +158,7 @@ void FtpSession::deliver(quint64 generation, FtpOperation operation, const QStri
         Q_EMIT statusChanged(QStringLiteral("Das Verzeichnis ist leer!"));
     else
         ErrorOut(result.error, ftpCallName(operation), result);
+    Q_EMIT completed(operation, result);
     Q_EMIT finished(operation, result.ok());
 }
 

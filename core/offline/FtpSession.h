@@ -51,6 +51,8 @@ public:
 
 Q_SIGNALS:
     void finished(FtpOperation operation, bool ok);
+    // Comes just before finished(), with what the server answered.
+    void completed(FtpOperation operation, const FtpResult& result);
     void statusChanged(const QString& text);
     void directoryChanged(const QString& text);
 

@@ -32,13 +32,31 @@ std::optional<qint32> wholeNumber(const QString& field)
     return static_cast<qint32>(value);
 }
 
+// A logged line is cut here, so a hostile file cannot flood the error log.
+constexpr int longestLoggedLine = 80;
+
+QString loggedLine(const QString& line)
+{
+    return line.size() <= longestLoggedLine ? line : line.left(longestLoggedLine) + QStringLiteral("...");
+}
+
+// The most a terminal writes for one input and hour: its six-digit count column. More than that
+// is no terminal's count; the hour rows take any count up to it exactly. A negative count books
+// nothing.
+constexpr qint32 largestRecordCount = 999999;
+
+bool isStoredCount(qint32 count)
+{
+    return count <= largestRecordCount;
+}
+
 } // namespace
 
 std::optional<OfflineRecord> readOfflineLine(const QString& line, QString* error)
 {
     const auto fail = [&](const QString& field) -> std::optional<OfflineRecord> {
         if (error)
-            *error = field + QStringLiteral(" nicht lesbar: ") + line;
+            *error = field + QStringLiteral(" nicht lesbar: ") + loggedLine(line);
         return std::nullopt;
     };
     OfflineRecord record;
@@ -55,11 +73,13 @@ std::optional<OfflineRecord> readOfflineLine(const QString& line, QString* error
     if (!hourDigits.match(hour).hasMatch())
         return fail(QStringLiteral("Stunde"));
     record.stunde = hour.toInt();
+    if (record.stunde > 23)
+        return fail(QStringLiteral("Stunde"));
     const auto count0 = wholeNumber(line.mid(17, 6));
-    if (!count0)
+    if (!count0 || !isStoredCount(*count0))
         return fail(QStringLiteral("Zählerstand 1"));
     const auto count1 = wholeNumber(line.mid(23, 7));
-    if (!count1)
+    if (!count1 || !isStoredCount(*count1))
         return fail(QStringLiteral("Zählerstand 2"));
     record.count0 = *count0;
     record.count1 = *count1;
@@ -87,12 +107,14 @@ bool OfflineBooking::prepare()
     return true;
 }
 
-bool OfflineBooking::bookDownload(const QString& address, const TerminalNames& names, const QStringList& lines)
+bool OfflineBooking::bookDownload(const QString& address, const TerminalNames& names, const QStringList& lines,
+                                  const QString& fileIdentity)
 {
     if (!prepare() || !beginImmediate(m_db, runLocation))
         return false;
     QList<LogEntry> logEntries;
-    if (!bookLines(address, names, lines, logEntries) || !commit(m_db, runLocation)) {
+    if (!bookLines(address, names, lines, fileIdentity, logEntries) || !rememberFile(address, fileIdentity, true) ||
+        !commit(m_db, runLocation)) {
         rollback(m_db);
         return false;
     }
@@ -103,11 +125,13 @@ bool OfflineBooking::bookDownload(const QString& address, const TerminalNames& n
 }
 
 bool OfflineBooking::bookLines(const QString& address, const TerminalNames& names, const QStringList& lines,
-                               QList<LogEntry>& logEntries)
+                               const QString& fileIdentity, QList<LogEntry>& logEntries)
 {
     QHash<QString, int> alreadyBooked;
-    for (const QString& line : rememberedLines(address))
-        ++alreadyBooked[line];
+    if (!isFileGone(address, fileIdentity)) {
+        for (const QString& line : rememberedLines(address))
+            ++alreadyBooked[line];
+    }
     QStringList handled;
     for (const QString& line : lines) {
         if (!carriesRecord(line))
@@ -178,13 +202,58 @@ bool OfflineBooking::rememberLines(const QString& address, const QStringList& li
     return true;
 }
 
-bool OfflineBooking::forgetBooked(const QString& address)
+bool OfflineBooking::isFileGone(const QString& address, const QString& fileIdentity)
+{
+    QSqlQuery query(m_db);
+    query.prepare(QStringLiteral("SELECT Kennung, Loeschung FROM tblOfflineDatei WHERE Adresse=?"));
+    query.addBindValue(address);
+    if (!execLogged(query, runLocation) || !query.next())
+        return false;
+    // After a deletion whose answer never came, only the very same version of the file is the
+    // one booked before; any other was written anew after the deletion.
+    return query.value(1).toInt() != 0 && query.value(0).toString() != fileIdentity;
+}
+
+bool OfflineBooking::rememberFile(const QString& address, const QString& fileIdentity, bool deletionSent)
+{
+    QSqlQuery remember(m_db);
+    remember.prepare(QStringLiteral("INSERT OR REPLACE INTO tblOfflineDatei(Adresse,Kennung,Loeschung) VALUES(?,?,?)"));
+    remember.addBindValue(address);
+    remember.addBindValue(fileIdentity);
+    remember.addBindValue(deletionSent ? 1 : 0);
+    return execLogged(remember, runLocation);
+}
+
+bool OfflineBooking::forgetFile(const QString& address)
+{
+    QSqlQuery forget(m_db);
+    forget.prepare(QStringLiteral("DELETE FROM tblOfflineDatei WHERE Adresse=?"));
+    forget.addBindValue(address);
+    return execLogged(forget, runLocation);
+}
+
+bool OfflineBooking::inTransaction(const std::function<bool()>& work)
 {
     if (!prepare() || !beginImmediate(m_db, runLocation))
         return false;
-    if (!rememberLines(address, {}) || !commit(m_db, runLocation)) {
+    if (!work() || !commit(m_db, runLocation)) {
         rollback(m_db);
         return false;
     }
     return true;
+}
+
+bool OfflineBooking::forgetBooked(const QString& address)
+{
+    return inTransaction([&] { return rememberLines(address, {}) && forgetFile(address); });
+}
+
+bool OfflineBooking::deletionRefused(const QString& address)
+{
+    return inTransaction([&] {
+        QSqlQuery refused(m_db);
+        refused.prepare(QStringLiteral("UPDATE tblOfflineDatei SET Loeschung=0 WHERE Adresse=?"));
+        refused.addBindValue(address);
+        return execLogged(refused, runLocation);
+    });
 }

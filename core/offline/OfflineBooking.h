@@ -8,6 +8,7 @@
 #include <QSqlQuery>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <optional>
 
 class StationSettings;
@@ -31,7 +32,8 @@ inline bool carriesRecord(const QString& line)
     return line.size() > shortestSkippedLength;
 }
 
-// No value when a field does not read; error then says which.
+// No value when a field does not read, the hour is not 0-23 or a count is above what a terminal
+// writes (999999); error then says which, with the line cut to a sane length.
 std::optional<OfflineRecord> readOfflineLine(const QString& line, QString* error);
 
 // The names a terminal's counts are stored under.
@@ -45,6 +47,9 @@ TerminalNames terminalNames(const StationSettings& settings, int index);
 // Books a terminal's offline log into tblstatistik so that each record counts once, even when
 // the same file is downloaded again because deleting it on the terminal failed: the lines of the
 // last booked download are remembered per terminal address in the same transaction as the counts.
+// With the lines goes the version of the file they came from and whether its deletion was sent:
+// when a deletion's answer was lost (or the station was killed before it could forget), a later
+// download of another version is a new file and its lines all count.
 // The connection is switched to synchronous=FULL so a commit is on disk before the terminal's
 // file is deleted.
 class OfflineBooking {
@@ -52,14 +57,18 @@ public:
     explicit OfflineBooking(QSqlDatabase db);
 
     // Books, in one transaction, every record of lines not booked from this address before, and
-    // remembers lines as booked. Unreadable records are skipped and logged. After the commit, one
-    // log.txt line per newly read record. False, with nothing booked, when the database failed.
-    bool bookDownload(const QString& address, const TerminalNames& names, const QStringList& lines);
+    // remembers lines as booked with the file's version, marked as about to be deleted. Unreadable
+    // records are skipped and logged. After the commit, one log.txt line per newly read record.
+    // False, with nothing booked, when the database failed.
+    bool bookDownload(const QString& address, const TerminalNames& names, const QStringList& lines,
+                      const QString& fileIdentity = QString());
     // Records newly booked by the last successful bookDownload().
     int bookedRecords() const { return m_bookedRecords; }
 
     // The terminal's file is gone: its lines need no remembering any more.
     bool forgetBooked(const QString& address);
+    // The terminal answered that it did not delete the file: it is still the one booked.
+    bool deletionRefused(const QString& address);
 
     // Lines of the address booked and not yet known to be deleted on the terminal.
     QStringList rememberedLines(const QString& address);
@@ -74,7 +83,11 @@ private:
     };
     bool prepare();
     bool bookLines(const QString& address, const TerminalNames& names, const QStringList& lines,
-                   QList<LogEntry>& logEntries);
+                   const QString& fileIdentity, QList<LogEntry>& logEntries);
+    bool isFileGone(const QString& address, const QString& fileIdentity);
+    bool rememberFile(const QString& address, const QString& fileIdentity, bool deletionSent);
+    bool forgetFile(const QString& address);
+    bool inTransaction(const std::function<bool()>& work);
     Outcome Add2Database(const QString& strRemoteEintrag, const TerminalNames& names, QList<LogEntry>& logEntries);
     bool rememberLines(const QString& address, const QStringList& lines);
 

@@ -4,19 +4,19 @@
 #include "core/offline/FtpSession.h"
 #include "core/offline/OfflineBooking.h"
 
+#include <QHash>
 #include <QObject>
 #include <QSet>
 #include <QStringList>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 
-class QThread;
-class QTimer;
-
 // Fetches a terminal's offline log by FTP, books it into tblstatistik and deletes it on the
-// terminal, unattended. One synchronisation at a time: an address asked for meanwhile waits its
-// turn. Whoever owns it (the station's window, a service) only calls synchronize() and listens.
+// terminal, unattended. Each terminal's run goes on by itself, so a slow or mute terminal holds
+// no other. A terminal whose log the offline window holds is not synchronised until the window
+// lets it go. Whoever owns it (the station's window, a service) only calls synchronize() and listens.
 class Synchronizer : public QObject {
     Q_OBJECT
 
@@ -36,44 +36,69 @@ public:
     // or waiting adds nothing; its finished() still comes once.
     void synchronize(const QString& address);
 
-    bool isRunning() const { return m_running; }
-    QString runningAddress() const { return m_address; }
+    bool isRunning() const { return !m_runs.empty(); }
+    bool isRunning(const QString& address) const { return m_runs.count(address) > 0; }
+    // The address of the run started last, while any runs.
+    QString runningAddress() const { return m_lastStarted; }
+    // Addresses asked for while the offline window held them.
     QStringList waitingAddresses() const { return m_waiting; }
     QString statusText() const { return m_status; }
+    // The last failure of this terminal's synchronisation; empty once a run succeeded.
+    QString failure(const QString& address) const { return m_failures.value(address); }
+    // Whether the last run that ended failed.
+    bool lastRunFailed() const { return m_lastRunFailed; }
+
+    // The offline window works on this terminal's log: no run starts for it until release().
+    // False when a run for it is going on.
+    bool hold(const QString& address);
+    void release(const QString& address);
+    // How many runs of this terminal have booked its log so far; a copy of the log taken at one
+    // count is stale at another.
+    quint64 bookedRuns(const QString& address) const { return m_bookedRuns.value(address); }
 
 Q_SIGNALS:
     // A run for this address has begun.
     void started(const QString& address);
+    // The terminal let the run log in: it stops polling until finished(). A terminal that does not
+    // answer the FTP connection goes on counting meanwhile.
+    void exchangeStarted(const QString& address);
     void statusChanged(const QString& text);
     // The terminal's directory listing as the session last reported it.
     void directoryChanged(const QString& text);
+    // A step of this address's run failed; text is what the error log got (or would have got).
+    // The status text then names the step.
+    void failed(const QString& address, const QString& text);
     // The synchronisation of this address has ended, successfully or not: its terminal may poll again.
     void finished(const QString& address);
     // Records of an offline log were booked into the statistics.
     void linesBooked(int records);
-    // Nothing runs and nothing waits any more.
+    // Nothing runs any more.
     void idle();
 
 private:
+    struct Run;
     void startRun(const QString& address);
+    Run* runOf(const QString& address) const;
     void setStatus(const QString& text);
-    void Timer1_Timer();
-    void ftpFinished(FtpOperation operation, bool ok);
-    void bookLocalCopy();
-    void bookingFinished(bool booked, bool forgotten, int records);
+    void getFile(const QString& address);
+    void ftpCompleted(const QString& address, FtpOperation operation, const FtpResult& result);
+    void bookLocalCopy(Run& run, const FtpResult& download);
+    void bookingFinished(const QString& address, bool booked, bool forgotten, int records);
+    void deletionCompleted(Run& run, const FtpResult& result);
     void forgetDeletedFile(const QString& address);
     bool withBooking(const std::function<bool(OfflineBooking&)>& work);
-    void endRun();
+    void fail(Run& run, const QString& step, const QString& detail, int number);
+    void endRun(const QString& address);
 
     Lookups m_lookups;
-    QTimer* Timer1;
-    std::unique_ptr<FtpSession, void (*)(FtpSession*)> m_session;
-    std::unique_ptr<QThread> m_booking;
-    bool m_running = false;
-    QString m_address;
-    TerminalNames m_names;
+    std::map<QString, std::unique_ptr<Run>> m_runs;
+    QString m_lastStarted;
     QString m_status;
     QStringList m_waiting;
+    QSet<QString> m_held;
+    QHash<QString, quint64> m_bookedRuns;
+    QHash<QString, QString> m_failures;
+    bool m_lastRunFailed = false;
     // Terminals whose file was deleted while its booked lines could not be forgotten yet.
     QSet<QString> m_deletedNotForgotten;
 };

@@ -94,6 +94,11 @@ bool IniDocument::isStorable(const QString& value)
     return std::none_of(value.begin(), value.end(), [](QChar c) { return c.category() == QChar::Other_Control; });
 }
 
+QString IniDocument::storedForm(const QString& value)
+{
+    return unquoted(Cp1252::decode(Cp1252::encode(value)).trimmed()).left(maxValueLength);
+}
+
 bool IniDocument::setValue(const QString& section, const QString& key, const QString& value)
 {
     if (!isStorable(value))

@@ -119,6 +119,8 @@ void StationSettings::load()
     read.number(m_sabotageSeconds, QStringLiteral("Sabotage"), QStringLiteral("anzSekunden"), "20");
     read.number(m_synchronizeHour, QStringLiteral("Synchronisation"), QStringLiteral("Stunde"), "00");
     read.number(m_synchronizeMinute, QStringLiteral("Synchronisation"), QStringLiteral("Minute"), "00");
+    read.number(m_synchronizeIntervalMinutes, QStringLiteral("Synchronisation"), QStringLiteral("Intervall"), "20");
+    m_synchronizeIntervalMinutes = std::clamp(m_synchronizeIntervalMinutes, 1, 24 * 60);
     m_countsInputStates = read.flag(verbindung, QStringLiteral("Zaehlimpuls"), "1");
     read.number(m_connectionCheckMinutes, verbindung, QStringLiteral("MinutenIntervall"), "30");
     m_pairingHoldsWhileCovered = read.flag(verbindung, QStringLiteral("PaarungHalten"), "0");
@@ -215,17 +217,20 @@ void StationSettings::setTerminalCount(int count)
 void StationSettings::setTerminalAddress(int i, const QString& address)
 {
     // Every terminal connects to its address at start: an unchanged one is no write.
-    if (m_terminals[i].address == address)
+    const QString stored = IniDocument::storedForm(address);
+    if (m_terminals[i].address == stored)
         return;
-    m_terminals[i].address = address;
+    m_terminals[i].address = stored;
     put(TerminalAddresses, verbindung, indexed("Adresse", i), address);
 }
 
 void StationSettings::setTerminalNaming(int i, const TerminalSettings& terminal)
 {
     TerminalSettings& stored = m_terminals[i];
-    stored.name = terminal.name;
-    stored.inputNames = terminal.inputNames;
+    // Counting goes on under the names as the file holds them, so the next start uses the same.
+    stored.name = IniDocument::storedForm(terminal.name);
+    for (int k = 0; k < inputsPerTerminal; ++k)
+        stored.inputNames[k] = IniDocument::storedForm(terminal.inputNames[k]);
     stored.units = terminal.units;
     stored.independentInputs = terminal.independentInputs;
     put(TerminalNaming, verbindung, indexed("KUnabhaengig", i), flagText(terminal.independentInputs));

@@ -82,6 +82,8 @@ public:
     bool pairingOrdersByClearing() const { return m_pairingOrdersByClearing; }
     int synchronizeHour() const { return m_synchronizeHour; }
     int synchronizeMinute() const { return m_synchronizeMinute; }
+    // Minutes between two timed synchronisations of a terminal.
+    int synchronizeIntervalMinutes() const { return m_synchronizeIntervalMinutes; }
     const CountingPeriod& countingPeriod() const { return m_countingPeriod; }
     CountingDay countingDay() const;
     bool sabotageEnabled() const { return m_sabotageEnabled; }
@@ -132,6 +134,7 @@ private:
     bool m_pairingOrdersByClearing = false;
     int m_synchronizeHour = 0;
     int m_synchronizeMinute = 0;
+    int m_synchronizeIntervalMinutes = 20;
     CountingPeriod m_countingPeriod;
     bool m_sabotageEnabled = false;
     int m_sabotageSeconds = 0;

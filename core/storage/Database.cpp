@@ -30,6 +30,11 @@ const QString createSabotage =
 // whose deletion failed is never booked twice.
 const QString createOfflineBooked = QStringLiteral(
     "CREATE TABLE IF NOT EXISTS tblOfflineGebucht(Adresse VARCHAR(50) COLLATE NOCASE, Zeile VARCHAR(255))");
+// Which version of the terminal's file those lines came from (modification time and size) and
+// whether its deletion was sent without the terminal's answer being known yet.
+const QString createOfflineFile =
+    QStringLiteral("CREATE TABLE IF NOT EXISTS tblOfflineDatei(Adresse VARCHAR(50) COLLATE NOCASE PRIMARY KEY, "
+                   "Kennung VARCHAR(50), Loeschung INTEGER)");
 const QString addEingang = QStringLiteral("ALTER TABLE tblstatistik ADD COLUMN Eingang VARCHAR(50) COLLATE NOCASE");
 
 constexpr int oldLayoutColumns = 5;
@@ -179,7 +184,7 @@ bool insertProgramEvent(QSqlDatabase& db, const QString& grund, const QString& l
 
 bool createOfflineBookedTable(QSqlDatabase& db, const QString& location)
 {
-    return execStatement(db, createOfflineBooked, location);
+    return execStatement(db, createOfflineBooked, location) && execStatement(db, createOfflineFile, location);
 }
 
 namespace {

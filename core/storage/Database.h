@@ -30,7 +30,8 @@ bool upgradeStatistikTable(QSqlDatabase& db);
 // Creates tblSabotage when it is missing.
 bool createNewSabotageTable(QSqlDatabase& db);
 
-// Creates the table of offline-log lines booked but not yet deleted on their terminal.
+// Creates the tables of offline-log lines booked but not yet deleted on their terminal and of
+// the file versions they came from.
 bool createOfflineBookedTable(QSqlDatabase& db, const QString& location);
 
 // Event reasons of tblSabotage.

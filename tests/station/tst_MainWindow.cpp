@@ -1,8 +1,11 @@
+#include "core/counting/CountingStation.h"
+#include "core/offline/Synchronizer.h"
 #include "core/storage/Database.h"
 #include "station/DeleteDialog.h"
 #include "station/MainWindow.h"
 #include "station/StatusWindow.h"
 #include "station/TerminalWindow.h"
+#include "tests/support/FtpTestServer.h"
 #include "tests/support/TerminalFixture.h"
 #include "tests/support/UiTestSupport.h"
 #include "tools/terminal-sim/SimulatedTerminal.h"
@@ -158,20 +161,46 @@ private Q_SLOTS:
                  QStringLiteral("Südtür"));
     }
 
+    // A terminal whose FTP server does not answer is never blind for its synchronisation.
+    void aTerminalWithoutFtpGoesOnPollingThroughItsSynchronisation()
+    {
+        MessageBoxRecorder boxes;
+        ConnectedStation station("[FTPZugang]\r\nPort=9\r\n");
+        TerminalLink& link = station.window.device(0)->link();
+        Synchronizer& synchronizer = station.window.station().synchronizer();
+        QSignalSpy exchanges(&synchronizer, &Synchronizer::exchangeStarted);
+        QSignalSpy finished(&synchronizer, &Synchronizer::finished);
+        auto* synchronize = link.findChild<QTimer*>(QStringLiteral("tmrSynchronize"));
+        auto* poll = link.findChild<QTimer*>(QStringLiteral("tmrZaehler"));
+        synchronize->start(10);
+        QVERIFY(finished.wait(15000));
+        QCOMPARE(exchanges.size(), 0);
+        QVERIFY(poll->isActive());
+    }
+
+    // Polling stops while the terminal's own FTP exchange runs and goes on afterwards.
     void timedSynchronisationResumesPollingAfterwards()
     {
         MessageBoxRecorder boxes;
-        // No FTP server answers on port 9 of the terminal: the synchronisation fails at once.
-        ConnectedStation station("[FTPZugang]\r\nPort=9\r\n");
-        MainWindow& window = station.window;
-        TerminalLink& link = window.device(0)->link();
+        FtpTestServer ftp;
+        FtpTestServer::Options options;
+        options.host = QStringLiteral("127.0.8.1");
+        QVERIFY(ftp.start(options));
+        ftp.write(QStringLiteral("clog.txt"), "24.03.2008 14:00     25     30\r\n");
+        ConnectedStation station("[FTPZugang]\r\nPort=" + QByteArray::number(ftp.port()) + "\r\n");
+        TerminalLink& link = station.window.device(0)->link();
+        Synchronizer& synchronizer = station.window.station().synchronizer();
         auto* synchronize = link.findChild<QTimer*>(QStringLiteral("tmrSynchronize"));
         auto* poll = link.findChild<QTimer*>(QStringLiteral("tmrZaehler"));
+        bool pausedDuringExchange = false;
+        connect(&synchronizer, &Synchronizer::exchangeStarted, poll, [&] { pausedDuringExchange = !poll->isActive(); });
+        QSignalSpy finished(&synchronizer, &Synchronizer::finished);
         connect(&link, &TerminalLink::synchronizationWanted, synchronize, &QTimer::stop);
         synchronize->start(10);
-        QTRY_VERIFY(!synchronize->isActive());
-        QVERIFY(!poll->isActive());
-        QTRY_VERIFY_WITH_TIMEOUT(poll->isActive(), 15000);
+        QVERIFY(finished.wait(30000));
+        QVERIFY(pausedDuringExchange);
+        QVERIFY(poll->isActive());
+        QVERIFY(!ftp.exists(QStringLiteral("clog.txt")));
     }
 
     void offlineManagementWaitsForARunningSynchronisation()

@@ -1,3 +1,5 @@
+#include "core/counting/CountingStation.h"
+#include "core/storage/Database.h"
 #include "core/support/Clock.h"
 #include "station/OfflineWindow.h"
 #include "tests/support/OfflineTestSupport.h"
@@ -62,6 +64,19 @@ void runAndAnswer(OfflineWindow& form, const MessageBoxRecorder& boxes)
     QTest::qWait(1500);
 }
 
+qint64 bookedPassages()
+{
+    qint64 sum = -1;
+    {
+        OpenedDatabase opened = openDatabase(databaseFile(), QStringLiteral("check"), OpenMode::ReadWrite);
+        QSqlQuery query(opened.db);
+        if (query.exec(QStringLiteral("SELECT COALESCE(SUM(Haeufigkeit),0) FROM tblstatistik")) && query.next())
+            sum = query.value(0).toLongLong();
+    }
+    closeDatabase(QStringLiteral("check"));
+    return sum;
+}
+
 } // namespace
 
 class TestFormOffline : public QObject {
@@ -72,7 +87,8 @@ private Q_SLOTS:
     {
         OfflineFixture fixture;
         StationSettings stationSettings(settingsFile());
-        OfflineWindow form(stationSettings);
+        CountingStation station(stationSettings);
+        OfflineWindow form(stationSettings, station.synchronizer());
         QCOMPARE(form.windowTitle(), QStringLiteral("Verwaltung der im offline Modus aufgezeichneten Daten"));
         QCOMPARE(control<QLineEdit>(&form, "adatum")->text(), QStringLiteral("31.03.2008"));
         QCOMPARE(control<QLineEdit>(&form, "edatum")->text(), QStringLiteral("30.04.2008"));
@@ -90,7 +106,8 @@ private Q_SLOTS:
         OfflineFixture fixture;
         MessageBoxRecorder boxes(QMessageBox::Yes);
         StationSettings stationSettings(settingsFile());
-        OfflineWindow form(stationSettings);
+        CountingStation station(stationSettings);
+        OfflineWindow form(stationSettings, station.synchronizer());
         setRange(form, QStringLiteral("1.4.2008"), QStringLiteral("15.04.2008"));
 
         runAndAnswer(form, boxes);
@@ -123,7 +140,8 @@ private Q_SLOTS:
         second.write(QStringLiteral("clog.txt"), crlfLines(secondLog));
         MessageBoxRecorder boxes(QMessageBox::No);
         StationSettings stationSettings(settingsFile());
-        OfflineWindow form(stationSettings);
+        CountingStation station(stationSettings);
+        OfflineWindow form(stationSettings, station.synchronizer());
         setRange(form, QStringLiteral("1.4.2008"), QStringLiteral("15.04.2008"));
         runAndAnswer(form, boxes);
 
@@ -141,7 +159,8 @@ private Q_SLOTS:
         fixture.server.write(QStringLiteral("clog.txt"), crlfLines({terminalLog[1], terminalLog[3]}));
         MessageBoxRecorder boxes(QMessageBox::Yes);
         StationSettings stationSettings(settingsFile());
-        OfflineWindow form(stationSettings);
+        CountingStation station(stationSettings);
+        OfflineWindow form(stationSettings, station.synchronizer());
         setRange(form, QStringLiteral("01.04.2008"), QStringLiteral("15.04.2008"));
 
         runAndAnswer(form, boxes);
@@ -162,7 +181,8 @@ private Q_SLOTS:
         fixture.server.write(QStringLiteral("clog.txt"), original);
         MessageBoxRecorder boxes(QMessageBox::No);
         StationSettings stationSettings(settingsFile());
-        OfflineWindow form(stationSettings); // default range: 31.03.2008 to 30.04.2008
+        CountingStation station(stationSettings);
+        OfflineWindow form(stationSettings, station.synchronizer()); // default range: 31.03.2008 to 30.04.2008
 
         runAndAnswer(form, boxes);
         const QStringList kept = {terminalLog[5], beforeRange};
@@ -192,7 +212,8 @@ private Q_SLOTS:
         OfflineFixture fixture;
         MessageBoxRecorder boxes(QMessageBox::Yes);
         StationSettings stationSettings(settingsFile());
-        OfflineWindow form(stationSettings);
+        CountingStation station(stationSettings);
+        OfflineWindow form(stationSettings, station.synchronizer());
         setRange(form, first, last);
 
         control<QPushButton>(&form, "Command1")->click();
@@ -210,7 +231,8 @@ private Q_SLOTS:
         fixture.dir.write(QStringLiteral("clog.txt"), crlfLines({terminalLog[0]}));
         MessageBoxRecorder boxes(QMessageBox::No);
         StationSettings stationSettings(settingsFile());
-        OfflineWindow form(stationSettings);
+        CountingStation station(stationSettings);
+        OfflineWindow form(stationSettings, station.synchronizer());
 
         control<QPushButton>(&form, "Command1")->click();
         QTRY_COMPARE_WITH_TIMEOUT(boxes.shown().size(), 2, 30000);
@@ -231,7 +253,8 @@ private Q_SLOTS:
         configureTerminals({QStringLiteral("127.0.0.1")}, closedLoopbackPort());
         MessageBoxRecorder boxes(QMessageBox::Yes);
         StationSettings stationSettings(settingsFile());
-        OfflineWindow form(stationSettings);
+        CountingStation station(stationSettings);
+        OfflineWindow form(stationSettings, station.synchronizer());
 
         control<QPushButton>(&form, "Command1")->click();
         QVERIFY(boxes.shown().isEmpty()); // the click returns before the network answers
@@ -241,6 +264,57 @@ private Q_SLOTS:
                  QStringLiteral("InternetConnect Err: 12029\r\nVerbindung und Session schließen ?"));
         QTest::qWait(1500);
         QVERIFY(entries(form, "aListe").isEmpty());
+    }
+
+    // The timed synchronisation comes while the question is open: it waits until the shortened
+    // file is back on the terminal and then books that file once.
+    void synchronisationWaitsWhileTheWindowHoldsTheFile()
+    {
+        OfflineFixture fixture;
+        const QString terminal = QStringLiteral("127.0.0.1");
+        StationSettings stationSettings(settingsFile());
+        CountingStation station(stationSettings);
+        Synchronizer& synchronizer = station.synchronizer();
+        QSignalSpy finished(&synchronizer, &Synchronizer::finished);
+        bool waitedWhileHeld = false;
+        MessageBox::setAnswerer([&](const MessageBox::Shown& shown) {
+            if (shown.title != QStringLiteral("Statistik überschreiben"))
+                return QMessageBox::Ok;
+            synchronizer.synchronize(terminal);
+            const bool settled = QTest::qWaitFor(
+                [&] { return synchronizer.waitingAddresses().contains(terminal) || !finished.isEmpty(); }, 30000);
+            waitedWhileHeld = settled && finished.isEmpty() && !synchronizer.isRunning(terminal);
+            return QMessageBox::Yes;
+        });
+        OfflineWindow form(stationSettings, synchronizer);
+        setRange(form, QStringLiteral("1.4.2008"), QStringLiteral("15.04.2008"));
+
+        control<QPushButton>(&form, "Command1")->click();
+        QTRY_VERIFY_WITH_TIMEOUT(!finished.isEmpty(), 30000);
+        MessageBox::setAnswerer(nullptr);
+        QVERIFY(waitedWhileHeld);
+        QVERIFY(!fixture.server.exists(QStringLiteral("clog.txt")));
+        // The next timed run finds nothing more to book.
+        synchronizer.synchronize(terminal);
+        QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 2, 30000);
+        QCOMPARE(bookedPassages(), qint64(1 + 2 + 7 + 8));
+    }
+
+    void aRunningSynchronisationKeepsTheWindowFromTheFile()
+    {
+        OfflineFixture fixture;
+        MessageBoxRecorder boxes;
+        StationSettings stationSettings(settingsFile());
+        CountingStation station(stationSettings);
+        OfflineWindow form(stationSettings, station.synchronizer());
+        station.synchronizer().synchronize(QStringLiteral("127.0.0.1"));
+
+        control<QPushButton>(&form, "Command1")->click();
+        QCOMPARE(boxes.texts(), QStringList{QStringLiteral("Die Synchronisation mit diesem Terminal läuft gerade. "
+                                                           "Bitte versuchen Sie es gleich noch einmal.")});
+        QSignalSpy finished(&station.synchronizer(), &Synchronizer::finished);
+        QVERIFY(finished.wait(30000));
+        QCOMPARE(bookedPassages(), qint64(1 + 2 + 3 + 4 + 5 + 6 + 7 + 8));
     }
 };
 

@@ -148,6 +148,8 @@ private Q_SLOTS:
         SimulatedTerminal west(QHostAddress(QStringLiteral("127.0.5.11")));
         SimulatedTerminal east(QHostAddress(QStringLiteral("127.0.5.12")));
         QVERIFY(west.listen() && east.listen());
+        QSignalSpy westPolled(&west, &SimulatedTerminal::bytesReceived);
+        QSignalSpy eastPolled(&east, &SimulatedTerminal::bytesReceived);
 
         QProcess station;
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
@@ -156,8 +158,9 @@ private Q_SLOTS:
         station.setProcessEnvironment(environment);
         station.start(QStringLiteral(TEST_BIN_DIR "/tallero"), {});
         QVERIFY(station.waitForStarted());
-        QTRY_VERIFY_WITH_TIMEOUT(west.inputConnected() && east.inputConnected(), 10000);
-        QTest::qWait(200);
+        // Counting has begun once both connections stand and the first polls came.
+        QTRY_VERIFY_WITH_TIMEOUT(
+            west.secondConnected() && east.secondConnected() && !westPolled.isEmpty() && !eastPolled.isEmpty(), 10000);
 
         west.passage(0, 1);
         east.passage(3, 2);

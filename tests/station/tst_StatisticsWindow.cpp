@@ -238,6 +238,7 @@ private Q_SLOTS:
         QTest::newRow("parent") << "../%1";
         QTest::newRow("down and up twice") << "sub/../../%1";
         QTest::newRow("through a link") << "link/%1";
+        QTest::newRow("a link leading outside") << "weg.xls";
         QTest::newRow("empty") << "";
         QTest::newRow("the directory itself") << ".";
     }
@@ -250,6 +251,7 @@ private Q_SLOTS:
         QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("sub")));
         QVERIFY(QFile::link(outside.path(), dir.file(QStringLiteral("link"))));
         const QString fileName = QFileInfo(outside.path()).fileName() + QStringLiteral(".xls");
+        QVERIFY(QFile::link(QDir(outside.path()).filePath(fileName), dir.file(QStringLiteral("weg.xls"))));
         const QString typed = name.contains(QLatin1String("%1")) ? name.arg(fileName) : name;
         MessageBoxRecorder boxes;
         StationSettings stationSettings(settingsFile());
@@ -271,6 +273,7 @@ private Q_SLOTS:
         QTest::newRow("database journal, other case") << "TALLERO.MDB-wal";
         QTest::newRow("settings") << "einstellung.ini";
         QTest::newRow("error log") << "error.log";
+        QTest::newRow("a link to the settings") << "einst.xls";
     }
     void exportNeverReplacesTheSystemsOwnFiles()
     {
@@ -278,6 +281,7 @@ private Q_SLOTS:
         TempProgramDir dir;
         DatabaseFile(databaseFile()).insert(fixtureRows);
         dir.write(QStringLiteral("einstellung.ini"), "[Verbindung]\r\nAnzahl=1\r\n");
+        QVERIFY(QFile::link(dir.file(QStringLiteral("einstellung.ini")), dir.file(QStringLiteral("einst.xls"))));
         const QByteArray before = dir.read(name);
         MessageBoxRecorder boxes;
         StationSettings stationSettings(settingsFile());

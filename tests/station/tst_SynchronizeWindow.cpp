@@ -76,7 +76,8 @@ private Q_SLOTS:
         QCOMPARE(synchronise(form), QStringList{terminal});
         QTEST(label(form), "text");
         QVERIFY(fixture.server().exists(QStringLiteral("clog.txt")));
-        QVERIFY(!form.isVisible());
+        // The failure stays shown until the terminal's next run.
+        QVERIFY(form.isVisible());
         QVERIFY(boxes.shown().isEmpty());
     }
 
@@ -93,31 +94,35 @@ private Q_SLOTS:
         QCOMPARE(finished.count(), 0);
         QVERIFY(form.isVisible());
         QVERIFY(finished.wait(30000));
-        QCOMPARE(label(form), QStringLiteral("Bitte warten ..."));
+        QCOMPARE(label(form), QStringLiteral("Fehler beim Synchronisieren : InternetConnect"));
         QVERIFY(fixture.rows().isEmpty());
         QVERIFY(boxes.shown().isEmpty());
-        QVERIFY(!form.isVisible());
+        QVERIFY(form.isVisible());
     }
 
-    void staysShownWhileAddressesWait()
+    // A failed terminal stays shown while another one's run comes and goes, until its own next
+    // run succeeds.
+    void aFailureStaysShownUntilTheTerminalsNextRun()
     {
         SynchronizerFixture fixture({terminal, QStringLiteral("127.0.0.2")});
+        MessageBoxRecorder boxes;
+        fixture.restart(0, refusing(QStringLiteral("RETR")));
         fixture.server(0).write(QStringLiteral("clog.txt"), crlfLines({exampleLine}));
         fixture.server(1).write(QStringLiteral("clog.txt"), crlfLines({exampleLine}));
         Synchronizer synchronizer(fixture.lookups());
         SynchronizeWindow form(synchronizer);
-        QSignalSpy finished(&form, &SynchronizeWindow::finished);
         auto* address = form.findChild<QLineEdit*>(QStringLiteral("ipadd"));
 
-        form.connect_ip(terminal);
-        form.connect_ip(QStringLiteral("127.0.0.2"));
-        QCOMPARE(form.runningAddress(), terminal);
-        QCOMPARE(form.waitingAddresses(), QStringList{QStringLiteral("127.0.0.2")});
-        QVERIFY(finished.wait(30000));
+        synchronise(form);
+        synchronise(form, QStringLiteral("127.0.0.2"));
         QVERIFY(form.isVisible());
-        QCOMPARE(address->text(), QStringLiteral("127.0.0.2"));
-        QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 2, 30000);
+        QCOMPARE(address->text(), terminal);
+        QCOMPARE(label(form), QStringLiteral("Fehler beim Synchronisieren : FtpGetFile"));
+
+        fixture.restart(0, FtpTestServer::Options());
+        synchronise(form);
         QVERIFY(!form.isVisible());
+        QCOMPARE(label(form), QStringLiteral("Log Datei gelöscht ..."));
     }
 };
 

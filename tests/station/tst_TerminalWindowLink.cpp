@@ -191,7 +191,8 @@ private Q_SLOTS:
         QVERIFY(harness.link->isOnline());
     }
 
-    void synchronisationPausesPollingUntilResumed()
+    // Asking for a synchronisation does not stop polling: only the terminal's own run does.
+    void synchronisationPausesPollingOnlyWhileItsRunRuns()
     {
         TerminalWindowHarness harness(address);
         harness.start();
@@ -201,6 +202,8 @@ private Q_SLOTS:
         synchronize->start(20);
         QTRY_COMPARE(requested.count(), 1);
         QCOMPARE(requested.first().at(0).toString(), address);
+        QVERIFY(harness.timer(QStringLiteral("tmrZaehler"))->isActive());
+        harness.link->pausePolling();
         QVERIFY(!harness.timer(QStringLiteral("tmrZaehler"))->isActive());
         harness.link->resumePolling();
         QVERIFY(harness.timer(QStringLiteral("tmrZaehler"))->isActive());

@@ -1,5 +1,6 @@
 #include "tests/support/FtpTestServer.h"
 
+#include <QDateTime>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
@@ -45,6 +46,10 @@ bool FtpTestServer::start(const Options& options)
         arguments << QStringLiteral("--refuse") << verb;
     for (const QString& verb : options.exitOn)
         arguments << QStringLiteral("--exit-on") << verb;
+    for (const QString& verb : options.dropReply)
+        arguments << QStringLiteral("--drop-reply") << verb;
+    if (options.mute)
+        arguments << QStringLiteral("--mute");
     m_process.setStandardErrorFile(QDir(m_dir.path()).filePath(QStringLiteral("server.log")), QIODevice::Append);
     // Debian's Python packages load in the system interpreter only.
     m_process.start(QStringLiteral("/usr/bin/python3"), arguments);
@@ -102,6 +107,14 @@ void FtpTestServer::write(const QString& name, const QByteArray& bytes) const
     QFile file(QDir(rootDir()).filePath(name));
     if (file.open(QIODevice::WriteOnly | QIODevice::Truncate))
         file.write(bytes);
+}
+
+void FtpTestServer::writeLater(const QString& name, const QByteArray& bytes, int seconds) const
+{
+    write(name, bytes);
+    QFile file(QDir(rootDir()).filePath(name));
+    if (file.open(QIODevice::ReadWrite))
+        file.setFileTime(QDateTime::currentDateTime().addSecs(seconds), QFileDevice::FileModificationTime);
 }
 
 QStringList FtpTestServer::commands() const

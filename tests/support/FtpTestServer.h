@@ -15,8 +15,10 @@ public:
         int port = 0; // 0: a free port
         QString user = QStringLiteral("orvane");
         QString password = QStringLiteral("qoj");
-        QStringList refuse; // command verbs answered with 550
-        QStringList exitOn; // command verbs on which the server dies without answering
+        QStringList refuse;    // command verbs answered with 550
+        QStringList exitOn;    // command verbs on which the server dies without answering
+        QStringList dropReply; // command verbs carried out, then the connection closes without a reply
+        bool mute = false;     // accepts connections and never greets
     };
 
     FtpTestServer();
@@ -37,6 +39,8 @@ public:
     bool exists(const QString& name) const;
     QByteArray read(const QString& name) const;
     void write(const QString& name, const QByteArray& bytes) const;
+    // Writes the file as a terminal would a while later: with a modification time of its own.
+    void writeLater(const QString& name, const QByteArray& bytes, int seconds) const;
 
     // Command verbs the server received so far, in order.
     QStringList commands() const;

@@ -45,6 +45,21 @@ public:
 
     void rename(const QString& address, const QString& name) { m_terminals[address].name = name; }
     void setFtpPort(int port) { m_ftp.port = port; }
+    void setFtpPassword(const QString& password) { m_ftp.password = password; }
+    void setConnectTimeout(int seconds) { m_ftp.connectTimeoutSeconds = seconds; }
+
+    // One more terminal at this address, served by a server started with these options.
+    FtpTestServer& addTerminal(const QString& address, FtpTestServer::Options options)
+    {
+        auto server = std::make_unique<FtpTestServer>();
+        options.host = address;
+        options.port = m_ftp.port;
+        if (!server->start(options))
+            qWarning("the server of %s did not start", qPrintable(address));
+        m_servers.push_back(std::move(server));
+        m_terminals.insert(address, TerminalNames{address, QStringLiteral("IN1"), QStringLiteral("OUT1")});
+        return *m_servers.back();
+    }
 
     Synchronizer::Lookups lookups()
     {

@@ -6,6 +6,7 @@ the command log (one per line, arguments left out so no password is written).
 import argparse
 import ipaddress
 import os
+import socket
 import sys
 
 from pyftpdlib.authorizers import DummyAuthorizer
@@ -25,12 +26,17 @@ def parse_args():
                         help="command verb answered with 550 (e.g. DELE, RETR)")
     parser.add_argument("--exit-on", action="append", default=[],
                         help="command verb on which the server dies without answering")
+    parser.add_argument("--drop-reply", action="append", default=[],
+                        help="command verb carried out, then the connection is closed without a reply")
+    parser.add_argument("--mute", action="store_true",
+                        help="accept connections and never greet")
     return parser.parse_args()
 
 
 def make_handler(args):
     refused = {verb.upper() for verb in args.refuse}
     fatal = {verb.upper() for verb in args.exit_on}
+    dropped = {verb.upper() for verb in args.drop_reply}
 
     class TerminalHandler(FTPHandler):
         def process_command(self, cmd, *rest, **kwargs):
@@ -40,6 +46,12 @@ def make_handler(args):
                 os._exit(3)
             if cmd in refused:
                 self.respond("550 Not allowed here.")
+                return
+            if cmd in dropped:
+                # The command takes effect, its answer is lost with the connection.
+                self.respond = lambda *unused, **unused_too: None
+                super().process_command(cmd, *rest, **kwargs)
+                self.close()
                 return
             super().process_command(cmd, *rest, **kwargs)
 
@@ -58,10 +70,23 @@ def make_handler(args):
     return TerminalHandler
 
 
+def serve_mute(args):
+    """Accepts connections and keeps them open without a word, like a hung terminal."""
+    listener = socket.create_server((args.host, args.port))
+    print("PORT", listener.getsockname()[1], flush=True)
+    held = []
+    while True:
+        connection, _ = listener.accept()
+        held.append(connection)
+
+
 def main():
     args = parse_args()
     if not ipaddress.ip_address(args.host).is_loopback:
         sys.exit("only loopback addresses")
+    if args.mute:
+        serve_mute(args)
+        return
     server = FTPServer((args.host, args.port), make_handler(args))
     print("PORT", server.address[1], flush=True)
     server.serve_forever()

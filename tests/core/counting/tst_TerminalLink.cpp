@@ -173,6 +173,36 @@ private Q_SLOTS:
         QTRY_COMPARE(fixture.link->state(), TerminalLink::State::Offline);
         QCOMPARE(fixture.link->inputStatus(3), TerminalLink::InputStatus::Offline);
     }
+
+    // The terminals' timed synchronisations take their turns over the interval instead of all
+    // coming at the same moment.
+    void synchronisationsAreSpreadOverTheInterval()
+    {
+        StationFixture station;
+        const QString ini = settingsFile();
+        WriteINI(ini, QStringLiteral("Verbindung"), QStringLiteral("Anzahl"), QStringLiteral("4"));
+        for (int i = 0; i < 4; ++i) {
+            WriteINI(ini, QStringLiteral("Verbindung"), QStringLiteral("Adresse%1").arg(i),
+                     QStringLiteral("127.0.9.%1").arg(21 + i));
+        }
+        WriteINI(ini, QStringLiteral("Synchronisation"), QStringLiteral("Intervall"), QStringLiteral("20"));
+        StationSettings settings(ini);
+        std::vector<std::unique_ptr<TerminalLink>> links;
+        QList<int> firstTurns;
+        for (int i = 0; i < 4; ++i) {
+            links.push_back(std::make_unique<TerminalLink>(i, settings));
+            QCOMPARE(links.back()->start(), TerminalLink::AddressCheck::Accepted);
+            firstTurns << links.back()->findChild<QTimer*>(QStringLiteral("tmrSynchronize"))->interval();
+        }
+        QCOMPARE(firstTurns, QList<int>({5 * 60000, 10 * 60000, 15 * 60000, 20 * 60000}));
+
+        // After its first turn every terminal keeps the whole interval.
+        QSignalSpy wanted(links[0].get(), &TerminalLink::synchronizationWanted);
+        QTimer* first = links[0]->findChild<QTimer*>(QStringLiteral("tmrSynchronize"));
+        first->start(10);
+        QVERIFY(wanted.wait());
+        QCOMPARE(first->interval(), 20 * 60000);
+    }
 };
 
 QTEST_GUILESS_MAIN(TestTerminalLink)

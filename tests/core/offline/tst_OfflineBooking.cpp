@@ -84,6 +84,14 @@ private Q_SLOTS:
         QTest::newRow("count with letters") << "24.03.2008 14:00     25     3x" << false << "" << 0 << 0 << 0;
         QTest::newRow("no date") << "2008-03-24 14:00     25     30" << false << "" << 0 << 0 << 0;
         QTest::newRow("no hour") << "24.03.2008 x4:00     25     30" << false << "" << 0 << 0 << 0;
+        QTest::newRow("last hour") << "24.03.2008 23:00      1      2" << true << "23:00" << 23 << 1 << 2;
+        QTest::newRow("hour 24") << "24.03.2008 24:00     25     30" << false << "" << 0 << 0 << 0;
+        QTest::newRow("hour 99") << "24.03.2008 99:00     25     30" << false << "" << 0 << 0 << 0;
+        QTest::newRow("largest count") << "24.03.2008 14:00 999999 999999" << true << "14:00" << 14 << 999999 << 999999;
+        QTest::newRow("count of millions") << "24.03.2008 14:00     251000000" << false << "" << 0 << 0 << 0;
+        QTest::newRow("very long line") << QStringLiteral("24.03.2008 14:00     2x     30") +
+                                               QString(5000, QLatin1Char('9'))
+                                        << false << "" << 0 << 0 << 0;
     }
 
     void readsFixedColumns()
@@ -94,7 +102,9 @@ private Q_SLOTS:
         const auto record = readOfflineLine(line, &error);
         QCOMPARE(record.has_value(), readable);
         if (!readable) {
-            QVERIFY(error.endsWith(line));
+            // The line is named, cut to a length the error log can take.
+            QVERIFY(error.contains(line.left(80)));
+            QVERIFY(error.size() < 120);
             return;
         }
         QCOMPARE(record->day, QDate(2008, 3, 24));

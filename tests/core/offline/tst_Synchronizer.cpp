@@ -171,12 +171,12 @@ private Q_SLOTS:
         synchronizer.synchronize(terminal);
         QCOMPARE(finished.count(), 0);
         QVERIFY(finished.wait(30000));
-        QCOMPARE(synchronizer.statusText(), QStringLiteral("Bitte warten ..."));
+        QCOMPARE(synchronizer.statusText(), QStringLiteral("Fehler beim Synchronisieren : InternetConnect"));
         QCOMPARE(idle.size(), 1);
         QVERIFY(fixture.rows().isEmpty());
     }
 
-    void requestsDuringARunWaitTheirTurn()
+    void runsOfTwoTerminalsGoOnSideBySide()
     {
         SynchronizerFixture fixture({terminal, QStringLiteral("127.0.0.2")});
         fixture.rename(QStringLiteral("127.0.0.2"), QStringLiteral("Kasse"));
@@ -191,21 +191,150 @@ private Q_SLOTS:
         synchronizer.synchronize(QStringLiteral("127.0.0.2"));
         synchronizer.synchronize(terminal);
         synchronizer.synchronize(QStringLiteral("127.0.0.2"));
-        QCOMPARE(synchronizer.runningAddress(), terminal);
-        QCOMPARE(synchronizer.waitingAddresses(), QStringList{QStringLiteral("127.0.0.2")});
-        QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 2, 30000);
-        QTest::qWait(300);
-
-        QCOMPARE(finished.size(), 2);
-        QCOMPARE(finished.at(0).at(0).toString(), terminal);
-        QCOMPARE(finished.at(1).at(0).toString(), QStringLiteral("127.0.0.2"));
+        QVERIFY(synchronizer.isRunning(terminal));
+        QVERIFY(synchronizer.isRunning(QStringLiteral("127.0.0.2")));
         QCOMPARE(started.size(), 2);
-        QCOMPARE(started.at(1).at(0).toString(), QStringLiteral("127.0.0.2"));
-        QCOMPARE(idle.size(), 1);
-        QCOMPARE(fixture.rows(),
-                 exampleRows + QStringList({QStringLiteral("Kasse|IN1|15=4"), QStringLiteral("Kasse|OUT1|15=2")}));
+        QVERIFY(synchronizer.waitingAddresses().isEmpty());
+        QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 2, 30000);
+        QTRY_COMPARE(idle.size(), 1);
+
+        QStringList ended = {finished.at(0).at(0).toString(), finished.at(1).at(0).toString()};
+        ended.sort();
+        QCOMPARE(ended, QStringList({terminal, QStringLiteral("127.0.0.2")}));
+        QStringList rows = fixture.rows();
+        rows.sort();
+        QStringList expected =
+            exampleRows + QStringList({QStringLiteral("Kasse|IN1|15=4"), QStringLiteral("Kasse|OUT1|15=2")});
+        expected.sort();
+        QCOMPARE(rows, expected);
         QVERIFY(!fixture.server(0).exists(QStringLiteral("clog.txt")));
         QVERIFY(!fixture.server(1).exists(QStringLiteral("clog.txt")));
+    }
+
+    // A terminal whose FTP server accepts and never greets is given up after the connect
+    // timeout; the other terminal's run does not wait for it.
+    void aMuteTerminalHoldsNoOther()
+    {
+        const QString mute = QStringLiteral("127.0.0.3");
+        SynchronizerFixture fixture;
+        fixture.setConnectTimeout(2);
+        FtpTestServer::Options muteOptions;
+        muteOptions.mute = true;
+        fixture.addTerminal(mute, muteOptions);
+        fixture.server(0).write(QStringLiteral("clog.txt"), crlfLines({exampleLine}));
+        Synchronizer synchronizer(fixture.lookups());
+        QSignalSpy finished(&synchronizer, &Synchronizer::finished);
+
+        synchronizer.synchronize(mute);
+        synchronizer.synchronize(terminal);
+        QTRY_VERIFY_WITH_TIMEOUT(!finished.isEmpty(), 30000);
+        QCOMPARE(finished.first().at(0).toString(), terminal);
+        QVERIFY(synchronizer.isRunning(mute));
+        QCOMPARE(fixture.rows(), exampleRows);
+
+        QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 2, 30000);
+        QCOMPARE(finished.at(1).at(0).toString(), mute);
+        const QStringList errors = programLogLines(QStringLiteral("error.log"));
+        QCOMPARE(errors.size(), 1);
+        QVERIFY2(errors.first().contains(QStringLiteral("Synchronisation 127.0.0.3 InternetConnect: ")),
+                 qPrintable(errors.first()));
+    }
+
+    // The terminal carried out the delete but its answer was lost: the file is gone, and a record
+    // the terminal writes anew, equal to a booked one, is a new record.
+    void aLostDeleteReplyHidesNoLaterRecord()
+    {
+        SynchronizerFixture fixture;
+        FtpTestServer::Options dropping;
+        dropping.dropReply << QStringLiteral("DELE");
+        fixture.restart(0, dropping);
+        fixture.server().write(QStringLiteral("clog.txt"), crlfLines({exampleLine}));
+        Synchronizer synchronizer(fixture.lookups());
+
+        synchronise(synchronizer);
+        QCOMPARE(fixture.rows(), exampleRows);
+        QVERIFY(!fixture.server().exists(QStringLiteral("clog.txt")));
+
+        fixture.restart(0, FtpTestServer::Options());
+        fixture.server().writeLater(QStringLiteral("clog.txt"), crlfLines({exampleLine}), 3600);
+        synchronise(synchronizer);
+        QCOMPARE(fixture.rows(),
+                 QStringList({QStringLiteral("127.0.0.1|IN1|14=50"), QStringLiteral("127.0.0.1|OUT1|14=60")}));
+        QVERIFY(!fixture.server().exists(QStringLiteral("clog.txt")));
+    }
+
+    // The station was killed after the terminal deleted its file and before the booked lines were
+    // forgotten: the next station still tells the new file from the old one.
+    void aKillBetweenDeleteAndCleanUpHidesNoLaterRecord()
+    {
+        SynchronizerFixture fixture;
+        fixture.server().write(QStringLiteral("clog.txt"), crlfLines({exampleLine}));
+        {
+            Synchronizer synchronizer(fixture.lookups());
+            synchronise(synchronizer); // creates the tables of booked lines
+            QVERIFY(fixture.exec(QStringLiteral("CREATE TRIGGER keepBooked BEFORE DELETE ON tblOfflineGebucht "
+                                                "BEGIN SELECT RAISE(ABORT, 'kept'); END")));
+            fixture.server().writeLater(QStringLiteral("clog.txt"), crlfLines({exampleLine}), 1800);
+            synchronise(synchronizer);
+            QVERIFY(!fixture.server().exists(QStringLiteral("clog.txt")));
+        }
+        QVERIFY(fixture.exec(QStringLiteral("DROP TRIGGER keepBooked")));
+
+        Synchronizer restarted(fixture.lookups());
+        fixture.server().writeLater(QStringLiteral("clog.txt"), crlfLines({exampleLine}), 3600);
+        synchronise(restarted);
+        QCOMPARE(fixture.rows(),
+                 QStringList({QStringLiteral("127.0.0.1|IN1|14=75"), QStringLiteral("127.0.0.1|OUT1|14=90")}));
+    }
+
+    // A wrong password fails every run: one line in the error log per outage, with the terminal,
+    // the step and the server's reply, never the password.
+    void aFailingTerminalIsLoggedOncePerOutage()
+    {
+        SynchronizerFixture fixture;
+        fixture.server().write(QStringLiteral("clog.txt"), crlfLines({exampleLine}));
+        fixture.setFtpPassword(QStringLiteral("falsch-geheim"));
+        Synchronizer synchronizer(fixture.lookups());
+        QSignalSpy failed(&synchronizer, &Synchronizer::failed);
+
+        synchronise(synchronizer);
+        synchronise(synchronizer);
+        QCOMPARE(failed.size(), 2);
+        QStringList errors = programLogLines(QStringLiteral("error.log"));
+        QCOMPARE(errors.size(), 1);
+        QVERIFY2(errors.first().contains(QStringLiteral(" Private Sub Timer1_Timer Synchronisation 127.0.0.1 "
+                                                        "InternetConnect: 530 ")),
+                 qPrintable(errors.first()));
+        QVERIFY(!errors.first().contains(QStringLiteral("falsch-geheim")));
+        QCOMPARE(synchronizer.failure(terminal), failed.first().at(1).toString());
+
+        fixture.setFtpPassword(QStringLiteral("qoj"));
+        synchronise(synchronizer);
+        QVERIFY(synchronizer.failure(terminal).isEmpty());
+        QCOMPARE(fixture.rows(), exampleRows);
+        fixture.setFtpPassword(QStringLiteral("falsch-geheim"));
+        synchronise(synchronizer);
+        QCOMPARE(programLogLines(QStringLiteral("error.log")).size(), 2);
+    }
+
+    void aHeldTerminalWaitsUntilReleased()
+    {
+        SynchronizerFixture fixture;
+        fixture.server().write(QStringLiteral("clog.txt"), crlfLines({exampleLine}));
+        Synchronizer synchronizer(fixture.lookups());
+        QSignalSpy finished(&synchronizer, &Synchronizer::finished);
+
+        QVERIFY(synchronizer.hold(terminal));
+        synchronizer.synchronize(terminal);
+        QVERIFY(!synchronizer.isRunning());
+        QCOMPARE(synchronizer.waitingAddresses(), QStringList{terminal});
+        QCOMPARE(synchronizer.bookedRuns(terminal), quint64(0));
+        synchronizer.release(terminal);
+        QVERIFY(synchronizer.isRunning(terminal));
+        QVERIFY(!synchronizer.hold(terminal));
+        QVERIFY(finished.wait(30000));
+        QCOMPARE(synchronizer.bookedRuns(terminal), quint64(1));
+        QCOMPARE(fixture.rows(), exampleRows);
     }
 
     void unknownAddressEndsAtOnce()

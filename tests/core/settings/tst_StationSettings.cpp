@@ -225,6 +225,36 @@ private Q_SLOTS:
         QVERIFY(!written.contains("IPName0"));
         QVERIFY(written.contains("Input00=IN1"));
     }
+
+    // Counting goes on under the name the next start reads from the file.
+    void aNameIsKeptAsTheFileHoldsIt_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("stored");
+        QTest::newRow("plain") << QStringLiteral("Eingang Süd") << QStringLiteral("Eingang Süd");
+        QTest::newRow("euro sign of the code page") << QStringLiteral("Kasse €") << QStringLiteral("Kasse €");
+        QTest::newRow("outside the code page") << QStringLiteral("Kasse \u2713") << QStringLiteral("Kasse ?");
+        QTest::newRow("surrounding blanks") << QStringLiteral("  Nord  ") << QStringLiteral("Nord");
+        QTest::newRow("surrounding quotes") << QStringLiteral("\"Nord\"") << QStringLiteral("Nord");
+        QTest::newRow("too long") << QString(300, QLatin1Char('x')) << QString(254, QLatin1Char('x'));
+    }
+    void aNameIsKeptAsTheFileHoldsIt()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QString, stored);
+        TempProgramDir dir;
+        StationSettings settings(settingsFile());
+        TerminalSettings terminal = settings.terminal(0);
+        terminal.name = typed;
+        terminal.inputNames[0] = typed;
+        settings.setTerminalNaming(0, terminal);
+        QVERIFY(settings.save());
+        QCOMPARE(settings.terminal(0).name, stored);
+        QCOMPARE(settings.terminal(0).inputNames[0], stored);
+        const StationSettings reloaded(settingsFile());
+        QCOMPARE(reloaded.terminal(0).name, stored);
+        QCOMPARE(reloaded.terminal(0).inputNames[0], stored);
+    }
 };
 
 QTEST_GUILESS_MAIN(TestStationSettings)
