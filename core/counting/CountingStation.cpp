@@ -17,7 +17,8 @@
 
 CountingStation::CountingStation(StationSettings& settings, QObject* parent)
     : QObject(parent), m_settings(settings), m_synchronizer(new Synchronizer(synchronizerLookups(), this)),
-      m_centralUpload(new CentralUpload(settingsFile(), databaseFile(), this)), m_floorTotals(settings)
+      m_centralUpload(new CentralUpload(settingsFile(), databaseFile(), this)),
+      m_floorTotals(settings, programFile(QStringLiteral("etagenbelegung.ini")))
 {
     connect(m_synchronizer, &Synchronizer::exchangeStarted, this, &CountingStation::pausePolling);
     connect(m_synchronizer, &Synchronizer::finished, this, &CountingStation::resumePolling);

@@ -1,7 +1,9 @@
 #include "core/counting/FloorTotals.h"
 
 #include "core/counting/InputDirection.h"
+#include "core/settings/IniDocument.h"
 #include "core/settings/StationSettings.h"
+#include "core/support/Logs.h"
 
 #include <algorithm>
 
@@ -34,6 +36,19 @@ qint64 contribution(const TerminalSettings& terminal, int j, const std::function
     }
 }
 
+const QString stateSection = QStringLiteral("Belegung");
+const QString dayKey = QStringLiteral("Zaehltag");
+
+QString correctionKey(size_t f)
+{
+    return QStringLiteral("Korrektur%1").arg(f + 1);
+}
+
+QString reportedKey(size_t f)
+{
+    return QStringLiteral("KapazitaetGemeldet%1").arg(f + 1);
+}
+
 } // namespace
 
 bool isFloorMember(const StationSettings& settings, const QString& address, int floor)
@@ -63,18 +78,58 @@ std::vector<qint64> floorTotals(const StationSettings& settings, const std::func
     return totals;
 }
 
-FloorTotals::FloorTotals(const StationSettings& settings) : m_settings(settings) {}
+FloorTotals::FloorTotals(const StationSettings& settings, const QString& stateFile)
+    : m_settings(settings), m_stateFile(stateFile)
+{
+}
 
 std::vector<int> FloorTotals::update(const std::vector<qint64>& counted, const QDateTime& now)
 {
     const QDate day = m_settings.countingDay().totalRanges(now)[0].day;
-    if (m_day.isValid() && day != m_day)
+    const bool first = !m_day.isValid();
+    const bool newDay = !first && day != m_day;
+    if (newDay)
         startDay(day);
     m_day = day;
     m_counted = counted;
     m_corrections.resize(counted.size(), 0);
     m_reported.resize(counted.size(), false);
-    return recompute();
+    if (first)
+        restoreState();
+    const std::vector<bool> reportedBefore = m_reported;
+    std::vector<int> reached = recompute();
+    // Written rarely: a new day, or a capacity reached or freed again, not every passage.
+    if (newDay || m_reported != reportedBefore)
+        saveState();
+    return reached;
+}
+
+// A state of another counting day is dropped: its passages after the last write are not in it.
+void FloorTotals::restoreState()
+{
+    if (m_stateFile.isEmpty())
+        return;
+    const IniDocument state = IniDocument::read(m_stateFile);
+    if (state.value(stateSection, dayKey, QString()) != m_day.toString(Qt::ISODate))
+        return;
+    for (size_t f = 0; f < m_corrections.size(); ++f) {
+        m_corrections[f] = state.value(stateSection, correctionKey(f), QStringLiteral("0")).toLongLong();
+        m_reported[f] = state.value(stateSection, reportedKey(f), QStringLiteral("0")) == QLatin1String("1");
+    }
+}
+
+void FloorTotals::saveState() const
+{
+    if (m_stateFile.isEmpty())
+        return;
+    IniDocument state = IniDocument::read(m_stateFile);
+    state.setValue(stateSection, dayKey, m_day.toString(Qt::ISODate));
+    for (size_t f = 0; f < m_corrections.size(); ++f) {
+        state.setValue(stateSection, correctionKey(f), QString::number(m_corrections[f]));
+        state.setValue(stateSection, reportedKey(f), m_reported[f] ? QStringLiteral("1") : QStringLiteral("0"));
+    }
+    if (!state.write(m_stateFile))
+        writeErrorLog(QStringLiteral("Etagenbelegung konnte nicht gespeichert werden: ") + m_stateFile);
 }
 
 void FloorTotals::startDay(const QDate& day)
@@ -94,7 +149,9 @@ std::vector<int> FloorTotals::correct(int floor, qint64 people)
     if (floor < 1 || f >= m_counted.size())
         return {};
     m_corrections[f] = people - m_counted[f];
-    return recompute();
+    std::vector<int> reached = recompute();
+    saveState();
+    return reached;
 }
 
 std::vector<int> FloorTotals::recompute()

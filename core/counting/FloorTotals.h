@@ -31,7 +31,9 @@ struct FloorReading {
 // made by hand, shown never below 0, measured against each floor's capacity.
 class FloorTotals {
 public:
-    explicit FloorTotals(const StationSettings& settings);
+    // stateFile keeps the counting day's corrections and reported capacities over a restart;
+    // empty: they live in memory only.
+    explicit FloorTotals(const StationSettings& settings, const QString& stateFile = QString());
 
     // Takes the counted occupancy of each floor (floorTotals above) at now. The first call in a
     // new counting day drops the corrections, or, without the daily reset, carries the last
@@ -45,9 +47,12 @@ public:
 
 private:
     void startDay(const QDate& day);
+    void restoreState();
+    void saveState() const;
     std::vector<int> recompute();
 
     const StationSettings& m_settings;
+    QString m_stateFile;
     QDate m_day;
     std::vector<qint64> m_counted;
     std::vector<qint64> m_corrections;

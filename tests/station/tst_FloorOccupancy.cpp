@@ -121,6 +121,24 @@ private Q_SLOTS:
         QCOMPARE(floorEvents(), QStringList{QStringLiteral("Etage 1|Belegung korrigiert von -3 auf 4")});
     }
 
+    void aRestartOnTheSameDayKeepsTheCorrectionAndTheReportedCapacity()
+    {
+        start("Kapazitaet1=6\r\n");
+        pass(0, 3);
+        correctFloor1To(6);
+        pass(0, 1);
+        // Power cut: the station starts again in the same program directory.
+        m_window.reset();
+        m_window = std::make_unique<MainWindow>();
+        QVERIFY(m_window->startUp());
+        m_window->station().refreshFloors();
+        QCOMPARE(floor1()->text(), QStringLiteral("7"));
+        pass(0, 1);
+        QCOMPARE(floor1()->text(), QStringLiteral("8"));
+        QCOMPARE(floorEvents(), (QStringList{QStringLiteral("Etage 1|Belegung korrigiert von 3 auf 6"),
+                                             QStringLiteral("Etage 1|Kapazität erreicht (6)")}));
+    }
+
     void startOfTheCountingDayResetsTheOccupancy_data()
     {
         QTest::addColumn<QByteArray>("etagen");

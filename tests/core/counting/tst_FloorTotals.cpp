@@ -1,6 +1,7 @@
 #include "core/counting/FloorTotals.h"
 #include "core/settings/IniFile.h"
 #include "core/settings/StationSettings.h"
+#include "core/support/ProgramDir.h"
 #include "tests/support/TestSupport.h"
 
 #include <QtTest>
@@ -124,6 +125,83 @@ private Q_SLOTS:
         QCOMPARE(reached, atStart == 5 ? std::vector<int>{1} : std::vector<int>{});
         floors.update({2, 0}, start.addSecs(60));
         QCOMPARE(floors.readings()[0].shown, atStart + 2);
+    }
+
+    void aRestartKeepsTheCountingDaysOccupancy_data()
+    {
+        QTest::addColumn<QByteArray>("setting");
+        QTest::addColumn<QDateTime>("restartAt");
+        QTest::addColumn<qint64>("counted");
+        QTest::addColumn<qint64>("shown");
+        const QDateTime sameDay(QDate(2026, 3, 2), QTime(15, 0));
+        const QDateTime nextDay(QDate(2026, 3, 3), QTime(8, 0));
+        // Corrected to 5 at 10:00 with 12 counted (offset -7); later 14 counted.
+        QTest::newRow("same day") << QByteArray() << sameDay << qint64(14) << qint64(7);
+        QTest::newRow("same day, carry-over")
+            << QByteArray("NullstellenTagesbeginn=0\r\n") << sameDay << qint64(14) << qint64(7);
+        QTest::newRow("next day resets") << QByteArray() << nextDay << qint64(3) << qint64(3);
+        // Off over the day's end: what was counted after the correction is not in the state.
+        QTest::newRow("next day, state of an earlier day dropped")
+            << QByteArray("NullstellenTagesbeginn=0\r\n") << nextDay << qint64(3) << qint64(3);
+    }
+
+    void aRestartKeepsTheCountingDaysOccupancy()
+    {
+        QFETCH(QByteArray, setting);
+        QFETCH(QDateTime, restartAt);
+        QFETCH(qint64, counted);
+        QFETCH(qint64, shown);
+        loadSettings(setting);
+        const QString state = programFile(QStringLiteral("etagenbelegung.ini"));
+        {
+            FloorTotals floors(*m_settings, state);
+            floors.update({12, 0}, dayOne);
+            floors.correct(1, 5);
+        }
+        FloorTotals restarted(*m_settings, state);
+        restarted.update({counted, 0}, restartAt);
+        QCOMPARE(restarted.readings()[0].shown, shown);
+        QCOMPARE(restarted.readings()[1].shown, qint64(0));
+    }
+
+    void carriedOverOccupancySurvivesARestart()
+    {
+        loadSettings("NullstellenTagesbeginn=0\r\n");
+        const QString state = programFile(QStringLiteral("etagenbelegung.ini"));
+        const QDateTime start(QDate(2026, 3, 3), QTime(7, 0));
+        {
+            FloorTotals floors(*m_settings, state);
+            floors.update({9, 4}, dayOne);
+            floors.update({0, 0}, start);
+            QCOMPARE(floors.readings()[0].shown, qint64(9));
+        }
+        FloorTotals restarted(*m_settings, state);
+        restarted.update({2, 1}, start.addSecs(3600));
+        QCOMPARE(restarted.readings()[0].shown, qint64(11));
+        QCOMPARE(restarted.readings()[1].shown, qint64(5));
+        // Without a state file nothing is carried over a restart.
+        FloorTotals inMemory(*m_settings);
+        inMemory.update({2, 1}, start.addSecs(3600));
+        QCOMPARE(inMemory.readings()[0].shown, qint64(2));
+    }
+
+    void aFullFloorIsNotReportedAgainAfterARestart()
+    {
+        loadSettings("Kapazitaet1=10\r\n");
+        const QString state = programFile(QStringLiteral("etagenbelegung.ini"));
+        {
+            FloorTotals floors(*m_settings, state);
+            QCOMPARE(floors.update({10, 0}, dayOne), std::vector<int>{1});
+        }
+        FloorTotals sameDay(*m_settings, state);
+        QVERIFY(sameDay.update({11, 0}, dayOne.addSecs(600)).empty());
+        // Freed below 90 % and full again: reported once more.
+        QVERIFY(sameDay.update({5, 0}, dayOne.addSecs(1200)).empty());
+        FloorTotals again(*m_settings, state);
+        QCOMPARE(again.update({10, 0}, dayOne.addSecs(1800)), std::vector<int>{1});
+        // A new counting day reports a full floor for that day.
+        FloorTotals nextDay(*m_settings, state);
+        QCOMPARE(nextDay.update({10, 0}, dayOne.addDays(1)), std::vector<int>{1});
     }
 };
 
