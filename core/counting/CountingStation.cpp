@@ -151,12 +151,19 @@ void CountingStation::checkCountingDay()
     for (TerminalLink* one : m_links) {
         for (int k = 0; k < inputsPerTerminal; ++k)
             one->setInputStatus(k, one->inputStatus(k));
+        one->reloadDayTotals();
     }
     refreshFloors();
 }
 
 void CountingStation::refreshFloors()
 {
+    // Totals of the day before, or not read yet, would turn a day over or report a capacity
+    // wrongly; each link calls again once its totals are read.
+    for (const TerminalLink* one : m_links) {
+        if (!one->dayTotalsCurrent())
+            return;
+    }
     const std::vector<qint64> counted = ::floorTotals(m_settings, [this](int terminal, int input) {
         const TerminalLink* one = link(terminal);
         return one ? one->dayTotal(input) : 0;

@@ -197,6 +197,9 @@ bool DatabaseWriter::writeBatch(QSqlDatabase& db, HourlyRecorder& recorder)
         return false;
     }
     m_failing = false;
+    // Before the batch counts as written: whoever waits for it may read the count log next.
+    for (const std::size_t i : startedHours)
+        recorder.logPreviousHour(written[i].terminal, written[i].time);
     {
         const std::lock_guard<std::mutex> lock(m_mutex);
         m_queue.erase(m_queue.begin(), m_queue.begin() + std::ptrdiff_t(batch.size()));
@@ -205,8 +208,6 @@ bool DatabaseWriter::writeBatch(QSqlDatabase& db, HourlyRecorder& recorder)
         if (m_queue.empty())
             m_written.notify_all();
     }
-    for (const std::size_t i : startedHours)
-        recorder.logPreviousHour(written[i].terminal, written[i].time);
     if (!written.empty())
         QMetaObject::invokeMethod(
             this,

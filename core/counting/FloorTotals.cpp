@@ -7,9 +7,6 @@
 
 #include <algorithm>
 
-namespace {
-
-// A floor is near its capacity from 90 % on.
 FloorReading::Level levelOf(qint64 people, int capacity)
 {
     if (capacity <= 0)
@@ -18,6 +15,8 @@ FloorReading::Level levelOf(qint64 people, int capacity)
         return FloorReading::Level::Full;
     return people * 10 >= qint64(capacity) * 9 ? FloorReading::Level::Near : FloorReading::Level::Normal;
 }
+
+namespace {
 
 // What terminal j contributes to each floor it stands on.
 qint64 contribution(const TerminalSettings& terminal, int j, const std::function<qint32(int, int)>& dayTotal)

@@ -27,6 +27,9 @@ struct FloorReading {
     Level level = Level::Normal;
 };
 
+// A floor is near its capacity from 90 % on and full at it; capacity 0 is no limit.
+FloorReading::Level levelOf(qint64 people, int capacity);
+
 // The occupancy of floors 1..n as it stays right over a day: counted passages plus corrections
 // made by hand, shown never below 0, measured against each floor's capacity.
 class FloorTotals {

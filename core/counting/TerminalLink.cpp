@@ -426,6 +426,11 @@ void TerminalLink::reloadDayTotals()
         this, [this](const QVariant& loaded) { applyDayTotals(loaded); });
 }
 
+bool TerminalLink::dayTotalsCurrent() const
+{
+    return m_totalRanges && *m_totalRanges == m_settings.countingDay().totalRanges(Clock::now());
+}
+
 void TerminalLink::applyDayTotals(const QVariant& loaded)
 {
     const QVariantList values = loaded.toList();

@@ -70,6 +70,8 @@ public:
     bool isOnline() const { return m_state == State::Online; }
     InputStatus inputStatus(int k) const { return m_inputStatus[k]; }
     qint32 dayTotal(int k) const { return m_dayTotals[k]; }
+    // The day totals read are those of the counting day that runs now.
+    bool dayTotalsCurrent() const;
     QString inputName(int k) const;
     QString terminalName() const;
     int units() const;

@@ -96,7 +96,13 @@ void StatusClient::readFloors(QNetworkReply* reply)
     if (!answered(reply))
         return;
     m_floorTotals.clear();
-    for (const QJsonValue object : arrayOf(reply))
-        m_floorTotals.push_back(object.toObject().value(QStringLiteral("occupancy")).toInteger());
+    for (const QJsonValue value : arrayOf(reply)) {
+        const QJsonObject object = value.toObject();
+        FloorReading reading;
+        reading.raw = reading.shown = object.value(QStringLiteral("occupancy")).toInteger();
+        reading.capacity = object.value(QStringLiteral("capacity")).toInt();
+        reading.level = levelOf(reading.shown, reading.capacity);
+        m_floorTotals.push_back(reading);
+    }
     Q_EMIT floorsChanged();
 }

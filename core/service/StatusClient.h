@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/counting/FloorTotals.h"
 #include "core/service/ServiceSettings.h"
 
 #include <QDateTime>
@@ -42,7 +43,7 @@ public:
     bool reachable() const { return m_reachable; }
     const QVector<Terminal>& terminals() const { return m_terminals; }
     // People on floors 1..n as the service counts them.
-    const std::vector<qint64>& floorTotals() const { return m_floorTotals; }
+    const std::vector<FloorReading>& floorTotals() const { return m_floorTotals; }
 
 Q_SIGNALS:
     void terminalsChanged();
@@ -61,5 +62,5 @@ private:
     QTimer* m_timer;
     bool m_reachable = false;
     QVector<Terminal> m_terminals;
-    std::vector<qint64> m_floorTotals;
+    std::vector<FloorReading> m_floorTotals;
 };

@@ -111,11 +111,12 @@ QJsonArray floors(const CountingStation& station)
     QJsonArray result;
     if (!station.settings().floors().enabled)
         return result;
-    const std::vector<qint64> totals = station.floorTotals();
+    const std::vector<FloorReading>& totals = station.floorTotals();
     for (int f = 0; f < int(totals.size()); ++f)
         result.append(QJsonObject{{QStringLiteral("floor"), f + 1},
                                   {QStringLiteral("name"), QStringLiteral("Etage %1").arg(f + 1)},
-                                  {QStringLiteral("occupancy"), totals[f]}});
+                                  {QStringLiteral("occupancy"), totals[f].shown},
+                                  {QStringLiteral("capacity"), totals[f].capacity}});
     return result;
 }
 

@@ -1,4 +1,5 @@
 #include "core/counting/CountingStation.h"
+#include "core/counting/DatabaseWriter.h"
 #include "core/storage/Database.h"
 #include "core/support/Clock.h"
 #include "station/FloorDialog.h"
@@ -66,6 +67,9 @@ private:
         for (int i = 0; i < people; ++i)
             link.recordPassage(link.inputName(0));
         link.setInputStatus(0, TerminalLink::InputStatus::Online);
+        // The day totals follow the writer's commit.
+        stationWriter()->waitUntilWritten(5000);
+        QCoreApplication::processEvents();
     }
 
     QLineEdit* floor1() const { return control<QLineEdit>(m_window.get(), "txtEtage_0"); }
@@ -131,8 +135,8 @@ private Q_SLOTS:
         m_window.reset();
         m_window = std::make_unique<MainWindow>();
         QVERIFY(m_window->startUp());
-        m_window->station().refreshFloors();
-        QCOMPARE(floor1()->text(), QStringLiteral("7"));
+        // The day totals are read back from the database after the start.
+        QTRY_COMPARE(floor1()->text(), QStringLiteral("7"));
         pass(0, 1);
         QCOMPARE(floor1()->text(), QStringLiteral("8"));
         QCOMPARE(floorEvents(), (QStringList{QStringLiteral("Etage 1|Belegung korrigiert von 3 auf 6"),
@@ -158,7 +162,7 @@ private Q_SLOTS:
         Clock::setNow(QDateTime(QDate(2026, 3, 3), QTime(7, 0)));
         // What the station's minute timer does, with no terminal reporting.
         m_window->station().checkCountingDay();
-        QCOMPARE(floor1()->text(), atStart);
+        QTRY_COMPARE(floor1()->text(), atStart);
     }
 
     void dialogSetsTheCapacityAndTheDailyReset()

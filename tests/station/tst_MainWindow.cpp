@@ -289,7 +289,8 @@ private Q_SLOTS:
         QVERIFY(window.startUp());
         auto* floor1 = window.findChild<QLineEdit*>(QStringLiteral("txtEtage_0"));
         QVERIFY(floor1);
-        QCOMPARE(floor1->text(), QStringLiteral("0"));
+        // Shown once the day totals are read.
+        QTRY_COMPARE(floor1->text(), QStringLiteral("0"));
         // Below the terminal windows, and never above 3600 twips.
         const int displayTop = window.findChild<QWidget*>(QStringLiteral("formZaehlerDisplay"))->parentWidget()->y();
         QVERIFY(displayTop >= twipsToPixels(3600));

@@ -130,7 +130,8 @@ private Q_SLOTS:
         QCOMPARE(httpGet(api.url(QStringLiteral("/api/floors"))).json(),
                  QJsonArray({QJsonObject{{QStringLiteral("floor"), 1},
                                          {QStringLiteral("name"), QStringLiteral("Etage 1")},
-                                         {QStringLiteral("occupancy"), 1}}}));
+                                         {QStringLiteral("occupancy"), 1},
+                                         {QStringLiteral("capacity"), 0}}}));
 
         const QJsonArray today = httpGet(api.url(QStringLiteral("/api/today"))).json();
         QCOMPARE(today.size(), 8);
