@@ -4,6 +4,7 @@
 // the station's pairing rule and its refinements count on the same traffic in simulated time.
 //   bench_accuracy [minutes of arrivals, default 5] [csv file, default bench_accuracy.csv]
 #include "bench/accuracy/AccuracyTable.h"
+#include "bench/support/BenchSupport.h"
 #include "core/storage/Database.h"
 #include "tools/terminal-sim/PollReplay.h"
 #include "tools/terminal-sim/TerminalFarm.h"
@@ -58,13 +59,6 @@ struct Door {
     int terminal;
     int pair;
 };
-
-void waitFor(int ms)
-{
-    QEventLoop loop;
-    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-    loop.exec();
-}
 
 bool waitUntil(const std::function<bool()>& done, int timeoutMs)
 {

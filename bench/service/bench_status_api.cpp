@@ -1,6 +1,7 @@
 // tallerod with 51 simulated terminals on 127.0.14.1-127.0.14.51: the status API's answer times
 // (median and 95th percentile per endpoint) and the service's CPU use while it polls, idle and
 // while a browser-like client asks every endpoint once a second.
+#include "bench/support/BenchSupport.h"
 #include "tools/terminal-sim/TerminalFarm.h"
 
 #include <QCoreApplication>
@@ -27,22 +28,6 @@ namespace {
 
 constexpr int terminals = 51;
 const QString apiBase = QStringLiteral("http://127.0.14.100:8470");
-
-void waitFor(int ms)
-{
-    QEventLoop loop;
-    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-    loop.exec();
-}
-
-double cpuSeconds(qint64 pid)
-{
-    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-    if (!stat.open(QIODevice::ReadOnly))
-        return 0;
-    const QList<QByteArray> fields = stat.readAll().split(' ');
-    return (fields.value(13).toDouble() + fields.value(14).toDouble()) / double(sysconf(_SC_CLK_TCK));
-}
 
 void writeSettings(const QString& dir)
 {

@@ -6,6 +6,7 @@
 //   (c) the longest user-interface stall with 51 terminals whose connections are refused.
 // 51 terminals at about 150 passages/s, on a database with 30 days of rows. Terminals are served
 // by a thread of their own. Arguments: seconds per end-to-end run (default 10), lock seconds (20).
+#include "bench/support/BenchSupport.h"
 #include "core/counting/CountingDay.h"
 #include "core/counting/DatabaseWriter.h"
 #include "core/counting/PassageDetector.h"
@@ -148,13 +149,6 @@ private:
     std::vector<PassageDetector> m_truth;
     qint64 m_generated = 0;
 };
-
-void waitFor(int ms)
-{
-    QEventLoop loop;
-    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-    loop.exec();
-}
 
 double percentile(std::vector<double> values, double p)
 {

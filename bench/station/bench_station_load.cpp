@@ -4,6 +4,7 @@
 // without a poll while passages ran.
 // With "sync" as third argument the terminals synchronise every minute: every third terminal's
 // FTP server accepts and never greets, the others refuse; run for 130 s or more, that is two rounds.
+#include "bench/support/BenchSupport.h"
 #include "core/storage/Database.h"
 #include "tools/terminal-sim/TerminalFarm.h"
 
@@ -26,23 +27,6 @@
 namespace {
 
 constexpr int terminals = 51;
-
-void waitFor(int ms)
-{
-    QEventLoop loop;
-    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-    loop.exec();
-}
-
-// utime + stime of a process in seconds.
-double cpuSeconds(qint64 pid)
-{
-    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-    if (!stat.open(QIODevice::ReadOnly))
-        return 0;
-    const QList<QByteArray> fields = stat.readAll().split(' ');
-    return (fields.value(13).toDouble() + fields.value(14).toDouble()) / double(sysconf(_SC_CLK_TCK));
-}
 
 void writeSettings(const QString& dir, int ftpPort)
 {
