@@ -1,6 +1,7 @@
 #include "core/counting/DatabaseWriter.h"
 #include "core/counting/TerminalLink.h"
 #include "core/settings/StationSettings.h"
+#include "core/support/Clock.h"
 #include "tests/support/TerminalFixture.h"
 #include "tools/terminal-sim/SimulatedTerminal.h"
 
@@ -22,10 +23,14 @@ class TestDatabaseWriter : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
+    void cleanup() { Clock::reset(); }
+
     // A simulated terminal goes on sending passages while another connection holds the lock
     // for longer than the busy timeout: each arrives once, in its own hour, afterwards.
     void passagesWaitForAHeldLockAndArriveOnce()
     {
+        // Midday, so that no counting day ends while the lock is held.
+        Clock::setOffsetTo(QDateTime(QDate::currentDate(), QTime(12, 0)));
         StationFixture station;
         SimulatedTerminal terminal(QHostAddress(QStringLiteral("127.0.9.21")));
         StationSettings settings(settingsFile());
