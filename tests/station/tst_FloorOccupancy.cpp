@@ -1,5 +1,4 @@
 #include "core/counting/CountingStation.h"
-#include "core/counting/DatabaseWriter.h"
 #include "core/storage/Database.h"
 #include "core/support/Clock.h"
 #include "station/FloorDialog.h"
@@ -64,12 +63,12 @@ private:
     void pass(int j, int people) const
     {
         TerminalLink& link = m_window->device(j)->link();
+        const qint32 before = link.dayTotal(0);
         for (int i = 0; i < people; ++i)
             link.recordPassage(link.inputName(0));
         link.setInputStatus(0, TerminalLink::InputStatus::Online);
-        // The day totals follow the writer's commit.
-        stationWriter()->waitUntilWritten(5000);
-        QCoreApplication::processEvents();
+        // The day totals, and the floors with them, follow the writer's commit.
+        QTRY_COMPARE(link.dayTotal(0), before + people);
     }
 
     QLineEdit* floor1() const { return control<QLineEdit>(m_window.get(), "txtEtage_0"); }
