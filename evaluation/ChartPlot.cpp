@@ -121,6 +121,26 @@ void ChartPlot::paintFlatBars(QPainter& painter) const
     }
 }
 
+void ChartPlot::paintFlatLines(QPainter& painter) const
+{
+    const double half = categoryWidth() / 2;
+    for (int series = 0; series < m_matrix.columnCount(); ++series) {
+        if (drawsAsBars(series))
+            continue;
+        const QVector<qint64>& values = m_matrix.values.at(series);
+        QPolygonF line;
+        for (int row = 0; row < values.size(); ++row) {
+            const QPointF at = point(row, static_cast<double>(values.at(row)));
+            if (m_style.shape == Shape::Steps)
+                line << at - QPointF(half, 0) << at + QPointF(half, 0);
+            else
+                line << at;
+        }
+        painter.setPen(QPen(m_style.colors.at(series), m_fine ? 2.0 : 0.0));
+        painter.drawPolyline(line);
+    }
+}
+
 void ChartPlot::paintStackedAreas(QPainter& painter) const
 {
     QVector<double> below(m_matrix.rowCount(), 0);
@@ -204,10 +224,12 @@ void ChartPlot::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidge
     painter->setRenderHint(QPainter::Antialiasing, m_fine);
     if (!m_style.depth) {
         painter->setClipRect(m_chart->plotArea());
-        if (m_style.shape == Shape::Areas)
+        if (m_style.shape == Shape::Areas) {
             paintStackedAreas(*painter);
-        else
+        } else {
             paintFlatBars(*painter);
+            paintFlatLines(*painter);
+        }
         painter->restore();
         return;
     }

@@ -8,9 +8,9 @@
 
 class QChart;
 
-// Draws bars, areas and the 3D types into the chart's plot area; the chart itself keeps the axes,
-// the legend, the lines and the pie. One item paints every shape, so a year of days for many
-// inputs stays quick. In 3D the series stand one behind the other along the depth axis "Geräte",
+// Draws bars, lines, steps, areas and the 3D types into the chart's plot area; the chart itself
+// keeps the axes, the legend and the pie. One item paints every shape, so a year of days for
+// many inputs stays quick. In 3D the series stand one behind the other along the depth axis "Geräte",
 // the first input in front.
 class ChartPlot : public QGraphicsItem {
 public:
@@ -41,6 +41,7 @@ private:
     QPointF point(int row, double value) const;
     void paintFrame(QPainter& painter) const;
     void paintFlatBars(QPainter& painter) const;
+    void paintFlatLines(QPainter& painter) const;
     void paintStackedAreas(QPainter& painter) const;
     void paintBox(QPainter& painter, const QRectF& front, const QColor& color) const;
     void paintDepthBars(QPainter& painter, int series, double widthShare) const;

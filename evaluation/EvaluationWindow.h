@@ -1,10 +1,8 @@
 #pragma once
 
-#include "core/evaluation/EvaluationQueries.h"
+#include "core/evaluation/EvaluationRun.h"
 
 #include <QMainWindow>
-#include <functional>
-#include <memory>
 
 class DayPicker;
 class EvaluationSettingsDialog;
@@ -20,6 +18,8 @@ class QMenu;
 class QProgressBar;
 class QPushButton;
 class QTabWidget;
+class QTimer;
+class StatusPanel;
 
 // The evaluation program's main window "Quenvaro": query fields on the first tab, the result as
 // a table or a chart on the second, totals in the status bar, printing of either.
@@ -32,6 +32,8 @@ public:
 
     // -1 none yet, 0 period, 1 single day.
     int lastKind() const { return m_lastKind; }
+    // An evaluation is being read.
+    bool isEvaluating() const;
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -47,8 +49,14 @@ private:
     void OK_btn_Click(int index);
     void runPeriod();
     void runSingleDay();
-    void tableEvaluation(const std::function<TableResult()>& query);
-    void chartEvaluation(int kind, const std::function<ChartResult()>& query);
+    void startEvaluation(const EvaluationRequest& request);
+    void cancelEvaluation();
+    void showOutcome(const EvaluationOutcome& outcome);
+    void showRunning(bool running);
+    void showProgress();
+    void formatTable(int layout);
+    void showTable(const TableResult& result);
+    void showChart(const EvaluationOutcome& outcome);
     void showFailure(const Failure& failure, const QString& logPrefix, bool withNumber);
     void showEmpty();
     void resetZaehler();
@@ -56,8 +64,8 @@ private:
     void chooseMode(QAction* mode);
     void chooseChartType(int code);
     void mnuprint_Click();
-    void printChart(class QPrinter& printer);
-    void printTable(class QPrinter& printer);
+    bool printChart(class QPrinter& printer);
+    bool printTable(class QPrinter& printer);
     void openDateWindow(int target);
     void openSettings();
     void showAbout();
@@ -79,8 +87,10 @@ private:
     FlexGrid* m_flex = nullptr;
     EvaluationChart* m_chart = nullptr;
     QLabel* m_leer = nullptr;
-    QLabel* m_panel[3] = {nullptr, nullptr, nullptr};
+    StatusPanel* m_panel[3] = {nullptr, nullptr, nullptr};
     QProgressBar* m_progress = nullptr;
+    QPushButton* m_abbrechen = nullptr;
+    QTimer* m_progressTimer = nullptr;
 
     QAction* m_mnuprint = nullptr;
     QAction* m_mnuAutoDruck = nullptr;
@@ -94,7 +104,9 @@ private:
     EvaluationSettingsDialog* m_einstellungen = nullptr;
 
     QString m_connection;
-    std::unique_ptr<EvaluationQueries> m_auswertung;
+    EvaluationRun* m_run = nullptr;
+    // What the shown result is of, for printouts.
+    QString m_periodText;
     int m_lastKind = -1;
     int m_logging = 1;
     int m_defaultButton = 0;

@@ -6,7 +6,7 @@ packages=(
     cmake ninja-build g++ pkg-config
     qt6-base-dev libqt6sql6-sqlite qt6-charts-dev qt6-translations-l10n libgl-dev
     libcurl4-openssl-dev
-    python3-pyftpdlib poppler-utils
+    python3-pyftpdlib poppler-utils sqlite3
     fonts-dejavu-core fonts-urw-base35
     clang-format
 )

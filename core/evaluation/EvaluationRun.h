@@ -1,0 +1,68 @@
+#pragma once
+
+#include "core/evaluation/EvaluationQueries.h"
+
+#include <QObject>
+#include <QThread>
+#include <memory>
+
+class RunControl;
+
+// One evaluation as the window asks for it: a period or a single day, as a table or a chart,
+// with the fields as typed.
+struct EvaluationRequest {
+    enum class Kind { Period, SingleDay };
+    enum class Output { Table, Chart };
+    Kind kind = Kind::Period;
+    Output output = Output::Table;
+    QString von;
+    QString bis;
+    QString datum;
+    int h1 = 0;
+    int h2 = 0;
+};
+
+struct EvaluationOutcome {
+    EvaluationRequest request;
+    TableResult table; // for a table
+    ChartResult chart; // for a chart
+    const std::optional<Failure>& failure() const;
+};
+
+// Runs one evaluation at a time on a thread of its own, with a read-only connection of that
+// thread, so the window stays responsive. The connection is opened at the first evaluation and
+// again after opening failed: a file locked at start-up is read as soon as the lock is gone.
+class EvaluationRun : public QObject {
+    Q_OBJECT
+
+public:
+    explicit EvaluationRun(QString databasePath, QObject* parent = nullptr);
+    ~EvaluationRun() override;
+
+    // Drops a running evaluation and starts this one; finished() follows.
+    void start(const EvaluationRequest& request);
+    // Stops the running evaluation; no finished() follows for it.
+    void cancel();
+    bool isRunning() const { return m_running; }
+    // Per mille of the rows to read, as far as known.
+    int progress() const;
+
+Q_SIGNALS:
+    void finished(const EvaluationOutcome& outcome);
+    // The database could be opened (again).
+    void databaseOpened();
+
+private:
+    // Both run on the worker thread.
+    EvaluationOutcome evaluate(const EvaluationRequest& request, RunControl* control);
+    QSqlDatabase openedDatabase(QString* unavailable);
+    void deliver(int ticket, const EvaluationOutcome& outcome);
+
+    const QString m_path;
+    const QString m_connection;
+    QThread m_thread;
+    QObject* m_worker = nullptr; // lives on m_thread
+    std::shared_ptr<RunControl> m_control;
+    int m_ticket = 0;
+    bool m_running = false;
+};
