@@ -124,8 +124,8 @@ void EvaluationSettingsDialog::load()
     const int state = EvaluationSettings::wholeNumber(
         EvaluationSettings::read(optionen, QStringLiteral("auswertungUhzeit"), QStringLiteral("0")), 0);
     m_timeRestriction->setCheckState(checkState(std::clamp(state, 0, 2)));
-    // A stored "2" is shown as it is; a click only ever switches between off and on.
-    m_timeRestriction->setTristate(false);
+    // A stored "2" is shown as it is; otherwise a click only ever switches between off and on.
+    m_timeRestriction->setTristate(state == 2);
     m_uhr1->setText(EvaluationSettings::read(optionen, QStringLiteral("uhrZeit1"), QStringLiteral("08")));
     m_uhr2->setText(EvaluationSettings::read(optionen, QStringLiteral("uhrZeit2"), QStringLiteral("18")));
 }
