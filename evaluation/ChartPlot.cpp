@@ -121,6 +121,41 @@ void ChartPlot::paintFlatBars(QPainter& painter) const
     }
 }
 
+QList<QPolygonF> ChartPlot::linePieces(int series, const QPointF& shift, bool steps) const
+{
+    const double half = categoryWidth() / 2;
+    const QVector<qint64>& values = m_matrix.values.at(series);
+    const QVector<bool> gaps = m_matrix.gaps.value(series);
+    QList<QPolygonF> pieces(1);
+    for (int row = 0; row < values.size(); ++row) {
+        if (gaps.value(row)) {
+            if (!pieces.last().isEmpty())
+                pieces.append(QPolygonF());
+            continue;
+        }
+        const QPointF at = point(row, static_cast<double>(values.at(row))) + shift;
+        if (steps)
+            pieces.last() << at - QPointF(half, 0) << at + QPointF(half, 0);
+        else
+            pieces.last() << at;
+    }
+    if (pieces.last().isEmpty())
+        pieces.removeLast();
+    return pieces;
+}
+
+void ChartPlot::paintFlatLines(QPainter& painter) const
+{
+    for (int series = 0; series < m_matrix.columnCount(); ++series) {
+        if (drawsAsBars(series))
+            continue;
+        painter.setPen(QPen(m_style.colors.at(series), m_fine ? 2.0 : 0.0));
+        const QList<QPolygonF> pieces = linePieces(series, QPointF(), m_style.shape == Shape::Steps);
+        for (const QPolygonF& piece : pieces)
+            painter.drawPolyline(piece);
+    }
+}
+
 void ChartPlot::paintStackedAreas(QPainter& painter) const
 {
     QVector<double> below(m_matrix.rowCount(), 0);
@@ -174,24 +209,24 @@ void ChartPlot::paintDepthBars(QPainter& painter, int series, double widthShare)
 void ChartPlot::paintRibbon(QPainter& painter, int series, bool filled) const
 {
     const QPointF shift = offset(series);
+    const QList<QPolygonF> pieces = linePieces(series, shift, false);
+    for (const QPolygonF& piece : pieces)
+        paintRibbonPiece(painter, piece, m_style.colors.at(series), filled ? std::optional<double>(m_chart->plotArea().bottom() + shift.y()) : std::nullopt);
+}
+
+void ChartPlot::paintRibbonPiece(QPainter& painter, const QPolygonF& line, const QColor& color,
+                                 std::optional<double> areaBottom) const
+{
     const QPointF side = slab();
-    const QColor color = m_style.colors.at(series);
-    const QVector<qint64>& values = m_matrix.values.at(series);
-    QPolygonF line;
-    for (int row = 0; row < values.size(); ++row)
-        line << point(row, static_cast<double>(values.at(row))) + shift;
-    if (line.isEmpty())
-        return;
-    if (filled) {
-        const double bottom = m_chart->plotArea().bottom() + shift.y();
+    if (areaBottom) {
         QPolygonF area = line;
-        area << QPointF(line.last().x(), bottom) << QPointF(line.first().x(), bottom);
+        area << QPointF(line.last().x(), *areaBottom) << QPointF(line.first().x(), *areaBottom);
         painter.setPen(m_fine ? QPen(color.darker(160), 0.6) : QPen(Qt::NoPen));
         painter.setBrush(color);
         painter.drawPolygon(area);
     }
     painter.setPen(QPen(color.darker(170), m_fine ? 0.6 : 0.0));
-    painter.setBrush(color.lighter(filled ? 130 : 100));
+    painter.setBrush(color.lighter(areaBottom ? 130 : 100));
     for (int i = 0; i + 1 < line.size(); ++i)
         painter.drawPolygon(QPolygonF({line[i], line[i + 1], line[i + 1] + side, line[i] + side}));
     if (line.size() == 1)
@@ -204,10 +239,12 @@ void ChartPlot::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidge
     painter->setRenderHint(QPainter::Antialiasing, m_fine);
     if (!m_style.depth) {
         painter->setClipRect(m_chart->plotArea());
-        if (m_style.shape == Shape::Areas)
+        if (m_style.shape == Shape::Areas) {
             paintStackedAreas(*painter);
-        else
+        } else {
             paintFlatBars(*painter);
+            paintFlatLines(*painter);
+        }
         painter->restore();
         return;
     }

@@ -4,13 +4,15 @@
 
 #include <QColor>
 #include <QGraphicsItem>
+#include <QPolygonF>
 #include <QVector>
+#include <optional>
 
 class QChart;
 
-// Draws bars, areas and the 3D types into the chart's plot area; the chart itself keeps the axes,
-// the legend, the lines and the pie. One item paints every shape, so a year of days for many
-// inputs stays quick. In 3D the series stand one behind the other along the depth axis "Geräte",
+// Draws bars, lines, steps, areas and the 3D types into the chart's plot area; the chart itself
+// keeps the axes, the legend and the pie. One item paints every shape, so a year of days for
+// many inputs stays quick. In 3D the series stand one behind the other along the depth axis "Geräte",
 // the first input in front.
 class ChartPlot : public QGraphicsItem {
 public:
@@ -41,10 +43,16 @@ private:
     QPointF point(int row, double value) const;
     void paintFrame(QPainter& painter) const;
     void paintFlatBars(QPainter& painter) const;
+    void paintFlatLines(QPainter& painter) const;
     void paintStackedAreas(QPainter& painter) const;
     void paintBox(QPainter& painter, const QRectF& front, const QColor& color) const;
     void paintDepthBars(QPainter& painter, int series, double widthShare) const;
+    // A series' line, split where a closed row breaks it.
+    QList<QPolygonF> linePieces(int series, const QPointF& shift, bool steps) const;
     void paintRibbon(QPainter& painter, int series, bool filled) const;
+    // A filled ribbon reaches down to areaBottom.
+    void paintRibbonPiece(QPainter& painter, const QPolygonF& line, const QColor& color,
+                          std::optional<double> areaBottom) const;
     bool drawsAsBars(int series) const;
 
     QChart* m_chart;

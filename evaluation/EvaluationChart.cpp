@@ -1,8 +1,10 @@
 #include "evaluation/EvaluationChart.h"
 
+#include "core/evaluation/ValueScale.h"
 #include "evaluation/ChartPlot.h"
 
 #include <QCategoryAxis>
+#include <QGraphicsLayout>
 #include <QLegendMarker>
 #include <QLineSeries>
 #include <QMouseEvent>
@@ -38,11 +40,13 @@ ChartPlot::Shape plotShape(int type)
     case Bars2D:
         return ChartPlot::Shape::Bars;
     case Lines3D:
+    case Lines2D:
         return ChartPlot::Shape::Lines;
     case Areas3D:
     case Areas2D:
         return ChartPlot::Shape::Areas;
     case Steps3D:
+    case Steps2D:
         return ChartPlot::Shape::Steps;
     default:
         return ChartPlot::Shape::Combination;
@@ -69,27 +73,6 @@ qint64 largestStack(const ChartMatrix& matrix)
         top = std::max(top, stack);
     }
     return top;
-}
-
-// The points of one input, split where a closed row breaks the line.
-QList<QList<QPointF>> lineSegments(const QVector<qint64>& values, const QVector<bool>& gaps, bool steps)
-{
-    QList<QList<QPointF>> segments(1);
-    for (int row = 0; row < values.size(); ++row) {
-        if (gaps.value(row)) {
-            if (!segments.last().isEmpty())
-                segments.append(QList<QPointF>());
-            continue;
-        }
-        if (steps) {
-            segments.last() << QPointF(row - 0.5, values[row]) << QPointF(row + 0.5, values[row]);
-        } else {
-            segments.last() << QPointF(row, values[row]);
-        }
-    }
-    if (segments.size() > 1 && segments.last().isEmpty())
-        segments.removeLast();
-    return segments;
 }
 
 } // namespace
@@ -169,10 +152,12 @@ void EvaluationChart::rebuild()
     current->setMargins(QMargins(10, 10, 10, 10));
     current->legend()->setVisible(m_matrix.columnCount() > 0);
     const bool axes = m_matrix.columnCount() > 0 && m_type != Pie2D;
+    // Grid lines follow their own switch even on a hidden axis: they are switched off with it.
+    const bool grid = axes && !is3D(m_type);
+    m_categories->setGridLineVisible(grid);
+    m_values->setGridLineVisible(grid);
     m_categories->setVisible(axes);
     m_values->setVisible(axes);
-    m_categories->setGridLineVisible(!is3D(m_type));
-    m_values->setGridLineVisible(!is3D(m_type));
     if (m_matrix.columnCount() == 0)
         return;
     if (m_type == Pie2D) {
@@ -184,21 +169,9 @@ void EvaluationChart::rebuild()
     QVector<QColor> colors;
     for (int column = 0; column < m_matrix.columnCount(); ++column) {
         colors << color(column);
-        QLineSeries* series = nullptr;
-        if (drawnByChart(column)) {
-            const QList<QList<QPointF>> segments =
-                lineSegments(m_matrix.values.at(column), m_matrix.gaps.value(column), m_type == Steps2D);
-            series = new QLineSeries;
-            series->setName(m_matrix.columnLabels.at(column));
-            series->replace(segments.first());
-            series->setPen(QPen(colors.last(), 2));
-            for (int piece = 1; piece < segments.size(); ++piece)
-                addLinePiece(segments.at(piece), colors.last());
-        } else {
-            // An empty series gives the legend its entry; the plot draws the shapes.
-            series = new QLineSeries;
-            series->setName(m_matrix.columnLabels.at(column));
-        }
+        // An empty series gives the legend its entry; the plot draws the shapes.
+        auto* series = new QLineSeries;
+        series->setName(m_matrix.columnLabels.at(column));
         current->addSeries(series);
         series->attachAxis(m_categories);
         series->attachAxis(m_values);
@@ -208,11 +181,9 @@ void EvaluationChart::rebuild()
             marker->setPen(QPen(colors.last().darker(140)));
         }
     }
-    const qint64 top = m_type == Areas2D ? largestStack(m_matrix) : largest(m_matrix);
-    m_values->setRange(0, static_cast<double>(std::max<qint64>(1, top)));
-    m_values->applyNiceNumbers();
-    if (m_type == Lines2D || m_type == Steps2D)
-        return;
+    const ValueScale scale = valueScale(m_type == Areas2D ? largestStack(m_matrix) : largest(m_matrix));
+    m_values->setRange(0, static_cast<double>(scale.max));
+    m_values->setTickCount(scale.tickCount);
     ChartPlot::Style style;
     style.shape = plotShape(m_type);
     style.depth = is3D(m_type);
@@ -224,20 +195,6 @@ void EvaluationChart::rebuild()
         current->setMargins(QMargins(10, 10 + static_cast<int>(depth.y()), 60 + static_cast<int>(depth.x()), 10));
     }
     m_plot = new ChartPlot(current, m_matrix, style);
-}
-
-void EvaluationChart::addLinePiece(const QList<QPointF>& points, const QColor& pieceColor)
-{
-    auto* piece = new QLineSeries;
-    piece->replace(points);
-    piece->setPen(QPen(pieceColor, 2));
-    chart()->addSeries(piece);
-    piece->attachAxis(m_categories);
-    piece->attachAxis(m_values);
-    // The input's legend entry stands for all its pieces.
-    const auto markers = chart()->legend()->markers(piece);
-    for (QLegendMarker* marker : markers)
-        marker->setVisible(false);
 }
 
 void EvaluationChart::labelCategories()
@@ -255,18 +212,13 @@ void EvaluationChart::labelCategories()
     m_categories->setLabelsAngle(m_matrix.rowLabels.value(0).size() > 4 ? -45 : 0);
 }
 
-bool EvaluationChart::drawnByChart(int column) const
-{
-    return m_type == Lines2D || m_type == Steps2D || (m_type == Combination2D && column % 2 == 1);
-}
-
 void EvaluationChart::buildPie()
 {
     auto* pie = new QPieSeries;
+    // The same totals as the status bar's.
+    const ZaehlerTotals totals = computeTotals(m_matrix);
     for (int column = 0; column < m_matrix.columnCount(); ++column) {
-        qint64 total = 0;
-        for (qint64 value : m_matrix.values.at(column))
-            total += value;
+        const qint64 total = totals.summe.at(column);
         QPieSlice* slice = pie->append(m_matrix.columnLabels.at(column), static_cast<qreal>(total));
         slice->setColor(color(column));
         slice->setLabel(m_matrix.columnLabels.at(column) + QStringLiteral(": ") + QString::number(total));
@@ -279,6 +231,31 @@ void EvaluationChart::buildPie()
 QImage EvaluationChart::picture()
 {
     return grab().toImage();
+}
+
+void EvaluationChart::render(QPainter& painter, const QRectF& target)
+{
+    QChart* current = chart();
+    const QSizeF shown = current->size();
+    const bool legend = current->legend()->isVisible();
+    current->legend()->setVisible(false);
+    // Laid out at a screen-like size of the target's proportions, then scaled onto it.
+    const double width = std::max(minimumPrintWidth, shown.width());
+    const QSizeF size(width, width * target.height() / std::max(1.0, target.width()));
+    current->resize(size);
+    current->layout()->activate();
+    scene()->render(&painter, target, QRectF(current->pos(), size));
+    current->legend()->setVisible(legend);
+    current->resize(shown);
+    current->layout()->activate();
+}
+
+QVector<PrintJob::LegendEntry> EvaluationChart::legendEntries() const
+{
+    QVector<PrintJob::LegendEntry> entries;
+    for (int column = 0; column < m_matrix.columnCount(); ++column)
+        entries.append({m_matrix.columnLabels.at(column), color(column)});
+    return entries;
 }
 
 void EvaluationChart::mousePressEvent(QMouseEvent* event)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/evaluation/EvaluationQueries.h"
+#include "evaluation/PrintJob.h"
 
 #include <QChartView>
 #include <QImage>
@@ -32,6 +33,10 @@ public:
     bool drawsDepth() const;
 
     QImage picture();
+    // The chart without its legend drawn as vectors into target, laid out for target's proportions.
+    void render(QPainter& painter, const QRectF& target);
+    // Each input's colour and name, as the legend shows them.
+    QVector<PrintJob::LegendEntry> legendEntries() const;
 
 Q_SIGNALS:
     void rightButtonPressed(const QPoint& globalPosition);
@@ -41,14 +46,12 @@ protected:
 
 private:
     void rebuild();
-    bool drawnByChart(int column) const;
-    // A further piece of an input's line after a closed row, without a legend entry of its own.
-    void addLinePiece(const QList<QPointF>& points, const QColor& pieceColor);
     void labelCategories();
     void buildPie();
     QColor color(int series) const;
 
     static constexpr int maxCategoryLabels = 31;
+    static constexpr double minimumPrintWidth = 900;
 
     ChartMatrix m_matrix;
     int m_type = 1;

@@ -30,6 +30,17 @@ template <class Widget> Widget* named(const QString& name, QWidget* parent)
     return created;
 }
 
+// The file numbers the states 0 off, 1 on, 2 undecided; Qt puts undecided in the middle.
+Qt::CheckState checkState(int stored)
+{
+    return stored == 1 ? Qt::Checked : stored == 2 ? Qt::PartiallyChecked : Qt::Unchecked;
+}
+
+int storedState(Qt::CheckState state)
+{
+    return state == Qt::Checked ? 1 : state == Qt::PartiallyChecked ? 2 : 0;
+}
+
 } // namespace
 
 EvaluationSettingsDialog::EvaluationSettingsDialog(QWidget* parent) : QDialog(parent)
@@ -45,7 +56,6 @@ EvaluationSettingsDialog::EvaluationSettingsDialog(QWidget* parent) : QDialog(pa
     m_textTag->setMaximumWidth(40);
     m_timeRestriction = named<QCheckBox>(QStringLiteral("chk_timeRestriction"), this);
     m_timeRestriction->setText(QStringLiteral(" Lediglich Daten auswerten zwischen"));
-    m_timeRestriction->setTristate(true);
     m_uhr1 = named<QLineEdit>(QStringLiteral("uhr1"), this);
     m_uhr2 = named<QLineEdit>(QStringLiteral("uhr2"), this);
     m_uhr1->setMaximumWidth(40);
@@ -113,7 +123,9 @@ void EvaluationSettingsDialog::load()
     m_textTag->setText(EvaluationSettings::read(optionen, QStringLiteral("monatsTag"), QStringLiteral("1")));
     const int state = EvaluationSettings::wholeNumber(
         EvaluationSettings::read(optionen, QStringLiteral("auswertungUhzeit"), QStringLiteral("0")), 0);
-    m_timeRestriction->setCheckState(static_cast<Qt::CheckState>(std::clamp(state, 0, 2)));
+    m_timeRestriction->setCheckState(checkState(std::clamp(state, 0, 2)));
+    // A stored "2" is shown as it is; otherwise a click only ever switches between off and on.
+    m_timeRestriction->setTristate(state == 2);
     m_uhr1->setText(EvaluationSettings::read(optionen, QStringLiteral("uhrZeit1"), QStringLiteral("08")));
     m_uhr2->setText(EvaluationSettings::read(optionen, QStringLiteral("uhrZeit2"), QStringLiteral("18")));
 }
@@ -124,7 +136,7 @@ void EvaluationSettingsDialog::SetValues3()
     EvaluationSettings::write(optionen, QStringLiteral("Drucker"), m_combo1->currentText());
     EvaluationSettings::write(optionen, QStringLiteral("monatsTag"), m_textTag->text());
     EvaluationSettings::write(optionen, QStringLiteral("auswertungUhzeit"),
-                              QString::number(static_cast<int>(m_timeRestriction->checkState())));
+                              QString::number(storedState(m_timeRestriction->checkState())));
     EvaluationSettings::write(optionen, QStringLiteral("uhrZeit1"), m_uhr1->text());
     EvaluationSettings::write(optionen, QStringLiteral("uhrZeit2"), m_uhr2->text());
     Q_EMIT pathStored(m_dbPfadKz->text());

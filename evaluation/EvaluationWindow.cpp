@@ -15,6 +15,7 @@
 #include "evaluation/EvaluationSettingsDialog.h"
 #include "evaluation/PrintJob.h"
 #include "evaluation/ResultGrid.h"
+#include "evaluation/StatusPanel.h"
 #include "ui/FlexGrid.h"
 #include "ui/MessageBox.h"
 #include "ui/PrintGrid.h"
@@ -39,6 +40,7 @@
 #include <QPushButton>
 #include <QStatusBar>
 #include <QTabWidget>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace {
@@ -49,6 +51,7 @@ const QString noPropertyValue = QStringLiteral("Ungültiger Eigenschaftswert");
 constexpr int noPropertyValueNumber = 380;
 constexpr int dateWindowOffsetTwips = 2000;
 constexpr int groupedColumnTwips = 1800;
+constexpr int pdfNoticeMs = 20000;
 
 // The entries of "Einteilung" after the first, the list per input and day.
 const Grouping groupings[] = {Grouping::Hours, Grouping::Days, Grouping::Weeks, Grouping::Months, Grouping::Weekdays};
@@ -104,10 +107,11 @@ EvaluationWindow::EvaluationWindow(QWidget* parent) : QMainWindow(parent)
     setFocus();
 }
 
-EvaluationWindow::~EvaluationWindow()
+EvaluationWindow::~EvaluationWindow() = default;
+
+bool EvaluationWindow::isEvaluating() const
 {
-    m_auswertung.reset();
-    closeDatabase(m_connection);
+    return m_run->isRunning();
 }
 
 void EvaluationWindow::buildControls()
@@ -117,10 +121,18 @@ void EvaluationWindow::buildControls()
     m_tab = new QTabWidget(central);
     m_tab->setObjectName(QStringLiteral("SSTab"));
     centralLayout->addWidget(m_tab, 1);
+    auto* running = new QHBoxLayout;
     m_progress = new QProgressBar(central);
     m_progress->setObjectName(QStringLiteral("ProgressBar"));
     m_progress->hide();
-    centralLayout->addWidget(m_progress);
+    m_abbrechen = new QPushButton(QStringLiteral("Abbrechen"), central);
+    m_abbrechen->setObjectName(QStringLiteral("Abbrechen_btn"));
+    m_abbrechen->hide();
+    running->addWidget(m_progress, 1);
+    running->addWidget(m_abbrechen);
+    centralLayout->addLayout(running);
+    m_progressTimer = new QTimer(this);
+    m_progressTimer->setInterval(100);
     setCentralWidget(central);
 
     // Tab 0: the query fields, centred.
@@ -203,10 +215,8 @@ void EvaluationWindow::buildControls()
     setStatusBar(bar);
     const int stretches[3] = {3, 1, 3};
     for (int i = 0; i < 3; ++i) {
-        m_panel[i] = new QLabel(bar);
+        m_panel[i] = new StatusPanel(bar);
         m_panel[i]->setObjectName(QStringLiteral("StatusBar_") + QString::number(i + 1));
-        // A long text is cut at the panel's edge instead of widening the window.
-        m_panel[i]->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
         bar->addWidget(m_panel[i], stretches[i]);
     }
 
@@ -217,6 +227,8 @@ void EvaluationWindow::buildControls()
         connect(edit, &QLineEdit::returnPressed, this, [this] { m_ok[m_defaultButton]->click(); });
     }
     connect(m_tab, &QTabWidget::currentChanged, this, &EvaluationWindow::SSTab_Click);
+    connect(m_abbrechen, &QPushButton::clicked, this, &EvaluationWindow::cancelEvaluation);
+    connect(m_progressTimer, &QTimer::timeout, this, &EvaluationWindow::showProgress);
     connect(m_chart, &EvaluationChart::rightButtonPressed, this,
             [this](const QPoint& position) { m_mnucharttype->popup(position); });
 }
@@ -359,13 +371,21 @@ void EvaluationWindow::GetValues()
 void EvaluationWindow::openDatabaseFile()
 {
     const QString path = m_pfadKZ->text();
-    OpenedDatabase opened = openDatabase(path, m_connection, OpenMode::ReadOnly);
-    if (opened.ok()) {
-        m_statistikTyp->addItem(QStringLiteral("Tallero Datenbank"));
-    } else if (FileExists(path)) {
-        logStartError(opened.error, 0);
+    {
+        OpenedDatabase opened = openDatabase(path, m_connection, OpenMode::ReadOnly);
+        if (opened.ok())
+            m_statistikTyp->addItem(QStringLiteral("Tallero Datenbank"));
+        else if (FileExists(path))
+            logStartError(opened.error, 0);
     }
-    m_auswertung = std::make_unique<EvaluationQueries>(opened.ok() ? opened.db : QSqlDatabase(), opened.error);
+    // The evaluations read on a connection of their own thread.
+    closeDatabase(m_connection);
+    m_run = new EvaluationRun(path, this);
+    connect(m_run, &EvaluationRun::finished, this, &EvaluationWindow::showOutcome);
+    connect(m_run, &EvaluationRun::databaseOpened, this, [this] {
+        if (m_statistikTyp->count() == 0)
+            m_statistikTyp->addItem(QStringLiteral("Tallero Datenbank"));
+    });
 }
 
 bool EvaluationWindow::chartMode() const
@@ -408,20 +428,22 @@ void EvaluationWindow::runPeriod()
                         QLatin1Char('.'));
     m_chart->setCategoryTitle(QStringLiteral("Datum"));
     m_panel[1]->setText(QStringLiteral("Tallero"));
+    EvaluationJob job;
     if (groupedRequested()) {
-        groupedEvaluation(von, bis);
-    } else if (chartMode()) {
-        chartEvaluation(0, [this, von, bis] { return m_auswertung->periodChart(von, bis); });
-    } else if (tableMode()) {
-        const QString error = ResultGrid::formatFlex(
-            *m_flex, ResultGrid::Period,
-            EvaluationSettings::read(QStringLiteral("Druckparameter"), QStringLiteral("param1"), QString()));
-        if (!error.isEmpty()) {
-            m_panel[2]->setText(QStringLiteral("Fehler: ") + error);
-            logIfEnabled(QStringLiteral("statistik.formatFlex(1,3)") + error);
+        const auto from = parseUserDate(von);
+        const auto to = parseUserDate(bis);
+        if (!from || !to) {
+            showFailure(dateFailure(), QString(), false);
+            return;
         }
-        tableEvaluation([this, von, bis] { return m_auswertung->periodTable(von, bis); });
+        job.kind = EvaluationJob::Kind::Grouped;
+        job.grouped = groupedRequest(*from, *to);
+    } else {
+        job.kind = EvaluationJob::Kind::Period;
+        job.von = von;
+        job.bis = bis;
     }
+    startEvaluation(job);
 }
 
 void EvaluationWindow::runSingleDay()
@@ -446,18 +468,82 @@ void EvaluationWindow::runSingleDay()
         logIfEnabled(QStringLiteral("statistik.OK_btn_Click(1)") + hourError);
         return;
     }
-    if (chartMode()) {
-        chartEvaluation(1, [this, datum, h1, h2] { return m_auswertung->dayChart(datum, h1.hour, h2.hour); });
-    } else if (tableMode()) {
-        const QString error = ResultGrid::formatFlex(
-            *m_flex, ResultGrid::SingleDay,
-            EvaluationSettings::read(QStringLiteral("Druckparameter"), QStringLiteral("param1"), QString()));
-        if (!error.isEmpty()) {
-            m_panel[2]->setText(QStringLiteral("Fehler: ") + error);
-            logIfEnabled(QStringLiteral("statistik.formatFlex(1,2)") + error);
-        }
-        tableEvaluation([this, datum, h1, h2] { return m_auswertung->dayTable(datum, h1.hour, h2.hour); });
+    EvaluationJob job;
+    job.kind = EvaluationJob::Kind::SingleDay;
+    job.datum = datum;
+    job.h1 = h1.hour;
+    job.h2 = h2.hour;
+    startEvaluation(job);
+}
+
+void EvaluationWindow::startEvaluation(const EvaluationJob& job)
+{
+    if (!chartMode() && !tableMode())
+        return;
+    m_periodText = m_panel[0]->text();
+    EvaluationJob wanted = job;
+    wanted.output = chartMode() ? EvaluationJob::Output::Chart : EvaluationJob::Output::Table;
+    m_run->start(wanted);
+    showRunning(true);
+}
+
+void EvaluationWindow::cancelEvaluation()
+{
+    m_run->cancel();
+    showRunning(false);
+    m_panel[2]->setText(QStringLiteral("Auswertung abgebrochen."));
+}
+
+void EvaluationWindow::showRunning(bool running)
+{
+    // Busy until the reading knows how far it has to go.
+    m_progress->setRange(0, 0);
+    m_progress->setVisible(running);
+    m_abbrechen->setVisible(running);
+    if (running)
+        m_progressTimer->start();
+    else
+        m_progressTimer->stop();
+}
+
+void EvaluationWindow::showProgress()
+{
+    const int progress = m_run->progress();
+    if (progress <= 0)
+        return;
+    m_progress->setRange(0, 1000);
+    m_progress->setValue(progress);
+}
+
+void EvaluationWindow::showOutcome(const EvaluationOutcome& outcome)
+{
+    showRunning(false);
+    if (outcome.job.kind == EvaluationJob::Kind::Grouped) {
+        showGrouped(outcome.grouped);
+        return;
     }
+    const bool period = outcome.job.kind == EvaluationJob::Kind::Period;
+    if (outcome.job.output == EvaluationJob::Output::Chart) {
+        showChart(outcome);
+        return;
+    }
+    formatTable(period ? ResultGrid::Period : ResultGrid::SingleDay);
+    if (outcome.table.failure) {
+        showFailure(*outcome.table.failure, QStringLiteral("statistik.FehlerKzT: "), false);
+        return;
+    }
+    showTable(outcome.table);
+}
+
+void EvaluationWindow::formatTable(int layout)
+{
+    const QString error = ResultGrid::formatFlex(
+        *m_flex, layout,
+        EvaluationSettings::read(QStringLiteral("Druckparameter"), QStringLiteral("param1"), QString()));
+    if (error.isEmpty())
+        return;
+    m_panel[2]->setText(QStringLiteral("Fehler: ") + error);
+    logIfEnabled(QStringLiteral("statistik.formatFlex(1,") + QString::number(layout) + QLatin1Char(')') + error);
 }
 
 bool EvaluationWindow::groupedRequested() const
@@ -481,16 +567,8 @@ EvaluationRequest EvaluationWindow::groupedRequest(const QDate& from, const QDat
     return request;
 }
 
-void EvaluationWindow::groupedEvaluation(const QString& von, const QString& bis)
+void EvaluationWindow::showGrouped(const GroupedResult& result)
 {
-    const auto from = parseUserDate(von);
-    const auto to = parseUserDate(bis);
-    if (!from || !to) {
-        showFailure(dateFailure(), QString(), false);
-        return;
-    }
-    const GroupedResult result =
-        GroupedEvaluation(QSqlDatabase::database(m_connection, false)).run(groupedRequest(*from, *to));
     if (result.failure) {
         showFailure(*result.failure, QStringLiteral("statistik.Einteilung: "), false);
         return;
@@ -572,6 +650,9 @@ void EvaluationWindow::exportShown(bool xlsx)
 
 void EvaluationWindow::showFailure(const Failure& failure, const QString& logPrefix, bool withNumber)
 {
+    // Nothing of a failed evaluation is shown, not even what came before the failure.
+    m_chart->hide();
+    m_flex->hide();
     if (failure.dateRejected) {
         m_panel[2]->setText(QStringLiteral("Fehler: ") + failure.description);
         return;
@@ -597,41 +678,28 @@ void EvaluationWindow::resetZaehler()
     m_totals = ZaehlerTotals();
 }
 
-void EvaluationWindow::tableEvaluation(const std::function<TableResult()>& query)
+void EvaluationWindow::showTable(const TableResult& result)
 {
-    const TableResult result = query();
-    if (result.failure) {
-        showFailure(*result.failure, QStringLiteral("statistik.FehlerKzT: "), false);
-        return;
-    }
     if (result.rows.isEmpty()) {
         showEmpty();
         return;
     }
-    m_progress->setMaximum(static_cast<int>(result.rows.size()));
-    m_progress->setValue(0);
-    m_progress->show();
     m_flex->addRows(result.rows);
-    m_progress->setValue(m_progress->maximum());
     m_panel[0]->setText(QString::number(m_flex->rows() - 1) + QStringLiteral(" Einträge gefunden."));
     m_tab->setCurrentIndex(1);
     m_flex->show();
     m_chart->hide();
     m_leer->hide();
-    m_progress->hide();
 }
 
-void EvaluationWindow::chartEvaluation(int kind, const std::function<ChartResult()>& query)
+void EvaluationWindow::showChart(const EvaluationOutcome& outcome)
 {
-    m_progress->setValue(0);
-    m_progress->show();
-    const ChartResult result = query();
-    m_progress->hide();
+    const ChartResult& result = outcome.chart;
     if (result.failure) {
         showFailure(*result.failure, QStringLiteral("FehlerKzG: "), true);
         return;
     }
-    if (kind == 0 && result.onlyDay) {
+    if (outcome.job.kind == EvaluationJob::Kind::Period && result.onlyDay) {
         // Data on one day only: that day hour by hour.
         m_s1->setText(QStringLiteral("0"));
         m_s2->setText(QStringLiteral("23"));
@@ -685,33 +753,42 @@ void EvaluationWindow::mnuprint_Click()
         return;
     }
     QPrinter printer(QPrinter::HighResolution);
-    PrinterChoice::setUp(printer, EvaluationSettings::drucker());
+    const QString pdf = PrinterChoice::setUp(printer, EvaluationSettings::drucker());
+    bool printed = false;
     if (chartMode())
-        printChart(printer);
+        printed = printChart(printer);
     else if (tableMode())
-        printTable(printer);
+        printed = printTable(printer);
     setWindowTitle(windowTitle() + QLatin1Char('-'));
+    if (printed && !pdf.isEmpty())
+        statusBar()->showMessage(QStringLiteral("Gedruckt in die Datei ") + QDir::toNativeSeparators(pdf), pdfNoticeMs);
 }
 
-void EvaluationWindow::printChart(QPrinter& printer)
+bool EvaluationWindow::printChart(QPrinter& printer)
 {
-    const QString text = PrintJob::chartPrintText(m_panel[1]->text(), GetLocalIP(), m_panel[0]->text(),
-                                                  m_chartMatrix.columnLabels, m_totals);
-    const QString error = PrintJob::PrintPictureToFitPage(printer, m_chart->picture(), text);
+    PrintJob::ChartPrintout printout;
+    printout.text = PrintJob::chartPrintText(m_panel[1]->text(), GetLocalIP(), m_panel[0]->text(),
+                                             m_chartMatrix.columnLabels, m_totals);
+    printout.period = m_periodText;
+    printout.drawChart = [this](QPainter& painter, const QRectF& target) { m_chart->render(painter, target); };
+    printout.legend = m_chart->legendEntries();
+    const QString error = PrintJob::printChart(printer, printout);
     if (error.isEmpty())
-        return;
+        return true;
     WriteLog(QStringLiteral("statistik.mnuprint ") + error + QStringLiteral(" 0"));
     m_panel[0]->setText(error);
+    return false;
 }
 
-void EvaluationWindow::printTable(QPrinter& printer)
+bool EvaluationWindow::printTable(QPrinter& printer)
 {
     const QString header = PrintJob::gridHeaderLine(m_panel[1]->text(), GetLocalIP(), m_panel[0]->text());
-    const QString error = PrintGrid(printer, *m_flex, PageMargins{10, 20, 10, 10}, header);
+    const QString error = PrintGrid(printer, *m_flex, PageMargins{10, 20, 10, 10}, header, m_periodText);
     if (error.isEmpty())
-        return;
+        return true;
     m_panel[0]->setText(QStringLiteral("Fehler: ") + error);
     logIfEnabled(QStringLiteral("statistik.PrintGrid: ") + error);
+    return false;
 }
 
 void EvaluationWindow::openDateWindow(int target)

@@ -1,13 +1,9 @@
 #pragma once
 
-#include "core/evaluation/EvaluationQueries.h"
-#include "core/evaluation/EvaluationRequest.h"
+#include "core/evaluation/EvaluationRun.h"
 #include "core/evaluation/ExportSheet.h"
-#include "core/evaluation/ResultTable.h"
 
 #include <QMainWindow>
-#include <functional>
-#include <memory>
 #include <optional>
 
 class DayPicker;
@@ -26,6 +22,8 @@ class QMenu;
 class QProgressBar;
 class QPushButton;
 class QTabWidget;
+class QTimer;
+class StatusPanel;
 
 // The evaluation program's main window "Quenvaro": query fields on the first tab, the result as
 // a table or a chart on the second, totals in the status bar, printing of either.
@@ -38,6 +36,8 @@ public:
 
     // -1 none yet, 0 period, 1 single day.
     int lastKind() const { return m_lastKind; }
+    // An evaluation is being read.
+    bool isEvaluating() const;
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -55,15 +55,21 @@ private:
     void OK_btn_Click(int index);
     void runPeriod();
     void runSingleDay();
-    void tableEvaluation(const std::function<TableResult()>& query);
-    void chartEvaluation(int kind, const std::function<ChartResult()>& query);
     bool groupedRequested() const;
     EvaluationRequest groupedRequest(const QDate& from, const QDate& to) const;
-    void groupedEvaluation(const QString& von, const QString& bis);
+    void showGrouped(const GroupedResult& result);
     void showGroupedTable();
     void showGroupedChart();
     std::optional<ExportSheet> shownSheet() const;
     void exportShown(bool xlsx);
+    void startEvaluation(const EvaluationJob& job);
+    void cancelEvaluation();
+    void showOutcome(const EvaluationOutcome& outcome);
+    void showRunning(bool running);
+    void showProgress();
+    void formatTable(int layout);
+    void showTable(const TableResult& result);
+    void showChart(const EvaluationOutcome& outcome);
     void showFailure(const Failure& failure, const QString& logPrefix, bool withNumber);
     void showEmpty();
     void resetZaehler();
@@ -71,8 +77,8 @@ private:
     void chooseMode(QAction* mode);
     void chooseChartType(int code);
     void mnuprint_Click();
-    void printChart(class QPrinter& printer);
-    void printTable(class QPrinter& printer);
+    bool printChart(class QPrinter& printer);
+    bool printTable(class QPrinter& printer);
     void openDateWindow(int target);
     void openSettings();
     void showAbout();
@@ -94,13 +100,15 @@ private:
     FlexGrid* m_flex = nullptr;
     EvaluationChart* m_chart = nullptr;
     QLabel* m_leer = nullptr;
-    QLabel* m_panel[3] = {nullptr, nullptr, nullptr};
+    StatusPanel* m_panel[3] = {nullptr, nullptr, nullptr};
     QProgressBar* m_progress = nullptr;
     QComboBox* m_einteilung = nullptr;
     QComboBox* m_vergleich = nullptr;
     QCheckBox* m_jeTerminal = nullptr;
     QCheckBox* m_bilanz = nullptr;
     QCheckBox* m_ruhetage = nullptr;
+    QPushButton* m_abbrechen = nullptr;
+    QTimer* m_progressTimer = nullptr;
 
     QAction* m_mnuprint = nullptr;
     QAction* m_mnuAutoDruck = nullptr;
@@ -116,7 +124,9 @@ private:
     EvaluationSettingsDialog* m_einstellungen = nullptr;
 
     QString m_connection;
-    std::unique_ptr<EvaluationQueries> m_auswertung;
+    EvaluationRun* m_run = nullptr;
+    // What the shown result is of, for printouts.
+    QString m_periodText;
     int m_lastKind = -1;
     int m_logging = 1;
     int m_defaultButton = 0;

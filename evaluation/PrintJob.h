@@ -2,10 +2,14 @@
 
 #include "core/evaluation/EvaluationQueries.h"
 
-#include <QImage>
+#include <QColor>
 #include <QString>
+#include <QVector>
+#include <functional>
 
+class QPainter;
 class QPrinter;
+class QRectF;
 
 // What a printout of an evaluation shows.
 namespace PrintJob {
@@ -21,8 +25,24 @@ QString chartPrintText(const QString& panel2, const QString& localIP, const QStr
 // The line at the top of every grid page.
 QString gridHeaderLine(const QString& panel2, const QString& localIP, const QString& panel1);
 
-// One page: the text at the top, the picture below it, as large as the page allows and undistorted.
+struct LegendEntry {
+    QString name;
+    QColor color;
+};
+
+// A chart printout: the text block, then the chart, drawn by drawChart into the rectangle it is
+// given (in the painter's device units), then the legend in as many columns as the width takes.
+// The chart moves to a page of its own when the text leaves too little room, and the legend
+// follows on pages of its own when it does not fit below the chart. Every page names the period
+// at the top and carries its number at the bottom.
+struct ChartPrintout {
+    QString text;
+    QString period;
+    std::function<void(QPainter&, const QRectF&)> drawChart;
+    QVector<LegendEntry> legend;
+};
+
 // Returns the error description, or an empty text.
-QString PrintPictureToFitPage(QPrinter& printer, const QImage& picture, const QString& text);
+QString printChart(QPrinter& printer, const ChartPrintout& printout);
 
 } // namespace PrintJob

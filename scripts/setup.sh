@@ -6,7 +6,7 @@ packages=(
     cmake ninja-build g++ pkg-config
     qt6-base-dev libqt6sql6-sqlite qt6-charts-dev qt6-httpserver-dev qt6-translations-l10n libgl-dev
     libcurl4-openssl-dev libxlsxwriter-dev
-    python3-pyftpdlib poppler-utils unzip chromium
+    python3-pyftpdlib poppler-utils unzip chromium sqlite3
     postgresql libqt6sql6-psql
     fonts-dejavu-core fonts-urw-base35
     clang-format

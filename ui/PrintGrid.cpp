@@ -62,7 +62,13 @@ QString withoutLineBreaks(QString text)
 
 } // namespace
 
-QString PrintGrid(QPrinter& printer, const FlexGrid& grid, const PageMargins& margins, const QString& headerLine)
+QString pageNumberText(int page, int pages)
+{
+    return QStringLiteral("Seite ") + QString::number(page) + QStringLiteral(" von ") + QString::number(pages);
+}
+
+QString PrintGrid(QPrinter& printer, const FlexGrid& grid, const PageMargins& margins, const QString& headerLine,
+                  const QString& secondLine)
 {
     printer.setPageOrientation(QPageLayout::Portrait);
     if (grid.cols() == 0)
@@ -88,6 +94,7 @@ QString PrintGrid(QPrinter& printer, const FlexGrid& grid, const PageMargins& ma
     const QVector<double> widths = paperWidths(grid, printer, QFontMetricsF(titleFont, &printer), rowArea.width());
     const QVector<QStringList>& rows = grid.model().rows();
     const int rowsPerPage = std::max(1, static_cast<int>(rowArea.height() / rowHeight) - 1);
+    const int pages = std::max(1, static_cast<int>((rows.size() + rowsPerPage - 1) / rowsPerPage));
     const QString line = withoutLineBreaks(headerLine);
     const double lineTop = mmToDevice(headerLineMm, printer);
 
@@ -96,7 +103,14 @@ QString PrintGrid(QPrinter& printer, const FlexGrid& grid, const PageMargins& ma
         if (next > 0 && !printer.newPage())
             return QStringLiteral("Eine neue Seite konnte nicht begonnen werden.");
         painter.setFont(lineFont);
-        painter.drawText(QPointF(mmToDevice(headerLineMm, printer), lineTop + painter.fontMetrics().ascent()), line);
+        const double lineLeft = mmToDevice(headerLineMm, printer);
+        painter.drawText(QPointF(lineLeft, lineTop + painter.fontMetrics().ascent()), line);
+        if (!secondLine.isEmpty())
+            painter.drawText(
+                QPointF(lineLeft, lineTop + painter.fontMetrics().height() + painter.fontMetrics().ascent()),
+                withoutLineBreaks(secondLine));
+        const QRectF footer(rowArea.left(), rowArea.bottom(), rowArea.width(), page.height() - rowArea.bottom());
+        painter.drawText(footer, Qt::AlignCenter, pageNumberText(next / rowsPerPage + 1, pages));
         painter.setFont(titleFont);
         drawRow(painter, grid.model().headers(), widths, rowArea.left(), rowArea.top(), rowHeight);
         painter.setFont(cellFont);

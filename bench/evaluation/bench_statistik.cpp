@@ -1,12 +1,14 @@
 // Times the evaluations of statistik on one year of hourly rows of 51 terminals with 4 inputs
 // each, and the period chart computed with one query per input and day for comparison.
 //
-//   bench_statistik [--dir DIR] [--part-inputs N] [--names default]
+//   bench_statistik [--dir DIR] [--part-inputs N] [--names default] [--only chart-query]
 //
 // Inputs are named apart per terminal (204 inputs), or with --names default all terminals use the
 // station's default names IN1, OUT1, IN2, OUT2 (4 inputs, each summed over 51 terminals).
 // DIR keeps the generated tallero.mdb between runs (default: a temporary directory).
 // N limits the per-input-and-day comparison to the first N inputs and scales its time up.
+// --only chart-query runs the year chart's query once and ends, to be timed as a whole process
+// against the same grouping in the sqlite3 shell.
 
 #include "core/evaluation/EvaluationQueries.h"
 #include "core/storage/Database.h"
@@ -19,14 +21,18 @@
 #include <QAction>
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFileInfo>
 #include <QHash>
 #include <QLineEdit>
+#include <QProcess>
 #include <QPushButton>
 #include <QRandomGenerator>
 #include <QSet>
 #include <QSqlError>
 #include <QTemporaryDir>
+#include <QTimer>
+#include <algorithm>
 #include <cstdio>
 #include <functional>
 #include <memory>
@@ -179,6 +185,125 @@ ChartMatrix periodChartPerInputAndDay(QSqlDatabase db, int inputLimit, int* inpu
     return matrix;
 }
 
+const struct {
+    int code;
+    const char* name;
+} chartTypes[] = {{1, "2D bars"},        {3, "2D lines"}, {5, "2D areas"},      {7, "2D steps"},
+                  {9, "2D combination"}, {14, "2D pie"},  {0, "3D bars"},       {2, "3D lines"},
+                  {4, "3D areas"},       {6, "3D steps"}, {8, "3D combination"}};
+
+constexpr int rounds = 5;
+
+double median(QVector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values.isEmpty() ? 0 : values.at(values.size() / 2);
+}
+
+QString yearGrouping()
+{
+    return QStringLiteral("SELECT Eingang, Datum, SUM(Haeufigkeit) FROM tblstatistik WHERE Datum >= '%1' AND "
+                          "Datum <= '%2' GROUP BY Datum, Eingang ORDER BY Datum, Eingang")
+        .arg(dayValue(firstDay), dayValue(lastDay));
+}
+
+// The sqlite3 shell, as a process of its own, rows thrown away.
+double shellMs(const QString& path)
+{
+    QProcess shell;
+    shell.setStandardOutputFile(QProcess::nullDevice());
+    QElapsedTimer timer;
+    timer.start();
+    shell.start(QStringLiteral("sqlite3"), {QStringLiteral("-readonly"), path, yearGrouping()});
+    shell.waitForFinished(-1);
+    return timer.nsecsElapsed() / 1e6;
+}
+
+// The same statement through Qt on one connection, optionally with the page cache that each
+// reading connection once set.
+double plainMs(QSqlDatabase db, bool bigCache)
+{
+    QSqlQuery(db).exec(bigCache ? QStringLiteral("PRAGMA cache_size = -65536")
+                                : QStringLiteral("PRAGMA cache_size = -2000"));
+    QElapsedTimer timer;
+    timer.start();
+    QSqlQuery query(db);
+    query.setForwardOnly(true);
+    query.exec(yearGrouping());
+    qint64 rows = 0;
+    while (query.next())
+        ++rows;
+    return timer.nsecsElapsed() / 1e6;
+}
+
+void compareWithShell(const QString& path, QSqlDatabase db, const EvaluationQueries& auswertung)
+{
+    QVector<double> shell;
+    QVector<double> plain;
+    QVector<double> bigCache;
+    QVector<double> chart;
+    for (int round = 0; round < rounds; ++round) {
+        shell << shellMs(path);
+        plain << plainMs(db, false);
+        bigCache << plainMs(db, true);
+        QElapsedTimer timer;
+        timer.start();
+        auswertung.periodChart(von, bis);
+        chart << timer.nsecsElapsed() / 1e6;
+    }
+    const double base = median(shell);
+    report("sqlite3 shell, whole process", base);
+    report("the same through Qt, one connection", median(plain),
+           QStringLiteral("%1 x shell").arg(median(plain) / base, 0, 'f', 2));
+    report("  with a 64 MB page cache", median(bigCache),
+           QStringLiteral("%1 x shell").arg(median(bigCache) / base, 0, 'f', 2));
+    report("period chart query and matrix", median(chart),
+           QStringLiteral("%1 x shell").arg(median(chart) / base, 0, 'f', 2));
+}
+
+void waitWhileEvaluating(EvaluationWindow& window)
+{
+    while (window.isEvaluating())
+        QApplication::processEvents(QEventLoop::AllEvents, 5);
+}
+
+struct ClickTiming {
+    double ms = 0;
+    double stallMs = 0;
+};
+
+// Clicks and lets the event loop run until the result is shown (and, for a chart, its picture
+// drawn). The stall is the longest time between two turns of the event loop, the click and the
+// drawing included.
+ClickTiming clickTiming(EvaluationWindow& window, QPushButton* button, EvaluationChart* chart)
+{
+    ClickTiming timing;
+    QElapsedTimer clock;
+    clock.start();
+    qint64 lastTurn = clock.nsecsElapsed();
+    QEventLoop loop;
+    QTimer turn;
+    turn.setTimerType(Qt::PreciseTimer);
+    turn.setInterval(1);
+    QObject::connect(&turn, &QTimer::timeout, &loop, [&] {
+        const qint64 now = clock.nsecsElapsed();
+        timing.stallMs = std::max(timing.stallMs, (now - lastTurn) / 1e6);
+        lastTurn = now;
+        if (!window.isEvaluating())
+            loop.quit();
+    });
+    turn.start();
+    button->click();
+    loop.exec();
+    if (chart) {
+        const qint64 before = clock.nsecsElapsed();
+        chart->picture();
+        timing.stallMs = std::max(timing.stallMs, (clock.nsecsElapsed() - before) / 1e6);
+    }
+    timing.ms = clock.nsecsElapsed() / 1e6;
+    return timing;
+}
+
 template <class T> T* control(EvaluationWindow& window, const char* name)
 {
     return window.findChild<T*>(QString::fromLatin1(name));
@@ -193,12 +318,15 @@ int main(int argc, char* argv[])
     QApplication app(argc, argv);
     QString dir;
     int partInputs = 0;
+    QString only;
     const QStringList args = QApplication::arguments();
     for (int i = 1; i + 1 < args.size(); ++i) {
         if (args[i] == QStringLiteral("--dir"))
             dir = args[i + 1];
         else if (args[i] == QStringLiteral("--part-inputs"))
             partInputs = args[i + 1].toInt();
+        else if (args[i] == QStringLiteral("--only"))
+            only = args[i + 1];
         else if (args[i] == QStringLiteral("--names"))
             defaultNames = args[i + 1] == QStringLiteral("default");
     }
@@ -228,6 +356,12 @@ int main(int argc, char* argv[])
         count.next();
         std::printf("database %s: %lld rows\n\n", qPrintable(path), count.value(0).toLongLong());
     }
+    if (only == QStringLiteral("chart-query")) {
+        // One year chart's query and matrix, for timing the whole process against the shell.
+        const ChartResult year = EvaluationQueries(opened.db, QString()).periodChart(von, bis);
+        std::printf("%d inputs x %d days\n", year.matrix.columnCount(), year.matrix.rowCount());
+        return year.failure ? 1 : 0;
+    }
     auto evaluation = std::make_unique<EvaluationQueries>(opened.db, QString());
     const EvaluationQueries& auswertung = *evaluation;
 
@@ -250,7 +384,11 @@ int main(int argc, char* argv[])
     report("single-day chart, 0-23", dayChartMs,
            QStringLiteral("%1 inputs x %2 hours").arg(dayChart.matrix.columnCount()).arg(dayChart.matrix.rowCount()));
 
-    std::printf("\nThrough the window (OK button to result shown, offscreen):\n");
+    std::printf("\nThe year's grouping alone, alternately, median of %d rounds:\n", rounds);
+    compareWithShell(path, opened.db, auswertung);
+
+    std::printf("\nThrough the window (click to picture drawn, offscreen; stall: longest time the event loop "
+                "stood still):\n");
     {
         EvaluationWindow window;
         window.resize(1200, 800);
@@ -265,28 +403,23 @@ int main(int argc, char* argv[])
         auto* day = control<QPushButton>(window, "OK_btn_1");
         auto* chart = control<EvaluationChart>(window, "MSChart");
         control<QAction>(window, "mnutab")->trigger();
-        const double tableMs = bestOf([&] { period->click(); });
-        report("period table, whole year", tableMs,
-               QString::number(control<FlexGrid>(window, "flex")->rows() - 1) + QStringLiteral(" rows in the grid"));
-        report("single-day table, 0-23", bestOf([&] { day->click(); }));
+        ClickTiming table = clickTiming(window, period, nullptr);
+        report("period table, whole year", table.ms,
+               QStringLiteral("stall %1 ms, %2 rows in the grid")
+                   .arg(table.stallMs, 0, 'f', 1)
+                   .arg(control<FlexGrid>(window, "flex")->rows() - 1));
+        table = clickTiming(window, day, nullptr);
+        report("single-day table, 0-23", table.ms, QStringLiteral("stall %1 ms").arg(table.stallMs, 0, 'f', 1));
         control<QAction>(window, "mnugraph")->trigger();
-        const struct {
-            int code;
-            const char* name;
-        } types[] = {{1, "2D bars"}, {3, "2D lines"}, {0, "3D bars"}, {14, "2D pie"}};
-        for (const auto& type : types) {
+        waitWhileEvaluating(window);
+        for (const auto& type : chartTypes) {
             chart->setChartType(type.code);
+            const ClickTiming year = clickTiming(window, period, chart);
             report(qPrintable(QStringLiteral("period chart, whole year, %1").arg(QString::fromLatin1(type.name))),
-                   bestOf([&] { period->click(); }));
-            report("  the same, click to picture drawn", bestOf([&] {
-                       period->click();
-                       chart->picture();
-                   }));
+                   year.ms, QStringLiteral("stall %1 ms").arg(year.stallMs, 0, 'f', 1));
+            const ClickTiming oneDay = clickTiming(window, day, chart);
             report(qPrintable(QStringLiteral("single-day chart, 0-23, %1").arg(QString::fromLatin1(type.name))),
-                   bestOf([&] {
-                       day->click();
-                       chart->picture();
-                   }));
+                   oneDay.ms, QStringLiteral("stall %1 ms").arg(oneDay.stallMs, 0, 'f', 1));
         }
         window.close();
     }

@@ -1,5 +1,6 @@
 #include "core/evaluation/EvaluationQueries.h"
 
+#include "core/evaluation/RunControl.h"
 #include "core/support/DateValues.h"
 
 #include <QAtomicInt>
@@ -43,8 +44,20 @@ struct PartResult {
     std::optional<Failure> failure;
 };
 
+bool stopRequested(const RunControl* control)
+{
+    return control != nullptr && control->cancelled();
+}
+
+Failure cancelledFailure()
+{
+    Failure failure;
+    failure.cancelled = true;
+    return failure;
+}
+
 // Days from `from` up to `to`; the last part of a period also takes `to` itself.
-PartResult readPart(QSqlDatabase& db, const QDate& from, const QDate& to, bool last)
+PartResult readPart(QSqlDatabase& db, const QDate& from, const QDate& to, bool last, RunControl* control)
 {
     PartResult part;
     QSqlQuery query(db);
@@ -53,34 +66,46 @@ PartResult readPart(QSqlDatabase& db, const QDate& from, const QDate& to, bool l
     if (!query.prepare(QStringLiteral("SELECT Eingang, Datum, SUM(Haeufigkeit) FROM tblstatistik "
                                       "WHERE Datum >= ? AND Datum ") +
                        upTo + QStringLiteral(" ? GROUP BY Datum, Eingang ORDER BY Datum, Eingang"))) {
-        part.failure = Failure{false, query.lastError().text(), query.lastError().nativeErrorCode()};
+        part.failure = queryFailure(query.lastError());
         return part;
     }
     query.addBindValue(dayValue(from));
     query.addBindValue(dayValue(to));
     if (!query.exec()) {
-        part.failure = Failure{false, query.lastError().text(), query.lastError().nativeErrorCode()};
+        part.failure = queryFailure(query.lastError());
         return part;
     }
-    while (query.next())
-        part.totals.append({query.value(0), query.value(1).toString(), query.value(2).toLongLong()});
+    QString lastDay;
+    while (query.next()) {
+        const QString day = query.value(1).toString();
+        if (day != lastDay) {
+            if (stopRequested(control)) {
+                part.failure = cancelledFailure();
+                return part;
+            }
+            if (control && !lastDay.isEmpty())
+                control->advance(1);
+            lastDay = day;
+        }
+        part.totals.append({query.value(0), day, query.value(2).toLongLong()});
+    }
+    if (query.lastError().isValid())
+        part.failure = readFailure(query.lastError());
     return part;
 }
 
 // The same on a connection of its own, for a worker thread.
-PartResult readPartApart(const QString& source, const QDate& from, const QDate& to, bool last)
+PartResult readPartApart(const QString& source, const QDate& from, const QDate& to, bool last, RunControl* control)
 {
     static QAtomicInt parts;
     const QString name = source + QStringLiteral("_part") + QString::number(parts.fetchAndAddRelaxed(1));
     PartResult part;
     {
         QSqlDatabase db = QSqlDatabase::cloneDatabase(source, name);
-        if (db.open()) {
-            // Room for the grouping to sort a part in memory.
-            QSqlQuery(db).exec(QStringLiteral("PRAGMA cache_size = -65536"));
-            part = readPart(db, from, to, last);
-        } else
-            part.failure = Failure{false, db.lastError().text(), db.lastError().nativeErrorCode()};
+        if (db.open())
+            part = readPart(db, from, to, last, control);
+        else
+            part.failure = queryFailure(db.lastError());
     }
     QSqlDatabase::removeDatabase(name);
     return part;
@@ -90,7 +115,17 @@ std::optional<Failure> execute(QSqlQuery& query)
 {
     if (query.exec())
         return std::nullopt;
-    return Failure{false, query.lastError().text(), query.lastError().nativeErrorCode()};
+    return queryFailure(query.lastError());
+}
+
+QString driverText(const QSqlError& error)
+{
+    return error.databaseText().isEmpty() ? error.driverText() : error.databaseText();
+}
+
+Failure germanFailure(const QString& what, const QSqlError& error)
+{
+    return Failure{false, what + QStringLiteral(" (") + driverText(error) + QLatin1Char(')'), error.nativeErrorCode()};
 }
 
 // Cells from (input, category, value) triples, summed where they meet.
@@ -174,6 +209,16 @@ QString totalsText(const ZaehlerTotals& totals)
     return text;
 }
 
+Failure queryFailure(const QSqlError& error)
+{
+    return germanFailure(QStringLiteral("Die Abfrage konnte nicht ausgeführt werden"), error);
+}
+
+Failure readFailure(const QSqlError& error)
+{
+    return germanFailure(QStringLiteral("Die Daten konnten nicht vollständig gelesen werden"), error);
+}
+
 EvaluationQueries::EvaluationQueries(QSqlDatabase db, QString unavailable)
     : m_db(std::move(db)), m_unavailable(std::move(unavailable))
 {
@@ -185,7 +230,17 @@ std::optional<Failure> EvaluationQueries::prepare(QSqlQuery& query, const QStrin
         return Failure{false, m_unavailable, QString()};
     query.setForwardOnly(true);
     if (!query.prepare(sql))
-        return Failure{false, query.lastError().text(), query.lastError().nativeErrorCode()};
+        return queryFailure(query.lastError());
+    return std::nullopt;
+}
+
+// A read that stopped on an error is no result, however many rows came before it.
+std::optional<Failure> EvaluationQueries::endOfRows(const QSqlQuery& query) const
+{
+    if (query.lastError().isValid())
+        return readFailure(query.lastError());
+    if (stopRequested(m_control))
+        return cancelledFailure();
     return std::nullopt;
 }
 
@@ -198,10 +253,12 @@ std::optional<Failure> EvaluationQueries::dayTotals(const QDate& from, const QDa
     // A long period is read in parts side by side, one connection each; the parts follow each
     // other day by day, so their rows joined stay in order.
     const qint64 days = from.daysTo(to) + 1;
+    if (m_control)
+        m_control->setTotal(days);
     const int count = static_cast<int>(std::min<qint64>(days, std::clamp(QThread::idealThreadCount(), 1, 4)));
     if (count == 1 || days < minimumDaysPerPart * 2) {
         QSqlDatabase db = m_db;
-        PartResult whole = readPart(db, from, to, true);
+        PartResult whole = readPart(db, from, to, true, m_control);
         *totals = std::move(whole.totals);
         return whole.failure;
     }
@@ -210,7 +267,8 @@ std::optional<Failure> EvaluationQueries::dayTotals(const QDate& from, const QDa
         const QDate first = from.addDays(days * i / count);
         const bool last = i == count - 1;
         const QDate end = last ? to : from.addDays(days * (i + 1) / count);
-        parts.push_back(std::async(std::launch::async, readPartApart, m_db.connectionName(), first, end, last));
+        parts.push_back(
+            std::async(std::launch::async, readPartApart, m_db.connectionName(), first, end, last, m_control));
     }
     std::optional<Failure> failure;
     for (auto& part : parts) {
@@ -219,6 +277,8 @@ std::optional<Failure> EvaluationQueries::dayTotals(const QDate& from, const QDa
             failure = result.failure;
         *totals += result.totals;
     }
+    if (failure)
+        totals->clear();
     return failure;
 }
 
@@ -274,6 +334,8 @@ TableResult EvaluationQueries::dayTable(const QString& datum, int h1, int h2) co
     while (query.next())
         result.rows.append({query.value(0).toString(), shownDay(query.value(1).toString()), number(query.value(2)),
                             number(query.value(3))});
+    if ((result.failure = endOfRows(query)))
+        result.rows.clear();
     return result;
 }
 
@@ -332,6 +394,8 @@ ChartResult EvaluationQueries::dayChart(const QString& datum, int h1, int h2) co
             inputs.append(input);
         cells[input][hour] += query.value(2).toLongLong();
     }
+    if ((result.failure = endOfRows(query)))
+        return result;
     result.matrix = buildMatrix(inputs, hours, cells);
     return result;
 }

@@ -7,6 +7,9 @@
 #include <QVector>
 #include <optional>
 
+class RunControl;
+class QSqlError;
+
 // The evaluations of tblstatistik: a period per input and day, or one day per input and hour,
 // as grid rows or as a chart matrix with totals per input.
 
@@ -27,7 +30,8 @@ bool caseInsensitiveLess(const QString& left, const QString& right);
 struct Failure {
     bool dateRejected = false; // a date text that is no date
     QString description;
-    QString number; // the database's error code, where it gave one
+    QString number;         // the database's error code, where it gave one
+    bool cancelled = false; // stopped on request; nothing to show
 };
 
 // "Falsches Datum eingegeben. Bitte überprüfen."
@@ -87,8 +91,12 @@ public:
     // Single day: inputs in the order of their first hour, hours with data ascending.
     ChartResult dayChart(const QString& datum, int h1, int h2) const;
 
+    // Progress and stop requests of the queries that follow; none by default.
+    void setControl(RunControl* control) { m_control = control; }
+
 private:
     std::optional<Failure> prepare(class QSqlQuery& query, const QString& sql) const;
+    std::optional<Failure> endOfRows(const class QSqlQuery& query) const;
     // Runs a query over the hours h1..h2 of one day typed by the user.
     std::optional<Failure> runDayQuery(class QSqlQuery& query, const QString& sql, const QString& datum, int h1,
                                        int h2) const;
@@ -100,4 +108,9 @@ private:
 
     QSqlDatabase m_db;
     QString m_unavailable;
+    RunControl* m_control = nullptr;
 };
+
+// The database's own (English) text in German words: what failed, the driver's text in brackets.
+Failure queryFailure(const QSqlError& error);
+Failure readFailure(const QSqlError& error);

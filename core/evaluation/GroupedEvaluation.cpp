@@ -35,11 +35,6 @@ struct PeriodCounts {
     bool isOpen(const QDate& day) const { return openDays.contains(day.toJulianDay()); }
 };
 
-Failure failureOf(const QSqlQuery& query)
-{
-    return Failure{false, query.lastError().text(), query.lastError().nativeErrorCode()};
-}
-
 QString countStatement(bool hours, bool perTerminal)
 {
     const QString terminal = perTerminal ? QStringLiteral("IP") : QStringLiteral("NULL");
@@ -60,11 +55,11 @@ std::optional<Failure> readCounts(const QSqlDatabase& db, const EvaluationReques
     QSqlQuery query(db);
     query.setForwardOnly(true);
     if (!query.prepare(countStatement(hours, request.perTerminal)))
-        return failureOf(query);
+        return queryFailure(query.lastError());
     query.addBindValue(dayValue(period->from));
     query.addBindValue(dayValue(period->to));
     if (!query.exec())
-        return failureOf(query);
+        return queryFailure(query.lastError());
     while (query.next()) {
         const auto day = fromDayValue(query.value(2).toString());
         if (!day)
@@ -87,7 +82,7 @@ std::optional<Failure> readCounts(const QSqlDatabase& db, const EvaluationReques
     }
     // A read that stops part-way must not pass for the whole period.
     if (query.lastError().isValid())
-        return failureOf(query);
+        return readFailure(query.lastError());
     return std::nullopt;
 }
 

@@ -1,4 +1,5 @@
 #include "core/evaluation/EvaluationQueries.h"
+#include "core/evaluation/ValueScale.h"
 #include "core/support/LocalIP.h"
 #include "evaluation/PrintJob.h"
 #include "evaluation/ResultGrid.h"
@@ -73,6 +74,30 @@ private Q_SLOTS:
         QCOMPARE(value.error, error);
         if (error.isEmpty())
             QCOMPARE(value.hour, hour);
+    }
+
+    void valueAxisEndsJustAboveTheLargestValue_data()
+    {
+        QTest::addColumn<qint64>("largest");
+        QTest::addColumn<qint64>("max");
+        QTest::addColumn<int>("ticks");
+        QTest::newRow("nothing") << qint64(0) << qint64(1) << 2;
+        QTest::newRow("one") << qint64(1) << qint64(1) << 2;
+        QTest::newRow("seven") << qint64(7) << qint64(7) << 8;
+        QTest::newRow("ninety-six") << qint64(96) << qint64(100) << 6;
+        QTest::newRow("just above a hundred") << qint64(101) << qint64(120) << 7;
+        QTest::newRow("just above a thousand") << qint64(1001) << qint64(1200) << 7;
+        QTest::newRow("a year's busiest day") << qint64(48217) << qint64(50000) << 6;
+    }
+    void valueAxisEndsJustAboveTheLargestValue()
+    {
+        QFETCH(qint64, largest);
+        QFETCH(qint64, max);
+        QFETCH(int, ticks);
+        const ValueScale scale = valueScale(largest);
+        QCOMPARE(scale.max, max);
+        QCOMPARE(scale.tickCount, ticks);
+        QVERIFY(scale.max < std::max<qint64>(2, largest) * 5 / 4 + 1);
     }
 
     void totalsCountOnlyCellsAboveOne()

@@ -66,6 +66,37 @@ private:
         named<QPushButton>("OK_btn_0")->click();
         QTRY_COMPARE(named<QTabWidget>("SSTab")->currentIndex(), 1);
     }
+    static int visibleLegendEntries(EvaluationChart* chart)
+    {
+        int visible = 0;
+        const auto markers = chart->chart()->legend()->markers();
+        for (QLegendMarker* marker : markers)
+            visible += marker->isVisible() ? 1 : 0;
+        return visible;
+    }
+    // Pixels in the plot area, at category position x, that have one of the inputs' colours.
+    static int linePixelsAt(EvaluationChart* chart, double x)
+    {
+        QList<QColor> colors;
+        const auto markers = chart->chart()->legend()->markers();
+        for (QLegendMarker* marker : markers)
+            colors << marker->brush().color();
+        const QImage picture = chart->grab().toImage();
+        QAbstractSeries* anySeries = chart->chart()->series().value(0);
+        const int column = qRound(chart->chart()->mapToPosition(QPointF(x, 0), anySeries).x());
+        const QRectF plot = chart->chart()->plotArea();
+        int found = 0;
+        for (int y = qCeil(plot.top()); y <= qCeil(plot.bottom()); ++y) {
+            const QColor pixel = picture.pixelColor(column, y);
+            for (const QColor& color : colors)
+                found += std::abs(pixel.red() - color.red()) + std::abs(pixel.green() - color.green()) +
+                                     std::abs(pixel.blue() - color.blue()) <
+                                 40
+                             ? 1
+                             : 0;
+        }
+        return found;
+    }
     QStringList gridRow(int row)
     {
         QStringList cells;
@@ -177,34 +208,36 @@ private Q_SLOTS:
         QVERIFY(QDir(m_dir->path()).entryList({QStringLiteral("*.csv")}).isEmpty());
     }
 
+    void linesDoNotBridgeClosedDaysUnlessHidden_data()
+    {
+        QTest::addColumn<QString>("type");
+        QTest::newRow("2D Linie") << QStringLiteral("mnu2dl");
+        QTest::newRow("2D Stufe") << QStringLiteral("mnu2ds");
+    }
+
     void linesDoNotBridgeClosedDaysUnlessHidden()
     {
+        QFETCH(QString, type);
         named<QAction>("mnugraph")->trigger();
-        named<QAction>("mnu2dl")->trigger();
+        named<QAction>(type.toLatin1().constData())->trigger();
         named<QComboBox>("cmbEinteilung")->setCurrentText(QStringLiteral("Tage"));
         named<QCheckBox>("chkBilanz")->setChecked(true);
+        named<QCheckBox>("chkRuhetage")->setChecked(false);
         runPeriod(QStringLiteral("20.12.2024"), QStringLiteral("6.1.2025"));
         auto* chart = named<EvaluationChart>("MSChart");
         QTRY_VERIFY(chart->isVisible());
         QCOMPARE(chart->matrix().columnLabels, (QStringList{"Ausgang Süd", "IN1", "OUT1", "Bilanz"}));
         QCOMPARE(chart->matrix().rowCount(), 18);
-        const auto legendEntries = [chart] {
-            int visible = 0;
-            const auto markers = chart->chart()->legend()->markers();
-            for (QLegendMarker* marker : markers)
-                visible += marker->isVisible() ? 1 : 0;
-            return visible;
-        };
-        // Closed: 22, 25, 26 and 29 December, 1 and 5 January: each line falls into six pieces.
-        QCOMPARE(chart->chart()->series().size(), 4 * 6);
-        QTRY_COMPARE(legendEntries(), 4);
+        QTRY_COMPARE(visibleLegendEntries(chart), 4);
+        // 22 December (row 2) is closed: nothing is drawn between 21 and 22 December.
+        QCOMPARE(linePixelsAt(chart, 1.75), 0);
 
-        named<QTabWidget>("SSTab")->setCurrentIndex(0);
         named<QCheckBox>("chkRuhetage")->setChecked(true);
         runPeriod(QStringLiteral("20.12.2024"), QStringLiteral("6.1.2025"));
-        QCOMPARE(chart->matrix().rowCount(), 12);
-        QCOMPARE(chart->chart()->series().size(), 4);
-        QTRY_COMPARE(legendEntries(), 4);
+        QTRY_COMPARE(chart->matrix().rowCount(), 12);
+        QTRY_COMPARE(visibleLegendEntries(chart), 4);
+        // Row 2 is now 23 December: the lines run on from 21 December.
+        QVERIFY(linePixelsAt(chart, 1.75) > 0);
     }
 };
 

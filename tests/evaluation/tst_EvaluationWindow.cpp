@@ -21,9 +21,13 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPieSeries>
 #include <QProcess>
+#include <QProgressBar>
 #include <QPushButton>
+#include <QStatusBar>
 #include <QTabWidget>
+#include <QValueAxis>
 #include <QtTest>
 #include <memory>
 
@@ -91,6 +95,96 @@ QString ini(const QString& section, const QString& key)
     return ReadINI(settingsFile(), section, key, QStringLiteral("<none>"));
 }
 
+QString runTool(const QString& tool, const QStringList& arguments)
+{
+    QProcess process;
+    process.start(tool, arguments);
+    if (!process.waitForFinished(30000))
+        return QString();
+    return QString::fromUtf8(process.readAllStandardOutput());
+}
+
+// The images pdfimages lists (below its two header lines).
+int pdfImageCount(const QString& file)
+{
+    return static_cast<int>(runTool(QStringLiteral("pdfimages"), {QStringLiteral("-list"), file})
+                                .split(QLatin1Char('\n'), Qt::SkipEmptyParts)
+                                .size() -
+                            2);
+}
+
+int pdfPageCount(const QString& file)
+{
+    static const QRegularExpression pages(QStringLiteral("Pages:\\s+(\\d+)"));
+    return pages.match(runTool(QStringLiteral("pdfinfo"), {file})).captured(1).toInt();
+}
+
+// One row per input and hour from 8 to 19 o'clock for ten inputs, every day of the year.
+void addYearOfRows(int year)
+{
+    QList<Row> rows;
+    static const char* inputs[] = {"IN1", "OUT1", "IN2", "OUT2", "IN3", "OUT3", "IN4", "OUT4", "IN5", "OUT5"};
+    for (QDate day(year, 1, 1); day.year() == year; day = day.addDays(1))
+        for (const char* input : inputs)
+            for (int hour = 8; hour < 20; ++hour)
+                rows.append({"T1", input, day, hour, hour});
+    OpenedDatabase station = openDatabase(databaseFile(), writer, OpenMode::ReadWrite);
+    QVERIFY(station.ok());
+    QVERIFY(beginImmediate(station.db, QStringLiteral("year")));
+    insertRows(station.db, rows);
+    QVERIFY(commit(station.db, QStringLiteral("year")));
+    station.db = QSqlDatabase();
+    closeDatabase(writer);
+}
+
+// Damages every b-tree leaf page that holds the text, as a failing disk would: the page's kind
+// byte becomes one SQLite does not know. Pages before it read as before.
+bool corruptPagesHolding(const QString& path, const QByteArray& text)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadWrite))
+        return false;
+    QByteArray bytes = file.readAll();
+    const int pageSize = (static_cast<unsigned char>(bytes.at(16)) << 8) | static_cast<unsigned char>(bytes.at(17));
+    int damaged = 0;
+    for (int start = pageSize; start + pageSize <= bytes.size(); start += pageSize) {
+        const char kind = bytes.at(start);
+        if ((kind == 0x0A || kind == 0x0D) && bytes.mid(start, pageSize).contains(text)) {
+            bytes[start] = 0x07;
+            ++damaged;
+        }
+    }
+    file.seek(0);
+    file.write(bytes);
+    return damaged > 0;
+}
+
+// The height in points from the value axis's "0" to its highest label: the numbers that stand
+// right-aligned above the "0" on its page (a digit's width differs a little between glyphs).
+double valueAxisSpan(const QString& file)
+{
+    const QString html = runTool(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), file, QStringLiteral("-")});
+    static const QRegularExpression number(QStringLiteral(
+        "<word xMin=\"[0-9.]+\" yMin=\"([0-9.]+)\" xMax=\"([0-9.]+)\" yMax=\"([0-9.]+)\">([0-9]+)</word>"));
+    const QStringList pages = html.split(QStringLiteral("<page "));
+    for (const QString& page : pages) {
+        QList<QRegularExpressionMatch> numbers;
+        auto matches = number.globalMatch(page);
+        while (matches.hasNext())
+            numbers << matches.next();
+        for (const auto& zero : numbers) {
+            if (zero.captured(4) != QStringLiteral("0"))
+                continue;
+            double top = zero.captured(1).toDouble();
+            for (const auto& label : numbers)
+                if (std::abs(label.captured(2).toDouble() - zero.captured(2).toDouble()) < 1.5)
+                    top = std::min(top, label.captured(1).toDouble());
+            return zero.captured(3).toDouble() - top;
+        }
+    }
+    return 0;
+}
+
 QStringList pdfFiles(const TempProgramDir& dir)
 {
     QStringList files = QDir(dir.path()).entryList({QStringLiteral("*.pdf")}, QDir::Files, QDir::Name);
@@ -129,7 +223,13 @@ private:
     {
         return control<QLabel>(&window(), QStringLiteral("StatusBar_") + QString::number(number))->text();
     }
-    void trigger(const char* name) { control<QAction>(&window(), name)->trigger(); }
+    // Evaluations are read on a thread of their own; what they show comes a moment later.
+    void finish() { QTRY_VERIFY_WITH_TIMEOUT(!window().isEvaluating(), 30000); }
+    void trigger(const char* name)
+    {
+        control<QAction>(&window(), name)->trigger();
+        finish();
+    }
     FlexGrid* flex() { return control<FlexGrid>(&window(), "flex"); }
     EvaluationChart* chart() { return control<EvaluationChart>(&window(), "MSChart"); }
     QWidget* leer() { return control<QLabel>(&window(), "leer"); }
@@ -140,6 +240,7 @@ private:
         edit("von")->setText(von);
         edit("bis")->setText(bis);
         control<QPushButton>(&window(), "OK_btn_0")->click();
+        finish();
     }
     void runDay(const QString& datum, const QString& s1, const QString& s2)
     {
@@ -147,6 +248,7 @@ private:
         edit("s1")->setText(s1);
         edit("s2")->setText(s2);
         control<QPushButton>(&window(), "OK_btn_1")->click();
+        finish();
     }
     QStringList gridRow(int row)
     {
@@ -401,6 +503,7 @@ private Q_SLOTS:
         edit("bis")->setText(QStringLiteral("31.8.2011"));
         control<QLineEdit>(&window(), field)->setText(text);
         control<QPushButton>(&window(), QStringLiteral("OK_btn_") + QString::number(button))->click();
+        finish();
         QVERIFY(m_boxes->shown().isEmpty());
         QCOMPARE(panel(3), panel3);
         QVERIFY(!chart()->isVisible());
@@ -561,23 +664,77 @@ private Q_SLOTS:
         QCOMPARE(window().windowTitle(), QStringLiteral("Quenvaro-"));
         const QStringList files = pdfFiles(*m_dir);
         QCOMPARE(files.size(), 1);
+        QCOMPARE(window().statusBar()->currentMessage(),
+                 QStringLiteral("Gedruckt in die Datei ") + QDir::toNativeSeparators(files.first()));
         const QString text = pdfText(files.first()).simplified();
-        QVERIFY2(text.startsWith(QStringLiteral("Tallerostatistik für IP 127.0.0.1 ")), qPrintable(text));
+        QVERIFY2(text.contains(QStringLiteral("Tallerostatistik für IP 127.0.0.1 ")), qPrintable(text));
         QVERIFY(text.contains(QStringLiteral("Quenvaro für den 15.9.2011, zwischen 0 und 23 Uhr.")));
         QVERIFY2(text.contains(QStringLiteral("12 Kunden wurden während dieser Periode am Tallero 'IN1' gezählt. "
                                               "Mittlerer Durchschnitt von stündlich 6 Kunden.")),
                  qPrintable(text));
         QVERIFY(text.contains(QStringLiteral("3 Kunden wurden während dieser Periode am Tallero 'OUT1' gezählt. "
                                              "Mittlerer Durchschnitt von stündlich 3 Kunden.")));
-        QProcess images;
-        images.start(QStringLiteral("pdfimages"), {QStringLiteral("-list"), files.first()});
-        QVERIFY(images.waitForFinished(30000));
-        QVERIFY(QString::fromUtf8(images.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts).size() >=
-                3);
+        // Drawn as vectors: the axis titles are text of the page, and no picture is embedded.
+        QVERIFY2(text.contains(QStringLiteral("8 9 10 11 Stunde")), qPrintable(text));
+        QCOMPARE(pdfImageCount(files.first()), 0);
+        QVERIFY(text.contains(QStringLiteral("Seite 1 von 1")));
 
         trigger("mnuprint");
         QCOMPARE(window().windowTitle(), QStringLiteral("Quenvaro--"));
         QCOMPARE(pdfFiles(*m_dir).size(), 2);
+    }
+
+    void chartPrintoutWithManyInputsKeepsChartAndLegendReadable_data()
+    {
+        QTest::addColumn<int>("inputs");
+        QTest::newRow("30 inputs") << 30;
+        QTest::newRow("45 inputs") << 45;
+        QTest::newRow("120 inputs") << 120;
+    }
+    void chartPrintoutWithManyInputsKeepsChartAndLegendReadable()
+    {
+        QFETCH(int, inputs);
+        {
+            OpenedDatabase station = openDatabase(databaseFile(), writer, OpenMode::ReadWrite);
+            QVERIFY(station.ok());
+            QList<Row> rows;
+            QList<QByteArray> names;
+            for (int input = 0; input < inputs; ++input)
+                names << QStringLiteral("Kasse %1 Eingang Nord").arg(input + 1, 3, 10, QLatin1Char('0')).toLatin1();
+            for (int input = 0; input < inputs; ++input)
+                for (int day = 1; day <= 5; ++day)
+                    rows.append({"T9", names.at(input).constData(), QDate(2011, 10, day), 10, 10 + input + day});
+            QVERIFY(beginImmediate(station.db, QStringLiteral("test")));
+            insertRows(station.db, rows);
+            QVERIFY(commit(station.db, QStringLiteral("test")));
+            station.db = QSqlDatabase();
+            closeDatabase(writer);
+        }
+        WriteINI(settingsFile(), QStringLiteral("Optionen"), QStringLiteral("Drucker"), PrinterChoice::pdfTarget());
+        trigger("mnugraph");
+        runPeriod(QStringLiteral("1.10.2011"), QStringLiteral("5.10.2011"));
+        QCOMPARE(chart()->matrix().columnCount(), inputs);
+        trigger("mnuprint");
+        const QStringList files = pdfFiles(*m_dir);
+        QCOMPARE(files.size(), 1);
+        const QStringList pages = pdfText(files.first()).split(QLatin1Char('\f'), Qt::SkipEmptyParts);
+        const int count = pdfPageCount(files.first());
+        QVERIFY2(count >= 2, qPrintable(QString::number(count)));
+        QCOMPARE(pages.size(), count);
+        for (int page = 0; page < count; ++page) {
+            const QString text = pages.at(page).simplified();
+            QVERIFY2(text.contains(QStringLiteral("Quenvaro für die Periode zwischen dem 1.10.2011 bis 5.10.2011.")),
+                     qPrintable(text.left(300)));
+            QVERIFY2(text.contains(QStringLiteral("Seite %1 von %2").arg(page + 1).arg(count)), qPrintable(text));
+        }
+        const QString all = pages.join(QLatin1Char(' ')).simplified();
+        // Every input in the text block and once more in the legend, whole and on the page.
+        for (const QString& input : chart()->matrix().columnLabels)
+            QVERIFY2(all.count(input) >= 2, qPrintable(input));
+        QCOMPARE(pdfImageCount(files.first()), 0);
+        // The chart is drawn large: its value axis spans most of a landscape page's height.
+        const double span = valueAxisSpan(files.first());
+        QVERIFY2(span > 250, qPrintable(QString::number(span)));
     }
 
     void printedTableHasTheHeaderLineOnEveryPage()
@@ -654,7 +811,7 @@ private Q_SLOTS:
         QCOMPARE(ini(QStringLiteral("Optionen"), QStringLiteral("Drucker")), PrinterChoice::defaultChoice());
         QCOMPARE(ini(QStringLiteral("Datenbank"), QStringLiteral("pfadKZ")), QStringLiteral("D:\\daten\\tallero.mdb"));
         QCOMPARE(ini(QStringLiteral("Optionen"), QStringLiteral("monatsTag")), QStringLiteral("15"));
-        QCOMPARE(ini(QStringLiteral("Optionen"), QStringLiteral("auswertungUhzeit")), QStringLiteral("1"));
+        QCOMPARE(ini(QStringLiteral("Optionen"), QStringLiteral("auswertungUhzeit")), QStringLiteral("2"));
         QCOMPARE(ini(QStringLiteral("Optionen"), QStringLiteral("uhrZeit2")), QStringLiteral("19"));
         QCOMPARE(control<QLineEdit>(&window(), "pfadKZ")->text(), QStringLiteral("D:\\daten\\tallero.mdb"));
 
@@ -662,6 +819,159 @@ private Q_SLOTS:
         trigger("mnueinst");
         QCOMPARE(combo->currentText(), PrinterChoice::pdfTarget());
         QCOMPARE(control<QCheckBox>(&window(), "chk_timeRestriction")->checkState(), Qt::PartiallyChecked);
+    }
+
+    void readErrorPartWayShowsTheErrorAndNoResult_data()
+    {
+        QTest::addColumn<QString>("mode");
+        QTest::newRow("table") << "mnutab";
+        QTest::newRow("chart") << "mnugraph";
+    }
+    void readErrorPartWayShowsTheErrorAndNoResult()
+    {
+        QFETCH(QString, mode);
+        addYearOfRows(2012);
+        QVERIFY(corruptPagesHolding(databaseFile(), "2012-10-15"));
+        WriteINI(settingsFile(), QStringLiteral("Optionen"), QStringLiteral("logging"), QStringLiteral("1"));
+        trigger(mode.toLatin1().constData());
+        runPeriod(QStringLiteral("1.1.2012"), QStringLiteral("31.12.2012"));
+        QVERIFY2(panel(3).startsWith(QStringLiteral("Fehler: Die Daten konnten nicht vollständig gelesen werden (")),
+                 qPrintable(panel(3)));
+        QVERIFY2(panel(3).contains(QStringLiteral("malformed")), qPrintable(panel(3)));
+        QVERIFY(!flex()->isVisible());
+        QVERIFY(!chart()->isVisible());
+        QVERIFY(!panel(1).contains(QStringLiteral("Einträge gefunden")));
+        const QString logged = textLines(m_dir->read(QStringLiteral("statistik.log"))).last();
+        QVERIFY2(logged.contains(QStringLiteral("Die Daten konnten nicht vollständig gelesen werden")),
+                 qPrintable(logged));
+        // The days before the damage still read.
+        runPeriod(QStringLiteral("1.1.2012"), QStringLiteral("31.1.2012"));
+        QVERIFY(flex()->isVisible() || chart()->isVisible());
+    }
+
+    void databaseLockedAtStartIsReadOnceTheLockIsGone()
+    {
+        {
+            QSqlDatabase lock = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("lock"));
+            lock.setDatabaseName(databaseFile());
+            QVERIFY(lock.open());
+            QSqlQuery hold(lock);
+            QVERIFY(hold.exec(QStringLiteral("PRAGMA locking_mode=EXCLUSIVE")));
+            QVERIFY(hold.exec(QStringLiteral("BEGIN IMMEDIATE")));
+            QVERIFY(hold.exec(QStringLiteral("DELETE FROM tblstatistik WHERE Datum = '2099-01-01'")));
+            QVERIFY(hold.exec(QStringLiteral("COMMIT")));
+            window();
+            QCOMPARE(control<QComboBox>(&window(), "statistikTyp")->count(), 0);
+            lock.close();
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("lock"));
+        runPeriod(QStringLiteral("1.8.2011"), QStringLiteral("31.8.2011"));
+        QCOMPARE(panel(1), QStringLiteral("62 Einträge gefunden."));
+        QVERIFY(flex()->isVisible());
+        QCOMPARE(control<QComboBox>(&window(), "statistikTyp")->currentText(), QStringLiteral("Tallero Datenbank"));
+    }
+
+    void runningEvaluationShowsProgressAndCanBeCancelled()
+    {
+        control<QPushButton>(&window(), "OK_btn_0")->click();
+        QVERIFY(window().isEvaluating());
+        auto* progress = control<QProgressBar>(&window(), "ProgressBar");
+        auto* abbrechen = control<QPushButton>(&window(), "Abbrechen_btn");
+        QVERIFY(progress->isVisible());
+        QVERIFY(abbrechen->isVisible());
+        QCOMPARE(abbrechen->text(), QStringLiteral("Abbrechen"));
+        abbrechen->click();
+        QVERIFY(!window().isEvaluating());
+        QVERIFY(!progress->isVisible());
+        QCOMPARE(panel(3), QStringLiteral("Auswertung abgebrochen."));
+        QTest::qWait(300); // the stopped reading's rows are dropped
+        QVERIFY(!flex()->isVisible());
+        QCOMPARE(currentTab(), 0);
+        runPeriod(QStringLiteral("1.8.2011"), QStringLiteral("31.8.2011"));
+        QVERIFY(!progress->isVisible());
+        QCOMPARE(panel(1), QStringLiteral("62 Einträge gefunden."));
+    }
+
+    void pieAfterA3DChartIsTheSameAsAfterA2DChart()
+    {
+        trigger("mnugraph");
+        runPeriod(QStringLiteral("1.8.2011"), QStringLiteral("10.8.2011"));
+        chart()->resize(640, 420);
+        QVERIFY(chart()->setChartType(1));
+        QVERIFY(chart()->setChartType(14));
+        const QImage after2D = chart()->picture();
+        QVERIFY(chart()->setChartType(0));
+        QVERIFY(chart()->setChartType(14));
+        QCOMPARE(chart()->picture(), after2D);
+    }
+
+    void pieShowsTheTotalsOfTheStatusBar()
+    {
+        trigger("mnugraph");
+        QVERIFY(chart()->setChartType(14));
+        runDay(QStringLiteral("15.9.2011"), QStringLiteral("0"), QStringLiteral("23"));
+        QCOMPARE(panel(3), QStringLiteral("Gesamtzahl Kunden: 12, 3, "));
+        const auto series = chart()->chart()->series();
+        QCOMPARE(series.size(), 1);
+        auto* pie = qobject_cast<QPieSeries*>(series.first());
+        QVERIFY(pie);
+        QCOMPARE(pie->slices().size(), 2);
+        QCOMPARE(pie->slices().at(0)->value(), 12.0);
+        QCOMPARE(pie->slices().at(0)->label(), QStringLiteral("IN1: 12"));
+        QCOMPARE(pie->slices().at(1)->value(), 3.0);
+    }
+
+    void valueAxisReachesJustAboveTheLargestValue()
+    {
+        {
+            OpenedDatabase station = openDatabase(databaseFile(), writer, OpenMode::ReadWrite);
+            QVERIFY(station.ok());
+            insertRows(station.db, {{"T1", "IN1", QDate(2011, 10, 3), 12, 101}});
+            station.db = QSqlDatabase();
+            closeDatabase(writer);
+        }
+        trigger("mnugraph");
+        runDay(QStringLiteral("3.10.2011"), QStringLiteral("0"), QStringLiteral("23"));
+        const auto axes = chart()->chart()->axes(Qt::Vertical);
+        QCOMPARE(axes.size(), 1);
+        auto* values = qobject_cast<QValueAxis*>(axes.first());
+        QVERIFY(values);
+        QCOMPARE(values->max(), 120.0);
+        QCOMPARE(values->tickCount(), 7);
+    }
+
+    void clippedStatusPanelShowsItsTextAsTooltip()
+    {
+        window().resize(420, 300);
+        trigger("mnugraph");
+        runPeriod(QStringLiteral("1.8.2011"), QStringLiteral("31.8.2011"));
+        auto* periodPanel = control<QLabel>(&window(), "StatusBar_1");
+        auto* sourcePanel = control<QLabel>(&window(), "StatusBar_2");
+        QTRY_VERIFY(periodPanel->fontMetrics().horizontalAdvance(periodPanel->text()) > periodPanel->width());
+        QCOMPARE(periodPanel->toolTip(), periodPanel->text());
+        QCOMPARE(sourcePanel->text(), QStringLiteral("Tallero"));
+        QCOMPARE(sourcePanel->toolTip(), QString());
+        window().resize(1800, 300);
+        QTRY_COMPARE(periodPanel->toolTip(), QString());
+    }
+
+    void timeRestrictionBoxSwitchesOnlyOnAndOff()
+    {
+        trigger("mnueinst");
+        auto* box = control<QCheckBox>(&window(), "chk_timeRestriction");
+        QCOMPARE(box->checkState(), Qt::Unchecked);
+        QList<Qt::CheckState> states;
+        for (int click = 0; click < 3; ++click) {
+            box->click();
+            states << box->checkState();
+        }
+        QCOMPARE(states, (QList<Qt::CheckState>{Qt::Checked, Qt::Unchecked, Qt::Checked}));
+        control<QPushButton>(&window(), "Command3")->click();
+        // The file keeps the states as 0 off, 1 on, 2 undecided.
+        QCOMPARE(ini(QStringLiteral("Optionen"), QStringLiteral("auswertungUhzeit")), QStringLiteral("1"));
+        WriteINI(settingsFile(), QStringLiteral("Optionen"), QStringLiteral("auswertungUhzeit"), QStringLiteral("1"));
+        trigger("mnueinst");
+        QCOMPARE(box->checkState(), Qt::Checked);
     }
 
     void dateWindowFillsTheDoubleClickedField()
@@ -695,12 +1005,14 @@ private Q_SLOTS:
         edit("datum_")->setText(QStringLiteral("15.9.2011"));
         QTest::mouseClick(edit("s1"), Qt::LeftButton);
         QTest::keyClick(edit("s1"), Qt::Key_Return);
+        finish();
         QCOMPARE(window().lastKind(), 1);
         QCOMPARE(panel(1), QStringLiteral("5 Einträge gefunden."));
         edit("von")->setText(QStringLiteral("1.8.2011"));
         edit("bis")->setText(QStringLiteral("31.8.2011"));
         QTest::mouseClick(edit("bis"), Qt::LeftButton);
         QTest::keyClick(edit("bis"), Qt::Key_Return);
+        finish();
         QCOMPARE(window().lastKind(), 0);
         QCOMPARE(panel(1), QStringLiteral("62 Einträge gefunden."));
     }

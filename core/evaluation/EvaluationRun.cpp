@@ -1,0 +1,124 @@
+#include "core/evaluation/EvaluationRun.h"
+
+#include "core/evaluation/RunControl.h"
+#include "core/storage/Database.h"
+
+#include <QAtomicInt>
+
+namespace {
+
+QString newConnectionName()
+{
+    static QAtomicInt runs;
+    return QStringLiteral("auswertung") + QString::number(runs.fetchAndAddRelaxed(1));
+}
+
+} // namespace
+
+const std::optional<Failure>& EvaluationOutcome::failure() const
+{
+    if (job.kind == EvaluationJob::Kind::Grouped)
+        return grouped.failure;
+    return job.output == EvaluationJob::Output::Table ? table.failure : chart.failure;
+}
+
+EvaluationRun::EvaluationRun(QString databasePath, QObject* parent)
+    : QObject(parent), m_path(std::move(databasePath)), m_connection(newConnectionName())
+{
+    m_worker = new QObject;
+    m_worker->moveToThread(&m_thread);
+    m_thread.setObjectName(QStringLiteral("Auswertung"));
+    m_thread.start();
+}
+
+EvaluationRun::~EvaluationRun()
+{
+    cancel();
+    QMetaObject::invokeMethod(
+        m_worker, [this] { closeDatabase(m_connection); }, Qt::BlockingQueuedConnection);
+    m_thread.quit();
+    m_thread.wait();
+    delete m_worker;
+}
+
+void EvaluationRun::start(const EvaluationJob& job)
+{
+    cancel();
+    auto control = std::make_shared<RunControl>();
+    m_control = control;
+    m_running = true;
+    const int ticket = m_ticket;
+    QMetaObject::invokeMethod(
+        m_worker,
+        [this, job, control, ticket] {
+            const EvaluationOutcome outcome = evaluate(job, control.get());
+            QMetaObject::invokeMethod(
+                this, [this, ticket, outcome] { deliver(ticket, outcome); }, Qt::QueuedConnection);
+        },
+        Qt::QueuedConnection);
+}
+
+void EvaluationRun::cancel()
+{
+    if (m_control)
+        m_control->cancel();
+    m_control.reset();
+    m_running = false;
+    ++m_ticket;
+}
+
+int EvaluationRun::progress() const
+{
+    return m_control ? m_control->progress() : 0;
+}
+
+void EvaluationRun::deliver(int ticket, const EvaluationOutcome& outcome)
+{
+    if (ticket != m_ticket)
+        return;
+    m_running = false;
+    m_control.reset();
+    Q_EMIT finished(outcome);
+}
+
+QSqlDatabase EvaluationRun::openedDatabase(QString* unavailable)
+{
+    QSqlDatabase db = QSqlDatabase::database(m_connection, false);
+    if (db.isOpen())
+        return db;
+    db = QSqlDatabase();
+    OpenedDatabase opened = openDatabase(m_path, m_connection, OpenMode::ReadOnly);
+    if (opened.ok()) {
+        QMetaObject::invokeMethod(this, &EvaluationRun::databaseOpened, Qt::QueuedConnection);
+        return opened.db;
+    }
+    *unavailable = opened.error;
+    opened.db = QSqlDatabase();
+    closeDatabase(m_connection);
+    return QSqlDatabase();
+}
+
+EvaluationOutcome EvaluationRun::evaluate(const EvaluationJob& job, RunControl* control)
+{
+    EvaluationOutcome outcome;
+    outcome.job = job;
+    if (control->cancelled())
+        return outcome;
+    QString unavailable;
+    QSqlDatabase db = openedDatabase(&unavailable);
+    if (job.kind == EvaluationJob::Kind::Grouped) {
+        outcome.grouped = db.isOpen() ? GroupedEvaluation(db).run(job.grouped)
+                                      : GroupedResult{ResultTable(), Failure{false, unavailable, QString()}};
+        return outcome;
+    }
+    EvaluationQueries queries(db, unavailable);
+    queries.setControl(control);
+    const bool period = job.kind == EvaluationJob::Kind::Period;
+    if (job.output == EvaluationJob::Output::Table)
+        outcome.table =
+            period ? queries.periodTable(job.von, job.bis) : queries.dayTable(job.datum, job.h1, job.h2);
+    else
+        outcome.chart =
+            period ? queries.periodChart(job.von, job.bis) : queries.dayChart(job.datum, job.h1, job.h2);
+    return outcome;
+}

@@ -1,0 +1,71 @@
+#pragma once
+
+#include "core/evaluation/EvaluationQueries.h"
+#include "core/evaluation/GroupedEvaluation.h"
+
+#include <QObject>
+#include <QThread>
+#include <memory>
+
+class RunControl;
+
+// One evaluation as the window asks for it: a period or a single day with the fields as typed,
+// as a table or a chart, or a grouped evaluation of a period.
+struct EvaluationJob {
+    enum class Kind { Period, SingleDay, Grouped };
+    enum class Output { Table, Chart };
+    Kind kind = Kind::Period;
+    Output output = Output::Table;
+    QString von;
+    QString bis;
+    QString datum;
+    int h1 = 0;
+    int h2 = 0;
+    EvaluationRequest grouped; // for Kind::Grouped
+};
+
+struct EvaluationOutcome {
+    EvaluationJob job;
+    TableResult table;     // for a table
+    ChartResult chart;     // for a chart
+    GroupedResult grouped; // for a grouped evaluation
+    const std::optional<Failure>& failure() const;
+};
+
+// Runs one evaluation at a time on a thread of its own, with a read-only connection of that
+// thread, so the window stays responsive. The connection is opened at the first evaluation and
+// again after opening failed: a file locked at start-up is read as soon as the lock is gone.
+class EvaluationRun : public QObject {
+    Q_OBJECT
+
+public:
+    explicit EvaluationRun(QString databasePath, QObject* parent = nullptr);
+    ~EvaluationRun() override;
+
+    // Drops a running evaluation and starts this one; finished() follows.
+    void start(const EvaluationJob& job);
+    // Stops the running evaluation; no finished() follows for it.
+    void cancel();
+    bool isRunning() const { return m_running; }
+    // Per mille of the rows to read, as far as known.
+    int progress() const;
+
+Q_SIGNALS:
+    void finished(const EvaluationOutcome& outcome);
+    // The database could be opened (again).
+    void databaseOpened();
+
+private:
+    // Both run on the worker thread.
+    EvaluationOutcome evaluate(const EvaluationJob& job, RunControl* control);
+    QSqlDatabase openedDatabase(QString* unavailable);
+    void deliver(int ticket, const EvaluationOutcome& outcome);
+
+    const QString m_path;
+    const QString m_connection;
+    QThread m_thread;
+    QObject* m_worker = nullptr; // lives on m_thread
+    std::shared_ptr<RunControl> m_control;
+    int m_ticket = 0;
+    bool m_running = false;
+};
