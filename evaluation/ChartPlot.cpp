@@ -209,9 +209,12 @@ void ChartPlot::paintDepthBars(QPainter& painter, int series, double widthShare)
 void ChartPlot::paintRibbon(QPainter& painter, int series, bool filled) const
 {
     const QPointF shift = offset(series);
+    std::optional<double> areaBottom;
+    if (filled)
+        areaBottom = m_chart->plotArea().bottom() + shift.y();
     const QList<QPolygonF> pieces = linePieces(series, shift, false);
     for (const QPolygonF& piece : pieces)
-        paintRibbonPiece(painter, piece, m_style.colors.at(series), filled ? std::optional<double>(m_chart->plotArea().bottom() + shift.y()) : std::nullopt);
+        paintRibbonPiece(painter, piece, m_style.colors.at(series), areaBottom);
 }
 
 void ChartPlot::paintRibbonPiece(QPainter& painter, const QPolygonF& line, const QColor& color,

@@ -115,10 +115,8 @@ EvaluationOutcome EvaluationRun::evaluate(const EvaluationJob& job, RunControl* 
     queries.setControl(control);
     const bool period = job.kind == EvaluationJob::Kind::Period;
     if (job.output == EvaluationJob::Output::Table)
-        outcome.table =
-            period ? queries.periodTable(job.von, job.bis) : queries.dayTable(job.datum, job.h1, job.h2);
+        outcome.table = period ? queries.periodTable(job.von, job.bis) : queries.dayTable(job.datum, job.h1, job.h2);
     else
-        outcome.chart =
-            period ? queries.periodChart(job.von, job.bis) : queries.dayChart(job.datum, job.h1, job.h2);
+        outcome.chart = period ? queries.periodChart(job.von, job.bis) : queries.dayChart(job.datum, job.h1, job.h2);
     return outcome;
 }
