@@ -7,6 +7,7 @@
 
 #include <QRegularExpression>
 #include <QSqlError>
+#include <algorithm>
 #include <array>
 #include <limits>
 
@@ -50,6 +51,18 @@ bool isStoredCount(qint32 count)
     return count <= largestRecordCount;
 }
 
+qint64 identitySize(const QString& fileIdentity)
+{
+    return fileIdentity.section(QLatin1Char(' '), 1, 1).toLongLong();
+}
+
+// The file still holds the booked lines at its start, in their order, and more after them.
+bool wroteOnAfter(const QStringList& records, const QStringList& booked)
+{
+    return !booked.isEmpty() && records.size() > booked.size() &&
+           std::equal(booked.cbegin(), booked.cend(), records.cbegin());
+}
+
 } // namespace
 
 std::optional<OfflineRecord> readOfflineLine(const QString& line, QString* error)
@@ -84,6 +97,11 @@ std::optional<OfflineRecord> readOfflineLine(const QString& line, QString* error
     record.count0 = *count0;
     record.count1 = *count1;
     return record;
+}
+
+QString offlineFileIdentity(qint64 fileTime, qint64 fileSize)
+{
+    return QString::number(fileTime) + QLatin1Char(' ') + QString::number(fileSize);
 }
 
 TerminalNames terminalNames(const StationSettings& settings, int index)
@@ -127,16 +145,17 @@ bool OfflineBooking::bookDownload(const QString& address, const TerminalNames& n
 bool OfflineBooking::bookLines(const QString& address, const TerminalNames& names, const QStringList& lines,
                                const QString& fileIdentity, QList<LogEntry>& logEntries)
 {
+    QStringList records;
+    for (const QString& line : lines)
+        if (carriesRecord(line))
+            records.append(line);
+    const QStringList bookedBefore = rememberedLines(address);
     QHash<QString, int> alreadyBooked;
-    if (!isFileGone(address, fileIdentity)) {
-        for (const QString& line : rememberedLines(address))
+    if (!isFileGone(address, fileIdentity, records, bookedBefore)) {
+        for (const QString& line : bookedBefore)
             ++alreadyBooked[line];
     }
-    QStringList handled;
-    for (const QString& line : lines) {
-        if (!carriesRecord(line))
-            continue;
-        handled.append(line);
+    for (const QString& line : records) {
         auto booked = alreadyBooked.find(line);
         if (booked != alreadyBooked.end() && booked.value() > 0) {
             --booked.value();
@@ -145,7 +164,7 @@ bool OfflineBooking::bookLines(const QString& address, const TerminalNames& name
         if (Add2Database(line, names, logEntries) == Outcome::Failed)
             return false;
     }
-    return rememberLines(address, handled);
+    return rememberLines(address, records);
 }
 
 OfflineBooking::Outcome OfflineBooking::Add2Database(const QString& strRemoteEintrag, const TerminalNames& names,
@@ -175,7 +194,7 @@ QStringList OfflineBooking::rememberedLines(const QString& address)
     if (!prepare())
         return lines;
     QSqlQuery query(m_db);
-    query.prepare(QStringLiteral("SELECT Zeile FROM tblOfflineGebucht WHERE Adresse=?"));
+    query.prepare(QStringLiteral("SELECT Zeile FROM tblOfflineGebucht WHERE Adresse=? ORDER BY rowid"));
     query.addBindValue(address);
     if (!execLogged(query, runLocation))
         return lines;
@@ -202,16 +221,21 @@ bool OfflineBooking::rememberLines(const QString& address, const QStringList& li
     return true;
 }
 
-bool OfflineBooking::isFileGone(const QString& address, const QString& fileIdentity)
+bool OfflineBooking::isFileGone(const QString& address, const QString& fileIdentity, const QStringList& records,
+                                const QStringList& booked)
 {
     QSqlQuery query(m_db);
     query.prepare(QStringLiteral("SELECT Kennung, Loeschung FROM tblOfflineDatei WHERE Adresse=?"));
     query.addBindValue(address);
     if (!execLogged(query, runLocation) || !query.next())
         return false;
-    // After a deletion whose answer never came, only the very same version of the file is the
-    // one booked before; any other was written anew after the deletion.
-    return query.value(1).toInt() != 0 && query.value(0).toString() != fileIdentity;
+    // After a deletion whose answer never came, the very same version of the file is the one
+    // booked before, and so is a larger one that begins with the booked lines; any other was
+    // written anew after the deletion.
+    const QString bookedIdentity = query.value(0).toString();
+    if (query.value(1).toInt() == 0 || bookedIdentity == fileIdentity)
+        return false;
+    return !(identitySize(fileIdentity) > identitySize(bookedIdentity) && wroteOnAfter(records, booked));
 }
 
 bool OfflineBooking::rememberFile(const QString& address, const QString& fileIdentity, bool deletionSent)

@@ -36,6 +36,9 @@ inline bool carriesRecord(const QString& line)
 // writes (999999); error then says which, with the line cut to a sane length.
 std::optional<OfflineRecord> readOfflineLine(const QString& line, QString* error);
 
+// How a downloaded version of a terminal's log is told from another: its time and size.
+QString offlineFileIdentity(qint64 fileTime, qint64 fileSize);
+
 // The names a terminal's counts are stored under.
 struct TerminalNames {
     QString name;
@@ -49,7 +52,8 @@ TerminalNames terminalNames(const StationSettings& settings, int index);
 // last booked download are remembered per terminal address in the same transaction as the counts.
 // With the lines goes the version of the file they came from and whether its deletion was sent:
 // when a deletion's answer was lost (or the station was killed before it could forget), a later
-// download of another version is a new file and its lines all count.
+// download of another version is a new file and its lines all count, unless it is larger and
+// begins with the booked lines: then the deletion never reached the terminal, which wrote on.
 // The connection is switched to synchronous=FULL so a commit is on disk before the terminal's
 // file is deleted.
 class OfflineBooking {
@@ -84,7 +88,8 @@ private:
     bool prepare();
     bool bookLines(const QString& address, const TerminalNames& names, const QStringList& lines,
                    const QString& fileIdentity, QList<LogEntry>& logEntries);
-    bool isFileGone(const QString& address, const QString& fileIdentity);
+    bool isFileGone(const QString& address, const QString& fileIdentity, const QStringList& records,
+                    const QStringList& booked);
     bool rememberFile(const QString& address, const QString& fileIdentity, bool deletionSent);
     bool forgetFile(const QString& address);
     bool inTransaction(const std::function<bool()>& work);

@@ -35,7 +35,7 @@ void deleteLaterObject(QObject* object)
 
 QString fileIdentity(const FtpResult& download)
 {
-    return QString::number(download.fileTime) + QLatin1Char(' ') + QString::number(download.fileSize);
+    return offlineFileIdentity(download.fileTime, download.fileSize);
 }
 
 QString replyText(const FtpResult& result)

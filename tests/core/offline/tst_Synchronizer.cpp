@@ -160,6 +160,26 @@ private Q_SLOTS:
         QVERIFY(!fixture.server().exists(QStringLiteral("clog.txt")));
     }
 
+    // The delete never reached the terminal and its answer never came; the terminal then wrote on
+    // into the same file: only the new record counts.
+    void aDeleteThatNeverArrivedBooksTheGrownFileOnce()
+    {
+        SynchronizerFixture fixture;
+        fixture.restart(0, dyingOn(QStringLiteral("DELE")));
+        fixture.server().write(QStringLiteral("clog.txt"), crlfLines({exampleLine}));
+        Synchronizer synchronizer(fixture.lookups());
+        synchronise(synchronizer);
+        QTRY_VERIFY(!fixture.server().isRunning());
+        QCOMPARE(fixture.rows(), exampleRows);
+
+        fixture.restart(0, FtpTestServer::Options());
+        fixture.server().writeLater(QStringLiteral("clog.txt"), crlfLines({exampleLine, laterLine}), 3600);
+        synchronise(synchronizer);
+        QCOMPARE(fixture.rows(), exampleRows + QStringList({QStringLiteral("127.0.0.1|IN1|15=4"),
+                                                            QStringLiteral("127.0.0.1|OUT1|15=2")}));
+        QVERIFY(!fixture.server().exists(QStringLiteral("clog.txt")));
+    }
+
     void unreachableTerminalEndsTheRunWithoutBlocking()
     {
         SynchronizerFixture fixture;
