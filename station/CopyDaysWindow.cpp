@@ -16,6 +16,7 @@
 #include <QPushButton>
 #include <QStyle>
 #include <QVBoxLayout>
+#include <QtConcurrent/QtConcurrentRun>
 
 namespace {
 
@@ -56,15 +57,17 @@ QString skippedNote(const QStringList& skipped)
 
 CopyDaysWindow::CopyDaysWindow(QWidget* parent)
     : QWidget(parent),
-      m_connection(std::make_unique<OwnConnection>(databaseFile(), OpenMode::ReadWrite, QStringLiteral("formCopyDB"))),
       m_von(createSide(QStringLiteral("von"), QStringLiteral("Command1"), QStringLiteral("status1"), isQuellDatumText)),
       m_nach(createSide(QStringLiteral("nach"), QStringLiteral("Command2"), QStringLiteral("status2"), isDateText)),
       m_label1(named(new QLabel(this), QStringLiteral("Label1"))),
       m_command3(named(new QPushButton(QStringLiteral("Übertragen"), this), QStringLiteral("Command3")))
 {
     maint::makeToolWindow(this, QStringLiteral("formCopyDB"), QStringLiteral("Datensätze kopieren"));
-    if (!m_connection->ok())
-        logError(QStringLiteral(" Private Sub Form_Load "), m_connection->error());
+    {
+        const OwnConnection check(databaseFile(), OpenMode::ReadWrite, QStringLiteral("formCopyDB"));
+        if (!check.ok())
+            logError(QStringLiteral(" Private Sub Form_Load "), check.error());
+    }
     m_label1->setWordWrap(true);
     m_label1->setText(QStringLiteral(
         "Mit Hilfe dieser Form können bereits in der Statistik-Datenbank vorhandene Datensätze eines bestimmten "
@@ -89,6 +92,7 @@ CopyDaysWindow::CopyDaysWindow(QWidget* parent)
     wireSide(m_von, &CopyDaysWindow::Command1_Click);
     wireSide(m_nach, &CopyDaysWindow::Command2_Click);
     connect(m_command3, &QPushButton::clicked, this, &CopyDaysWindow::Command3_Click);
+    connect(&m_copy, &QFutureWatcher<KopierErgebnis>::finished, this, &CopyDaysWindow::copyFinished);
 }
 
 CopyDaysWindow::~CopyDaysWindow() = default;
@@ -165,7 +169,19 @@ void CopyDaysWindow::Command3_Click()
                                         "Bitte korrigieren !!!"));
         return;
     }
-    const KopierErgebnis result = KopiereDaten(m_connection->db(), sources, targets);
+    // On a worker thread with a connection of its own: the station polls and counts meanwhile; its
+    // passages wait in the station's writer while a day is copied.
+    m_command3->setEnabled(false);
+    m_copy.setFuture(QtConcurrent::run([path = databaseFile(), sources, targets] {
+        const OwnConnection connection(path, OpenMode::ReadWrite, QStringLiteral("formCopyDB"));
+        return KopiereDaten(connection.db(), sources, targets);
+    }));
+}
+
+void CopyDaysWindow::copyFinished()
+{
+    m_command3->setEnabled(true);
+    const KopierErgebnis result = m_copy.result();
     if (!result.fehlgeschlagen.isEmpty()) {
         MessageBox::show(this, QStringLiteral("Fehler"),
                          QStringLiteral("Diese Tage konnten nicht kopiert werden und blieben unverändert:\r") +

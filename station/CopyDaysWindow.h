@@ -1,18 +1,19 @@
 #pragma once
 
+#include "core/maintenance/CopyDays.h"
+
+#include <QFutureWatcher>
 #include <QWidget>
-#include <memory>
 #include <optional>
 
-class OwnConnection;
 class QLabel;
 class QLineEdit;
 class QListWidget;
 class QPushButton;
 
 // "Datensätze kopieren": copies the rows of given days of tallero.mdb onto other days. The user
-// builds a list of source days and a list of target days of equal length. Uses a database
-// connection of its own.
+// builds a list of source days and a list of target days of equal length. Copies on a worker
+// thread with a database connection of its own.
 class CopyDaysWindow : public QWidget {
     Q_OBJECT
 
@@ -39,8 +40,9 @@ private:
     void wireSide(Seite& seite, void (CopyDaysWindow::*add)());
     void addEntry(Seite& seite);
     void Command3_Click();
+    void copyFinished();
 
-    std::unique_ptr<OwnConnection> m_connection;
+    QFutureWatcher<KopierErgebnis> m_copy;
     Seite m_von;
     Seite m_nach;
     QLabel* m_label1;

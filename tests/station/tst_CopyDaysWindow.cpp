@@ -9,6 +9,8 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QSqlQuery>
+#include <QTimer>
 
 namespace {
 
@@ -54,9 +56,12 @@ void fill(const CopyDaysWindow& window, const QStringList& sources, const QStrin
         Side(window, false).type(date);
 }
 
+// Clicks "Übertragen" and waits until the copy has ended.
 void transfer(const CopyDaysWindow& window)
 {
-    control<QPushButton>(&window, "Command3")->click();
+    auto* button = control<QPushButton>(&window, "Command3");
+    button->click();
+    QTRY_VERIFY(button->isEnabled());
 }
 
 const QVector<StatRow> rows = {
@@ -246,6 +251,40 @@ private Q_SLOTS:
         QCOMPARE(copied, QStringList({"Hof|IN1|2024-03-05|8|5|NULL", "Hof|IN1|2024-03-07|17|30|NULL",
                                       "Hof|OUT1|2024-03-05|8|4|NULL", "Tor|NULL|2024-03-05|9|NULL|NULL"}));
         QVERIFY(!window.isVisible());
+    }
+
+    // Another program holds the write lock: the copy waits for it off the window's thread, so the
+    // station's event loop (and its polling) goes on meanwhile.
+    void copyWaitsForALockWithoutHoldingTheWindow()
+    {
+        TempProgramDir dir;
+        DatabaseFile file(databaseFile());
+        file.insert(rows);
+        MessageBoxRecorder boxes;
+        CopyDaysWindow window;
+        window.show();
+        fill(window, {QStringLiteral("2.3.24")}, {QStringLiteral("7.3.24")});
+        OpenedDatabase holder = openDatabase(databaseFile(), QStringLiteral("holder"), OpenMode::ReadWrite);
+        QVERIFY(QSqlQuery(holder.db).exec(QStringLiteral("BEGIN IMMEDIATE")));
+
+        auto* button = control<QPushButton>(&window, "Command3");
+        button->click();
+        int ticks = 0;
+        QTimer ticker;
+        connect(&ticker, &QTimer::timeout, [&ticks] { ++ticks; });
+        ticker.start(20);
+        QTest::qWait(1000);
+        QVERIFY2(ticks >= 10, qPrintable(QString::number(ticks)));
+        QVERIFY(!button->isEnabled());
+        QVERIFY(boxes.shown().isEmpty());
+
+        QVERIFY(QSqlQuery(holder.db).exec(QStringLiteral("ROLLBACK")));
+        QTRY_VERIFY(button->isEnabled());
+        QCOMPARE(boxes.texts(), QStringList({QStringLiteral("Operation erfolgreich abgeschlossen!\rEs wurden "
+                                                            "insgesamt 1 Daten kopiert. (1 Datensätze)")}));
+        QCOMPARE(file.rows(), rowTexts(rows) << QStringLiteral("Hof|IN1|2024-03-07|17|30|NULL"));
+        holder.db = QSqlDatabase();
+        closeDatabase(QStringLiteral("holder"));
     }
 
     void aDayThatFailsToCopyIsReportedAndLeftUnchanged()
