@@ -28,7 +28,6 @@ public:
     QString originWord() const;
     QString storesWord() const;
 
-    Origin origin() const { return m_origin; }
     Stores stores() const { return m_stores; }
     QString store() const { return m_store; }
     bool isCentral() const { return m_origin == Origin::Central; }
