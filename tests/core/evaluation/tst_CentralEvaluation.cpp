@@ -7,8 +7,11 @@
 #include "tests/support/TestSupport.h"
 
 #include <QSignalSpy>
+#include <QSqlError>
+#include <QSqlQuery>
 #include <QTcpServer>
 #include <QtTest>
+#include <algorithm>
 #include <functional>
 #include <memory>
 
@@ -266,12 +269,54 @@ private Q_SLOTS:
                  qPrintable(outcome.failure()->description));
         QVERIFY(!outcome.failure()->description.contains(QStringLiteral("Geheim")));
         QCOMPARE(outcome.grouped.table.rowCount(), 0);
-        QVERIFY(stores.wait(30000));
+        // The list was asked for after the evaluation and may have come while waiting for it.
+        QTRY_COMPARE_WITH_TIMEOUT(stores.count(), 1, 30000);
         const StoreList list = stores.at(0).at(0).value<StoreList>();
         QVERIFY(list.stores.isEmpty());
         QVERIFY(list.error.startsWith(QStringLiteral("Die Zentrale ist nicht erreichbar: ")));
 
         QVERIFY(m_chain.readerSettings().save(settingsFile()));
+    }
+
+    // Names that differ in ASCII case are one input on both sources, as the file's NOCASE
+    // column makes them; other letters are not folded ("SÜD" is not "Süd"). Which spelling names
+    // a merged input is the database's choice, so only the numbers are compared.
+    void namesFoldOnlyAsciiCaseOnBothSources()
+    {
+        const QDate day(2023, 6, 1);
+        const QList<CountRow> rows = {{QStringLiteral("T1"), QStringLiteral("IN1"), day, 9, 3},
+                                      {QStringLiteral("t1"), QStringLiteral("in1"), day, 9, 4},
+                                      {QStringLiteral("T1"), QStringLiteral("Ausgang Süd"), day, 9, 5},
+                                      {QStringLiteral("T1"), QStringLiteral("AUSGANG SÜD"), day, 9, 6}};
+        const QString path = m_home->file(QStringLiteral("faelle.mdb"));
+        writeCountRows(rows, path);
+        QSqlDatabase server = m_chain.server().connect(QStringLiteral("kette"));
+        QSqlQuery insert(server);
+        QVERIFY(insert.exec(QStringLiteral("SELECT zaehlwerte_monat(date '2023-06-01')")));
+        QVERIFY(insert.prepare(QStringLiteral("INSERT INTO zaehlwerte (filiale, terminal, eingang, datum, stunde, "
+                                              "anzahl) VALUES ('Filiale C', ?, ?, ?, ?, ?)")));
+        for (const CountRow& row : rows) {
+            for (const QVariant& value :
+                 {QVariant(row.ip), QVariant(row.eingang), QVariant(row.day), QVariant(row.hour), QVariant(row.count)})
+                insert.addBindValue(value);
+            QVERIFY2(insert.exec(), qPrintable(insert.lastError().text()));
+        }
+        const QSqlDatabase local = open(path, QStringLiteral("faelle"));
+        const EvaluationSource storeC = EvaluationSource::central(Stores::One, QStringLiteral("Filiale C"));
+        const auto values = [](const ChartResult& result) {
+            QList<qint64> found;
+            for (const QVector<qint64>& column : result.matrix.values)
+                found += QList<qint64>(column.cbegin(), column.cend());
+            std::sort(found.begin(), found.end());
+            return found;
+        };
+        const ChartResult fromFile = EvaluationQueries(local, QString()).dayChart(QStringLiteral("01.06.2023"), 0, 23);
+        QCOMPARE(values(fromFile), (QList<qint64>{5, 6, 7}));
+        QCOMPARE(values(EvaluationQueries(m_central, QString(), storeC).dayChart(QStringLiteral("01.06.2023"), 0, 23)),
+                 values(fromFile));
+        const QStringList shown =
+            tableText(EvaluationQueries(m_central, QString(), storeC).dayTable(QStringLiteral("01.06.2023"), 0, 23));
+        QCOMPARE(shown.size(), 4); // the day list shows every row as stored
     }
 
     void cleanupTestCase()
@@ -280,7 +325,8 @@ private Q_SLOTS:
         closeCentralConnection(QStringLiteral("zentrale"));
         for (QSqlDatabase& db : m_local)
             db = QSqlDatabase();
-        for (const QString& name : {QStringLiteral("filiale0"), QStringLiteral("filiale1"), QStringLiteral("kette")})
+        for (const QString& name : {QStringLiteral("filiale0"), QStringLiteral("filiale1"), QStringLiteral("kette"),
+                                    QStringLiteral("faelle")})
             closeDatabase(name);
     }
 
