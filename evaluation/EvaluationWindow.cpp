@@ -15,6 +15,7 @@
 #include "evaluation/EvaluationSettingsDialog.h"
 #include "evaluation/PrintJob.h"
 #include "evaluation/ResultGrid.h"
+#include "evaluation/SourceChooser.h"
 #include "evaluation/StatusPanel.h"
 #include "ui/FlexGrid.h"
 #include "ui/MessageBox.h"
@@ -154,6 +155,9 @@ void EvaluationWindow::buildControls()
     source->addWidget(label1);
     source->addWidget(m_statistikTyp, 1);
     frameLayout->addLayout(source);
+    m_quelle = new SourceChooser(m_frame3);
+    m_quelle->setObjectName(QStringLiteral("abfrageFrame_Quelle"));
+    frameLayout->addWidget(m_quelle);
 
     auto* period = new QGroupBox(QStringLiteral("von / bis Datum"), m_frame3);
     period->setObjectName(QStringLiteral("abfrageFrame_0"));
@@ -359,6 +363,7 @@ void EvaluationWindow::GetValues()
     m_von->setText(fields.von);
     m_bis->setText(fields.bis);
     m_pfadKZ->setText(databaseFile());
+    m_quelle->setSource(EvaluationSettings::source());
     if (!m_chart->setChartType(EvaluationSettings::chartType()))
         logStartError(noPropertyValue, noPropertyValueNumber);
     const auto checked = m_chartTypes->actions();
@@ -386,6 +391,19 @@ void EvaluationWindow::openDatabaseFile()
         if (m_statistikTyp->count() == 0)
             m_statistikTyp->addItem(QStringLiteral("Tallero Datenbank"));
     });
+    connect(m_run, &EvaluationRun::storesRead, this, &EvaluationWindow::showStores);
+    connect(m_quelle, &SourceChooser::sourceChosen, this,
+            [](const EvaluationSource& source) { EvaluationSettings::setSource(source); });
+    connect(m_quelle, &SourceChooser::storesWanted, m_run, &EvaluationRun::listStores);
+    if (m_quelle->source().isCentral())
+        m_run->listStores();
+}
+
+void EvaluationWindow::showStores(const StoreList& list)
+{
+    m_quelle->setStores(list.stores);
+    if (!list.error.isEmpty())
+        m_panel[2]->setText(QStringLiteral("Fehler: ") + list.error);
 }
 
 bool EvaluationWindow::chartMode() const
@@ -427,7 +445,7 @@ void EvaluationWindow::runPeriod()
     m_panel[0]->setText(QStringLiteral("Quenvaro für die Periode zwischen dem ") + von + QStringLiteral(" bis ") + bis +
                         QLatin1Char('.'));
     m_chart->setCategoryTitle(QStringLiteral("Datum"));
-    m_panel[1]->setText(QStringLiteral("Tallero"));
+    m_panel[1]->setText(m_quelle->source().caption());
     EvaluationJob job;
     if (groupedRequested()) {
         const auto from = parseUserDate(von);
@@ -459,7 +477,7 @@ void EvaluationWindow::runSingleDay()
     m_panel[0]->setText(QStringLiteral("Quenvaro für den ") + datum + QStringLiteral(", zwischen ") + s1 +
                         QStringLiteral(" und ") + s2 + QStringLiteral(" Uhr."));
     m_chart->setCategoryTitle(QStringLiteral("Stunde"));
-    m_panel[1]->setText(QStringLiteral("Tallero"));
+    m_panel[1]->setText(m_quelle->source().caption());
     const HourValue h1 = hourValue(s1);
     const HourValue h2 = hourValue(s2);
     const QString hourError = h1.error.isEmpty() ? h2.error : h1.error;
@@ -483,6 +501,7 @@ void EvaluationWindow::startEvaluation(const EvaluationJob& job)
     m_periodText = m_panel[0]->text();
     EvaluationJob wanted = job;
     wanted.output = chartMode() ? EvaluationJob::Output::Chart : EvaluationJob::Output::Table;
+    wanted.source = m_quelle->source();
     m_run->start(wanted);
     showRunning(true);
 }

@@ -23,6 +23,7 @@ class QProgressBar;
 class QPushButton;
 class QTabWidget;
 class QTimer;
+class SourceChooser;
 class StatusPanel;
 
 // The evaluation program's main window "Quenvaro": query fields on the first tab, the result as
@@ -51,6 +52,7 @@ private:
     void buildExportMenu(QMenu* datei);
     void GetValues();
     void openDatabaseFile();
+    void showStores(const StoreList& list);
 
     void OK_btn_Click(int index);
     void runPeriod();
@@ -96,6 +98,7 @@ private:
     QLineEdit* m_s2 = nullptr;
     QPushButton* m_ok[2] = {nullptr, nullptr};
     QComboBox* m_statistikTyp = nullptr;
+    SourceChooser* m_quelle = nullptr;
     QLineEdit* m_pfadKZ = nullptr;
     FlexGrid* m_flex = nullptr;
     EvaluationChart* m_chart = nullptr;

@@ -19,7 +19,7 @@ QString quotedOption(const QString& key, QString value)
     return key + QStringLiteral("='") + value + QLatin1Char('\'');
 }
 
-QString connectOptions(const CentralSettings& settings)
+QString connectOptions(const CentralSettings& settings, bool readOnly)
 {
     // A silent network cut ends a query within about half a minute instead of never.
     QStringList options = {QStringLiteral("connect_timeout=10"),
@@ -29,7 +29,10 @@ QString connectOptions(const CentralSettings& settings)
                            QStringLiteral("keepalives_count=3"),
                            QStringLiteral("tcp_user_timeout=20000"),
                            quotedOption(QStringLiteral("sslmode"), settings.sslMode),
-                           quotedOption(QStringLiteral("application_name"), QStringLiteral("tallero"))};
+                           quotedOption(QStringLiteral("application_name"),
+                                        readOnly ? QStringLiteral("statistik") : QStringLiteral("tallero"))};
+    if (readOnly)
+        options << quotedOption(QStringLiteral("options"), QStringLiteral("-c default_transaction_read_only=on"));
     const QString passFile = centralPasswordFile();
     if (settings.password.isEmpty() && QFileInfo::exists(passFile) && !passFile.contains(QLatin1Char(';')))
         options << quotedOption(QStringLiteral("passfile"), passFile);
@@ -46,10 +49,22 @@ QString errorText(const QSqlError& error)
 
 CentralConnection CentralConnection::open(const CentralSettings& settings, const QString& connectionName)
 {
+    if (const QString problem = settings.problem(); !problem.isEmpty())
+        return CentralConnection{QSqlDatabase(), problem};
+    return connect(settings, connectionName, false);
+}
+
+CentralConnection CentralConnection::openReadOnly(const CentralSettings& settings, const QString& connectionName)
+{
+    if (const QString problem = settings.readingProblem(); !problem.isEmpty())
+        return CentralConnection{QSqlDatabase(), problem};
+    return connect(settings, connectionName, true);
+}
+
+CentralConnection CentralConnection::connect(const CentralSettings& settings, const QString& connectionName,
+                                             bool readOnly)
+{
     CentralConnection connection;
-    connection.error = settings.problem();
-    if (!connection.ok())
-        return connection;
     connection.db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), connectionName);
     if (!connection.db.isValid()) {
         connection.error = QStringLiteral("Der PostgreSQL-Treiber von Qt (QPSQL) ist nicht installiert.");
@@ -60,7 +75,7 @@ CentralConnection CentralConnection::open(const CentralSettings& settings, const
     connection.db.setDatabaseName(settings.database);
     connection.db.setUserName(settings.user);
     connection.db.setPassword(settings.password);
-    connection.db.setConnectOptions(connectOptions(settings));
+    connection.db.setConnectOptions(connectOptions(settings, readOnly));
     if (!connection.db.open())
         connection.error = errorText(connection.db.lastError());
     return connection;

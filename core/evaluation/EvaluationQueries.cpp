@@ -57,15 +57,19 @@ Failure cancelledFailure()
 }
 
 // Days from `from` up to `to`; the last part of a period also takes `to` itself.
-PartResult readPart(QSqlDatabase& db, const QDate& from, const QDate& to, bool last, RunControl* control)
+PartResult readPart(QSqlDatabase& db, const EvaluationSource& source, const QDate& from, const QDate& to, bool last,
+                    RunControl* control)
 {
     PartResult part;
     QSqlQuery query(db);
     query.setForwardOnly(true);
     const QString upTo = last ? QStringLiteral("<=") : QStringLiteral("<");
-    if (!query.prepare(QStringLiteral("SELECT Eingang, Datum, SUM(Haeufigkeit) FROM tblstatistik "
-                                      "WHERE Datum >= ? AND Datum ") +
-                       upTo + QStringLiteral(" ? GROUP BY Datum, Eingang ORDER BY Datum, Eingang"))) {
+    const QString keys = QStringLiteral("Datum, ") + source.storeKey() + source.nameKey(QStringLiteral("Eingang"));
+    if (!source.prepare(query, QStringLiteral("SELECT ") + source.storeColumn() + QStringLiteral(", ") +
+                                   source.groupedName(QStringLiteral("Eingang")) + QStringLiteral(", ") +
+                                   source.dayText() + QStringLiteral(", SUM(Haeufigkeit) FROM ") + source.rows() +
+                                   QStringLiteral(" WHERE Datum >= ? AND Datum ") + upTo +
+                                   QStringLiteral(" ? GROUP BY ") + keys + QStringLiteral(" ORDER BY ") + keys)) {
         part.failure = queryFailure(query.lastError());
         return part;
     }
@@ -77,7 +81,7 @@ PartResult readPart(QSqlDatabase& db, const QDate& from, const QDate& to, bool l
     }
     QString lastDay;
     while (query.next()) {
-        const QString day = query.value(1).toString();
+        const QString day = query.value(2).toString();
         if (day != lastDay) {
             if (stopRequested(control)) {
                 part.failure = cancelledFailure();
@@ -87,7 +91,8 @@ PartResult readPart(QSqlDatabase& db, const QDate& from, const QDate& to, bool l
                 control->advance(1);
             lastDay = day;
         }
-        part.totals.append({query.value(0), day, query.value(2).toLongLong()});
+        part.totals.append(
+            {EvaluationSource::seriesName(query.value(0), query.value(1)), day, query.value(3).toLongLong()});
     }
     if (query.lastError().isValid())
         part.failure = readFailure(query.lastError());
@@ -95,15 +100,16 @@ PartResult readPart(QSqlDatabase& db, const QDate& from, const QDate& to, bool l
 }
 
 // The same on a connection of its own, for a worker thread.
-PartResult readPartApart(const QString& source, const QDate& from, const QDate& to, bool last, RunControl* control)
+PartResult readPartApart(const QString& connection, const EvaluationSource& source, const QDate& from, const QDate& to,
+                         bool last, RunControl* control)
 {
     static QAtomicInt parts;
-    const QString name = source + QStringLiteral("_part") + QString::number(parts.fetchAndAddRelaxed(1));
+    const QString name = connection + QStringLiteral("_part") + QString::number(parts.fetchAndAddRelaxed(1));
     PartResult part;
     {
-        QSqlDatabase db = QSqlDatabase::cloneDatabase(source, name);
+        QSqlDatabase db = QSqlDatabase::cloneDatabase(connection, name);
         if (db.open())
-            part = readPart(db, from, to, last, control);
+            part = readPart(db, source, from, to, last, control);
         else
             part.failure = queryFailure(db.lastError());
     }
@@ -219,8 +225,8 @@ Failure readFailure(const QSqlError& error)
     return germanFailure(QStringLiteral("Die Daten konnten nicht vollständig gelesen werden"), error);
 }
 
-EvaluationQueries::EvaluationQueries(QSqlDatabase db, QString unavailable)
-    : m_db(std::move(db)), m_unavailable(std::move(unavailable))
+EvaluationQueries::EvaluationQueries(QSqlDatabase db, QString unavailable, EvaluationSource source)
+    : m_db(std::move(db)), m_unavailable(std::move(unavailable)), m_source(std::move(source))
 {
 }
 
@@ -229,7 +235,7 @@ std::optional<Failure> EvaluationQueries::prepare(QSqlQuery& query, const QStrin
     if (!m_db.isOpen())
         return Failure{false, m_unavailable, QString()};
     query.setForwardOnly(true);
-    if (!query.prepare(sql))
+    if (!m_source.prepare(query, sql))
         return queryFailure(query.lastError());
     return std::nullopt;
 }
@@ -258,7 +264,7 @@ std::optional<Failure> EvaluationQueries::dayTotals(const QDate& from, const QDa
     const int count = static_cast<int>(std::min<qint64>(days, std::clamp(QThread::idealThreadCount(), 1, 4)));
     if (count == 1 || days < minimumDaysPerPart * 2) {
         QSqlDatabase db = m_db;
-        PartResult whole = readPart(db, from, to, true, m_control);
+        PartResult whole = readPart(db, m_source, from, to, true, m_control);
         *totals = std::move(whole.totals);
         return whole.failure;
     }
@@ -267,8 +273,8 @@ std::optional<Failure> EvaluationQueries::dayTotals(const QDate& from, const QDa
         const QDate first = from.addDays(days * i / count);
         const bool last = i == count - 1;
         const QDate end = last ? to : from.addDays(days * (i + 1) / count);
-        parts.push_back(
-            std::async(std::launch::async, readPartApart, m_db.connectionName(), first, end, last, m_control));
+        parts.push_back(std::async(std::launch::async, readPartApart, m_db.connectionName(), m_source, first, end, last,
+                                   m_control));
     }
     std::optional<Failure> failure;
     for (auto& part : parts) {
@@ -321,19 +327,22 @@ TableResult EvaluationQueries::dayTable(const QString& datum, int h1, int h2) co
 {
     TableResult result;
     QSqlQuery query(m_db);
-    result.failure = runDayQuery(query,
-                                 QStringLiteral("SELECT Eingang, Datum, Stunde, Haeufigkeit FROM tblstatistik "
-                                                "WHERE Datum = ? AND Stunde BETWEEN ? AND ? "
-                                                "ORDER BY Stunde, Eingang, IP"),
-                                 datum, h1, h2);
+    const EvaluationSource& source = m_source;
+    result.failure = runDayQuery(
+        query,
+        QStringLiteral("SELECT ") + source.storeColumn() + QStringLiteral(", Eingang, ") + source.dayText() +
+            QStringLiteral(", Stunde, Haeufigkeit FROM ") + source.hourRows() +
+            QStringLiteral(" WHERE Datum = ? AND Stunde BETWEEN ? AND ? ORDER BY Stunde, ") + source.storeKey() +
+            source.nameKey(QStringLiteral("Eingang")) + QStringLiteral(", ") + source.nameKey(QStringLiteral("IP")),
+        datum, h1, h2);
     if (result.failure)
         return result;
     const auto number = [](const QVariant& value) {
         return value.isNull() ? QString() : QString::number(value.toLongLong());
     };
     while (query.next())
-        result.rows.append({query.value(0).toString(), shownDay(query.value(1).toString()), number(query.value(2)),
-                            number(query.value(3))});
+        result.rows.append({EvaluationSource::seriesName(query.value(0), query.value(1)).toString(),
+                            shownDay(query.value(2).toString()), number(query.value(3)), number(query.value(4))});
     if ((result.failure = endOfRows(query)))
         result.rows.clear();
     return result;
@@ -372,10 +381,14 @@ ChartResult EvaluationQueries::dayChart(const QString& datum, int h1, int h2) co
 {
     ChartResult result;
     QSqlQuery query(m_db);
+    const EvaluationSource& source = m_source;
+    const QString keys = QStringLiteral("Stunde, ") + source.storeKey() + source.nameKey(QStringLiteral("Eingang"));
     result.failure = runDayQuery(query,
-                                 QStringLiteral("SELECT Eingang, Stunde, SUM(Haeufigkeit) FROM tblstatistik "
-                                                "WHERE Datum = ? AND Stunde BETWEEN ? AND ? "
-                                                "GROUP BY Stunde, Eingang ORDER BY Stunde, Eingang"),
+                                 QStringLiteral("SELECT ") + source.storeColumn() + QStringLiteral(", ") +
+                                     source.groupedName(QStringLiteral("Eingang")) +
+                                     QStringLiteral(", Stunde, SUM(Haeufigkeit) FROM ") + source.rows() +
+                                     QStringLiteral(" WHERE Datum = ? AND Stunde BETWEEN ? AND ? GROUP BY ") + keys +
+                                     QStringLiteral(" ORDER BY ") + keys,
                                  datum, h1, h2);
     if (result.failure)
         return result;
@@ -384,15 +397,16 @@ ChartResult EvaluationQueries::dayChart(const QString& datum, int h1, int h2) co
     QStringList inputs;
     QStringList hours;
     while (query.next()) {
-        const QString hour = QString::number(query.value(1).toLongLong());
+        const QString hour = QString::number(query.value(2).toLongLong());
         if (hours.isEmpty() || hours.last() != hour)
             hours.append(hour);
-        if (query.value(0).isNull())
+        const QVariant name = EvaluationSource::seriesName(query.value(0), query.value(1));
+        if (name.isNull())
             continue;
-        const QString input = query.value(0).toString();
+        const QString input = name.toString();
         if (!cells.contains(input))
             inputs.append(input);
-        cells[input][hour] += query.value(2).toLongLong();
+        cells[input][hour] += query.value(3).toLongLong();
     }
     if ((result.failure = endOfRows(query)))
         return result;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/evaluation/EvaluationSource.h"
+
 #include <QDate>
 #include <QSqlDatabase>
 #include <QStringList>
@@ -10,8 +12,8 @@
 class RunControl;
 class QSqlError;
 
-// The evaluations of tblstatistik: a period per input and day, or one day per input and hour,
-// as grid rows or as a chart matrix with totals per input.
+// The evaluations of the hour rows (tblstatistik, or the server's): a period per input and day, or one day per input
+// and hour, as grid rows or as a chart matrix with totals per input.
 
 // A date field is accepted when it looks like digits.digits.digits; the date itself is checked later.
 bool matchesDatePattern(const QString& text);
@@ -78,8 +80,8 @@ struct ChartResult {
 
 class EvaluationQueries {
 public:
-    // unavailable: why there is no database, when db is not open.
-    EvaluationQueries(QSqlDatabase db, QString unavailable);
+    // unavailable: why there is no database, when db is not open; source: what db is.
+    EvaluationQueries(QSqlDatabase db, QString unavailable, EvaluationSource source = EvaluationSource::local());
 
     // Period: one row per input and day with the day's sum, ordered by day.
     TableResult periodTable(const QString& von, const QString& bis) const;
@@ -108,6 +110,7 @@ private:
 
     QSqlDatabase m_db;
     QString m_unavailable;
+    EvaluationSource m_source;
     RunControl* m_control = nullptr;
 };
 

@@ -1,5 +1,6 @@
 #include "core/evaluation/EvaluationRun.h"
 
+#include "core/central/CentralConnection.h"
 #include "core/evaluation/RunControl.h"
 #include "core/storage/Database.h"
 
@@ -72,6 +73,18 @@ int EvaluationRun::progress() const
     return m_control ? m_control->progress() : 0;
 }
 
+void EvaluationRun::listStores()
+{
+    QMetaObject::invokeMethod(
+        m_worker,
+        [this] {
+            const StoreList list = readStores();
+            QMetaObject::invokeMethod(
+                this, [this, list] { Q_EMIT storesRead(list); }, Qt::QueuedConnection);
+        },
+        Qt::QueuedConnection);
+}
+
 void EvaluationRun::deliver(int ticket, const EvaluationOutcome& outcome)
 {
     if (ticket != m_ticket)
@@ -98,20 +111,53 @@ QSqlDatabase EvaluationRun::openedDatabase(QString* unavailable)
     return QSqlDatabase();
 }
 
+StoreList EvaluationRun::readStores()
+{
+    const QString name = m_connection + QStringLiteral("_zentrale");
+    StoreList list;
+    {
+        const CentralEvaluationConnection central = CentralEvaluationConnection::open(name);
+        if (central.ok())
+            list = readCentralStores(central.db);
+        else
+            list.error = central.error;
+    }
+    closeCentralConnection(name);
+    return list;
+}
+
 EvaluationOutcome EvaluationRun::evaluate(const EvaluationJob& job, RunControl* control)
+{
+    if (control->cancelled()) {
+        EvaluationOutcome outcome;
+        outcome.job = job;
+        return outcome;
+    }
+    if (!job.source.isCentral()) {
+        QString unavailable;
+        return evaluateOn(openedDatabase(&unavailable), unavailable, job, control);
+    }
+    const QString name = m_connection + QStringLiteral("_zentrale");
+    EvaluationOutcome outcome;
+    {
+        const CentralEvaluationConnection central = CentralEvaluationConnection::open(name);
+        outcome = evaluateOn(central.db, central.error, job, control);
+    }
+    closeCentralConnection(name);
+    return outcome;
+}
+
+EvaluationOutcome EvaluationRun::evaluateOn(QSqlDatabase db, const QString& unavailable, const EvaluationJob& job,
+                                            RunControl* control)
 {
     EvaluationOutcome outcome;
     outcome.job = job;
-    if (control->cancelled())
-        return outcome;
-    QString unavailable;
-    QSqlDatabase db = openedDatabase(&unavailable);
     if (job.kind == EvaluationJob::Kind::Grouped) {
-        outcome.grouped = db.isOpen() ? GroupedEvaluation(db).run(job.grouped)
+        outcome.grouped = db.isOpen() ? GroupedEvaluation(db, job.source).run(job.grouped)
                                       : GroupedResult{ResultTable(), Failure{false, unavailable, QString()}};
         return outcome;
     }
-    EvaluationQueries queries(db, unavailable);
+    EvaluationQueries queries(db, unavailable, job.source);
     queries.setControl(control);
     const bool period = job.kind == EvaluationJob::Kind::Period;
     if (job.output == EvaluationJob::Output::Table)

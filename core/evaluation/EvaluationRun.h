@@ -22,6 +22,7 @@ struct EvaluationJob {
     int h1 = 0;
     int h2 = 0;
     EvaluationRequest grouped; // for Kind::Grouped
+    EvaluationSource source;
 };
 
 struct EvaluationOutcome {
@@ -33,8 +34,10 @@ struct EvaluationOutcome {
 };
 
 // Runs one evaluation at a time on a thread of its own, with a read-only connection of that
-// thread, so the window stays responsive. The connection is opened at the first evaluation and
-// again after opening failed: a file locked at start-up is read as soon as the lock is gone.
+// thread, so the window stays responsive. The file's connection is opened at the first evaluation
+// and again after opening failed: a file locked at start-up is read as soon as the lock is gone.
+// The central server is connected for each evaluation afresh, so a server that went away and
+// came back, or changed settings, need no restart.
 class EvaluationRun : public QObject {
     Q_OBJECT
 
@@ -49,16 +52,22 @@ public:
     bool isRunning() const { return m_running; }
     // Per mille of the rows to read, as far as known.
     int progress() const;
+    // Reads the stores of the central server after what is queued; storesRead() follows.
+    void listStores();
 
 Q_SIGNALS:
     void finished(const EvaluationOutcome& outcome);
+    void storesRead(const StoreList& list);
     // The database could be opened (again).
     void databaseOpened();
 
 private:
     // Both run on the worker thread.
     EvaluationOutcome evaluate(const EvaluationJob& job, RunControl* control);
+    EvaluationOutcome evaluateOn(QSqlDatabase db, const QString& unavailable, const EvaluationJob& job,
+                                 RunControl* control);
     QSqlDatabase openedDatabase(QString* unavailable);
+    StoreList readStores();
     void deliver(int ticket, const EvaluationOutcome& outcome);
 
     const QString m_path;

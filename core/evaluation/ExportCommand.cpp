@@ -1,5 +1,6 @@
 #include "core/evaluation/ExportCommand.h"
 
+#include "core/central/CentralConnection.h"
 #include "core/evaluation/CsvWriter.h"
 #include "core/evaluation/GroupedEvaluation.h"
 #include "core/evaluation/XlsxWriter.h"
@@ -33,20 +34,54 @@ struct Evaluated {
     QString error;
 };
 
-Evaluated evaluate(const EvaluationRequest& request)
+// The database of the evaluation: the program directory's file or the central server.
+struct Opened {
+    QSqlDatabase db;
+    QString error;
+};
+
+Opened openSource(const EvaluationSource& source)
+{
+    if (source.isCentral()) {
+        const CentralEvaluationConnection central = CentralEvaluationConnection::open(connectionName);
+        return Opened{central.db, central.error};
+    }
+    const OpenedDatabase opened = openDatabase(databaseFile(), connectionName, OpenMode::ReadOnly);
+    return Opened{opened.db, opened.error};
+}
+
+void closeSource(const EvaluationSource& source)
+{
+    if (source.isCentral())
+        closeCentralConnection(connectionName);
+    else
+        closeDatabase(connectionName);
+}
+
+Evaluated evaluate(const ExportCommand::Options& options)
 {
     Evaluated evaluated;
-    OpenedDatabase opened = openDatabase(databaseFile(), connectionName, OpenMode::ReadOnly);
-    if (!opened.ok()) {
+    const Opened opened = openSource(options.source);
+    if (!opened.error.isEmpty()) {
         evaluated.error = opened.error;
         return evaluated;
     }
-    const GroupedResult result = GroupedEvaluation(opened.db).run(request);
+    const GroupedResult result = GroupedEvaluation(opened.db, options.source).run(options.request);
     if (result.failure)
         evaluated.error = QStringLiteral("Die Auswertung ist fehlgeschlagen: ") + result.failure->description;
     else
         evaluated.sheet = result.table.sheet();
     return evaluated;
+}
+
+// --quelle lokal|zentrale and --filiale NAME|alle|nebeneinander.
+std::optional<EvaluationSource> sourceOf(const QString& quelle, const QString& filiale)
+{
+    if (quelle.compare(QLatin1String("zentrale"), Qt::CaseInsensitive) != 0)
+        return EvaluationSource::fromWords(quelle, QString(), QString());
+    const bool named = filiale.compare(QLatin1String("alle"), Qt::CaseInsensitive) != 0 &&
+                       filiale.compare(QLatin1String("nebeneinander"), Qt::CaseInsensitive) != 0;
+    return EvaluationSource::fromWords(quelle, named ? QStringLiteral("eine") : filiale, filiale);
 }
 
 ExportCommand::Parsed failed(const QString& error)
@@ -76,7 +111,11 @@ Parsed parse(const QStringList& arguments)
     const QCommandLineOption bis(QStringLiteral("bis"), QString(), QStringLiteral("DATUM"));
     const QCommandLineOption art(QStringLiteral("art"), QString(), QStringLiteral("ART"), QStringLiteral("tage"));
     const QCommandLineOption vergleich(QStringLiteral("vergleich"), QString(), QStringLiteral("VERGLEICH"));
-    parser.addOptions({file, von, bis, art, vergleich});
+    const QCommandLineOption quelle(QStringLiteral("quelle"), QString(), QStringLiteral("QUELLE"),
+                                    QStringLiteral("lokal"));
+    const QCommandLineOption filiale(QStringLiteral("filiale"), QString(), QStringLiteral("FILIALE"),
+                                     QStringLiteral("alle"));
+    parser.addOptions({file, von, bis, art, vergleich, quelle, filiale});
     if (!parser.parse(arguments))
         return failed(QStringLiteral("Falscher Aufruf: ") + parser.errorText());
     if (!parser.positionalArguments().isEmpty())
@@ -107,6 +146,13 @@ Parsed parse(const QStringList& arguments)
                           QLatin1Char('.'));
         options.request.comparison = *comparison;
     }
+    const auto source = sourceOf(parser.value(quelle), parser.value(filiale));
+    if (!source)
+        return failed(QStringLiteral("--quelle kennt lokal und zentrale, nicht ") + parser.value(quelle) +
+                      QLatin1Char('.'));
+    if (!source->isCentral() && parser.isSet(filiale))
+        return failed(QStringLiteral("--filiale gilt nur mit --quelle zentrale."));
+    options.source = *source;
     Parsed parsed;
     parsed.options = options;
     return parsed;
@@ -114,8 +160,8 @@ Parsed parse(const QStringList& arguments)
 
 QString run(const Options& options, const PdfWriter& writePdf)
 {
-    const Evaluated evaluated = evaluate(options.request);
-    closeDatabase(connectionName);
+    const Evaluated evaluated = evaluate(options);
+    closeSource(options.source);
     if (!evaluated.error.isEmpty())
         return evaluated.error;
     const ExportSheet& sheet = evaluated.sheet;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/evaluation/EvaluationRequest.h"
+#include "core/evaluation/EvaluationSource.h"
 #include "core/evaluation/ExportSheet.h"
 
 #include <QStringList>
@@ -9,12 +10,14 @@
 
 // The evaluation program without a desktop: statistik --export FILE --von DD.MM.YYYY
 // --bis DD.MM.YYYY [--art tage|stunden|wochen|monate|wochentage] [--vergleich vorjahr|vorperiode]
-// writes CSV, XLSX or PDF as the file's extension says.
+// [--quelle lokal|zentrale] [--filiale NAME|alle|nebeneinander] writes CSV, XLSX or PDF as the
+// file's extension says.
 namespace ExportCommand {
 
 struct Options {
     QString file;
     EvaluationRequest request;
+    EvaluationSource source;
 };
 
 struct Parsed {
@@ -30,7 +33,8 @@ Parsed parse(const QStringList& arguments);
 // Draws the sheet into a PDF file; the error description or an empty text.
 using PdfWriter = std::function<QString(const ExportSheet& sheet, const QString& path)>;
 
-// Reads the program directory's database and writes the file; the error description or an empty text.
+// Reads the program directory's database or the central server and writes the file; the error description or an empty
+// text.
 QString run(const Options& options, const PdfWriter& writePdf);
 
 } // namespace ExportCommand

@@ -35,45 +35,56 @@ struct PeriodCounts {
     bool isOpen(const QDate& day) const { return openDays.contains(day.toJulianDay()); }
 };
 
-QString countStatement(bool hours, bool perTerminal)
+QString countStatement(const EvaluationSource& source, bool hours, bool perTerminal)
 {
-    const QString terminal = perTerminal ? QStringLiteral("IP") : QStringLiteral("NULL");
+    const QString terminal = perTerminal ? source.groupedName(QStringLiteral("IP")) : QStringLiteral("NULL");
     const QString hour = hours ? QStringLiteral("Stunde") : QStringLiteral("NULL");
-    QString groups = QStringLiteral("Datum");
+    QString groups = QStringLiteral("Datum, ");
     if (hours)
-        groups += QStringLiteral(", Stunde");
+        groups += QStringLiteral("Stunde, ");
+    groups += source.storeKey();
     if (perTerminal)
-        groups += QStringLiteral(", IP");
-    return QStringLiteral("SELECT ") + terminal + QStringLiteral(", Eingang, Datum, ") + hour +
-           QStringLiteral(", SUM(Haeufigkeit) FROM tblstatistik WHERE Datum >= ? AND Datum <= ? GROUP BY ") + groups +
-           QStringLiteral(", Eingang");
+        groups += source.nameKey(QStringLiteral("IP")) + QStringLiteral(", ");
+    return QStringLiteral("SELECT ") + source.storeColumn() + QStringLiteral(", ") + terminal + QStringLiteral(", ") +
+           source.groupedName(QStringLiteral("Eingang")) + QStringLiteral(", ") + source.dayText() +
+           QStringLiteral(", ") + hour + QStringLiteral(", SUM(Haeufigkeit) FROM ") + source.rows() +
+           QStringLiteral(" WHERE Datum >= ? AND Datum <= ? GROUP BY ") + groups +
+           source.nameKey(QStringLiteral("Eingang"));
 }
 
-std::optional<Failure> readCounts(const QSqlDatabase& db, const EvaluationRequest& request, PeriodCounts* period)
+// The series of a count: the input, after its terminal and store where they are apart.
+QString seriesOf(const QSqlQuery& query, const QString& input)
+{
+    const QVariant terminal = EvaluationSource::seriesName(query.value(1), input);
+    return EvaluationSource::seriesName(query.value(0), terminal).toString();
+}
+
+std::optional<Failure> readCounts(const QSqlDatabase& db, const EvaluationSource& source,
+                                  const EvaluationRequest& request, PeriodCounts* period)
 {
     const bool hours = request.grouping == Grouping::Hours;
     QSqlQuery query(db);
     query.setForwardOnly(true);
-    if (!query.prepare(countStatement(hours, request.perTerminal)))
+    if (!source.prepare(query, countStatement(source, hours, request.perTerminal)))
         return queryFailure(query.lastError());
     query.addBindValue(dayValue(period->from));
     query.addBindValue(dayValue(period->to));
     if (!query.exec())
         return queryFailure(query.lastError());
     while (query.next()) {
-        const auto day = fromDayValue(query.value(2).toString());
+        const auto day = fromDayValue(query.value(3).toString());
         if (!day)
             continue;
         period->openDays.insert(day->toJulianDay());
-        if (query.value(1).isNull() || (hours && query.value(3).isNull()))
+        if (query.value(2).isNull() || (hours && query.value(4).isNull()))
             continue;
         Count count;
         count.day = *day;
-        count.hour = hours ? query.value(3).toInt() : 0;
-        const QString input = query.value(1).toString();
-        count.series = request.perTerminal ? query.value(0).toString() + QStringLiteral(": ") + input : input;
+        count.hour = hours ? query.value(4).toInt() : 0;
+        const QString input = query.value(2).toString();
+        count.series = seriesOf(query, input);
         count.exit = isExitName(input);
-        count.count = query.value(4).toLongLong();
+        count.count = query.value(5).toLongLong();
         period->counts.append(count);
         if (hours) {
             period->firstHour = std::min(period->firstHour, count.hour);
@@ -317,7 +328,10 @@ QString titleOf(const EvaluationRequest& request, int shift)
 
 } // namespace
 
-GroupedEvaluation::GroupedEvaluation(QSqlDatabase db) : m_db(std::move(db)) {}
+GroupedEvaluation::GroupedEvaluation(QSqlDatabase db, EvaluationSource source)
+    : m_db(std::move(db)), m_source(std::move(source))
+{
+}
 
 GroupedResult GroupedEvaluation::run(const EvaluationRequest& request) const
 {
@@ -335,9 +349,9 @@ GroupedResult GroupedEvaluation::run(const EvaluationRequest& request) const
 
     PeriodCounts now{request.from, request.to, {}, {}, hoursPerDay, -1};
     PeriodCounts before{request.from.addDays(-shift), request.to.addDays(-shift), {}, {}, hoursPerDay, -1};
-    if ((result.failure = readCounts(m_db, request, &now)))
+    if ((result.failure = readCounts(m_db, m_source, request, &now)))
         return result;
-    if (comparing && (result.failure = readCounts(m_db, request, &before)))
+    if (comparing && (result.failure = readCounts(m_db, m_source, request, &before)))
         return result;
     if (now.openDays.isEmpty() && before.openDays.isEmpty())
         return result;

@@ -12,15 +12,16 @@ struct GroupedResult {
     std::optional<Failure> failure;
 };
 
-// A period of tblstatistik grouped by hour, day, ISO week, month or weekday, per input name or per
+// A period of the hour rows grouped by hour, day, ISO week, month or weekday, per input name or per
 // terminal and input, optionally with the balance and a comparison period. Days without any count
 // are closed: their rows hold 0, or leave the result when the request hides them.
 class GroupedEvaluation {
 public:
-    explicit GroupedEvaluation(QSqlDatabase db);
+    explicit GroupedEvaluation(QSqlDatabase db, EvaluationSource source = EvaluationSource::local());
 
     GroupedResult run(const EvaluationRequest& request) const;
 
 private:
     QSqlDatabase m_db;
+    EvaluationSource m_source;
 };

@@ -87,11 +87,18 @@ QString CentralSettings::target() const
 
 QString CentralSettings::problem() const
 {
+    if (const QString reading = readingProblem(); !reading.isEmpty())
+        return reading;
+    if (store.isEmpty())
+        return QStringLiteral("Es ist keine Filiale eingetragen.");
+    return QString();
+}
+
+QString CentralSettings::readingProblem() const
+{
     if (server.isEmpty())
         return QStringLiteral("Es ist kein Server eingetragen.");
     if (database.isEmpty())
         return QStringLiteral("Es ist keine Datenbank eingetragen.");
-    if (store.isEmpty())
-        return QStringLiteral("Es ist keine Filiale eingetragen.");
     return QString();
 }

@@ -23,8 +23,10 @@ struct CentralSettings {
 
     // What makes uploads go somewhere else: a change means everything is sent again.
     QString target() const;
-    // Why the settings cannot be used for a connection; empty when they can.
+    // Why the settings cannot be used for uploads; empty when they can.
     QString problem() const;
+    // Why they cannot be used to read from the server, where no store's name is needed.
+    QString readingProblem() const;
 };
 
 // The libpq password file of the program directory.

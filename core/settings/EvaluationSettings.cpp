@@ -88,4 +88,24 @@ QString drucker()
     return read(optionen, QStringLiteral("Drucker"), QString());
 }
 
+EvaluationSource source()
+{
+    const QString section = QStringLiteral("Datenquelle");
+    return EvaluationSource::fromWords(read(section, QStringLiteral("Quelle"), QStringLiteral("lokal")).trimmed(),
+                                       read(section, QStringLiteral("Filialen"), QStringLiteral("alle")).trimmed(),
+                                       read(section, QStringLiteral("Filiale"), QString()))
+        .value_or(EvaluationSource::local());
+}
+
+void setSource(const EvaluationSource& source)
+{
+    const QString section = QStringLiteral("Datenquelle");
+    write(section, QStringLiteral("Quelle"), source.originWord());
+    if (!source.isCentral())
+        return;
+    write(section, QStringLiteral("Filialen"), source.storesWord());
+    if (source.stores() == EvaluationSource::Stores::One)
+        write(section, QStringLiteral("Filiale"), source.store());
+}
+
 } // namespace EvaluationSettings

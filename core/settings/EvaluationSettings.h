@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/evaluation/EvaluationSource.h"
+
 #include <QString>
 
 // The evaluation program's own keys of einstellung.ini.
@@ -30,6 +32,10 @@ void setAutoDruck(bool checked);
 int logging();
 
 QString drucker();
+
+// Section [Datenquelle]: the local file (default) or the central server with its stores.
+EvaluationSource source();
+void setSource(const EvaluationSource& source);
 
 QString read(const QString& section, const QString& key, const QString& defaultValue);
 void write(const QString& section, const QString& key, const QString& value);

@@ -2,37 +2,13 @@
 #include "core/evaluation/GroupedEvaluation.h"
 #include "core/storage/Database.h"
 #include "tests/support/CountFixture.h"
-#include "tests/support/TestSupport.h"
+#include "tests/support/StatistikProcess.h"
 
 #include <QProcess>
 #include <QtTest>
 #include <memory>
 
 namespace {
-
-struct Run {
-    int exitCode = -1;
-    QString errorOutput;
-};
-
-// The program as cron starts it: no display, no platform chosen.
-Run statistik(const TempProgramDir& dir, const QStringList& arguments)
-{
-    QProcess process;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    for (const char* name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"})
-        environment.remove(QString::fromLatin1(name));
-    environment.insert(QStringLiteral("TALLERO_HOME"), dir.path());
-    process.setProcessEnvironment(environment);
-    process.setWorkingDirectory(dir.path());
-    process.start(QStringLiteral(TEST_BIN_DIR "/statistik"), arguments);
-    Run run;
-    if (!process.waitForFinished(60000))
-        return run;
-    run.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-    run.errorOutput = QString::fromUtf8(process.readAllStandardError());
-    return run;
-}
 
 QString zipEntry(const QString& file, const QString& entry)
 {
@@ -59,11 +35,11 @@ private Q_SLOTS:
 
     void csvIsTheEvaluationOfTheSameFile()
     {
-        const Run run =
-            statistik(*m_dir, {QStringLiteral("--export"), QStringLiteral("wochen.csv"), QStringLiteral("--von"),
-                               QStringLiteral("01.02.2025"), QStringLiteral("--bis"), QStringLiteral("28.02.2025"),
-                               QStringLiteral("--art"), QStringLiteral("wochen"), QStringLiteral("--vergleich"),
-                               QStringLiteral("vorjahr")});
+        const StatistikRun run =
+            runStatistik(*m_dir, {QStringLiteral("--export"), QStringLiteral("wochen.csv"), QStringLiteral("--von"),
+                                  QStringLiteral("01.02.2025"), QStringLiteral("--bis"), QStringLiteral("28.02.2025"),
+                                  QStringLiteral("--art"), QStringLiteral("wochen"), QStringLiteral("--vergleich"),
+                                  QStringLiteral("vorjahr")});
         QCOMPARE(run.exitCode, 0);
         QCOMPARE(run.errorOutput, QString());
         const QByteArray written = m_dir->read(QStringLiteral("wochen.csv"));
@@ -96,9 +72,9 @@ private Q_SLOTS:
     {
         const QStringList period = {QStringLiteral("--von"), QStringLiteral("1.3.2025"), QStringLiteral("--bis"),
                                     QStringLiteral("31.3.2025")};
-        QCOMPARE(
-            statistik(*m_dir, QStringList{QStringLiteral("--export"), QStringLiteral("tage.XLSX")} + period).exitCode,
-            0);
+        QCOMPARE(runStatistik(*m_dir, QStringList{QStringLiteral("--export"), QStringLiteral("tage.XLSX")} + period)
+                     .exitCode,
+                 0);
         const QString sheet =
             zipEntry(m_dir->file(QStringLiteral("tage.XLSX")), QStringLiteral("xl/worksheets/sheet1.xml"));
         QVERIFY(sheet.contains(QStringLiteral("state=\"frozen\"")));
@@ -106,7 +82,7 @@ private Q_SLOTS:
 
         const QStringList weekdays = {QStringLiteral("--export"), m_dir->file(QStringLiteral("wochentage.pdf")),
                                       QStringLiteral("--art"), QStringLiteral("wochentage")};
-        QCOMPARE(statistik(*m_dir, weekdays + period).exitCode, 0);
+        QCOMPARE(runStatistik(*m_dir, weekdays + period).exitCode, 0);
         const QString text = pdfText(m_dir->file(QStringLiteral("wochentage.pdf")));
         QVERIFY2(text.contains(QStringLiteral("Mittel je Wochentag")), qPrintable(text));
         for (const char* word : {"Montag", "Samstag", "Summe", "Mittelwert", "Seite 1 von 1"})
@@ -132,6 +108,19 @@ private Q_SLOTS:
                             QStringLiteral("jahre")} +
                 period)
             << 2 << QStringLiteral("--art kennt tage, stunden, wochen, monate und wochentage, nicht jahre.");
+        QTest::newRow("unknown source") << (QStringList{QStringLiteral("--export"), QStringLiteral("a.csv"),
+                                                        QStringLiteral("--quelle"), QStringLiteral("server")} +
+                                            period)
+                                        << 2 << QStringLiteral("--quelle kennt lokal und zentrale, nicht server.");
+        QTest::newRow("store of the local file") << (QStringList{QStringLiteral("--export"), QStringLiteral("a.csv"),
+                                                                 QStringLiteral("--filiale"), QStringLiteral("Nord")} +
+                                                     period)
+                                                 << 2 << QStringLiteral("--filiale gilt nur mit --quelle zentrale.");
+        QTest::newRow("server not set up")
+            << (QStringList{QStringLiteral("--export"), QStringLiteral("a.csv"), QStringLiteral("--quelle"),
+                            QStringLiteral("zentrale")} +
+                period)
+            << 1 << QStringLiteral("Die Zentrale ist nicht erreichbar: Es ist kein Server eingetragen.");
         QTest::newRow("folder missing") << (QStringList{QStringLiteral("--export"), QStringLiteral("fehlt/a.xlsx")} +
                                             period)
                                         << 1 << QStringLiteral("Die Datei kann nicht geschrieben werden");
@@ -142,7 +131,7 @@ private Q_SLOTS:
         QFETCH(QStringList, arguments);
         QFETCH(int, exitCode);
         QFETCH(QString, error);
-        const Run run = statistik(*m_dir, arguments);
+        const StatistikRun run = runStatistik(*m_dir, arguments);
         QCOMPARE(run.exitCode, exitCode);
         QVERIFY2(run.errorOutput.startsWith(QStringLiteral("statistik: ") + error), qPrintable(run.errorOutput));
         QVERIFY(run.errorOutput.endsWith(QLatin1Char('\n')));
@@ -152,9 +141,9 @@ private Q_SLOTS:
     void aMissingDatabaseFails()
     {
         TempProgramDir empty;
-        const Run run =
-            statistik(empty, {QStringLiteral("--export"), QStringLiteral("a.csv"), QStringLiteral("--von"),
-                              QStringLiteral("01.03.2025"), QStringLiteral("--bis"), QStringLiteral("31.03.2025")});
+        const StatistikRun run =
+            runStatistik(empty, {QStringLiteral("--export"), QStringLiteral("a.csv"), QStringLiteral("--von"),
+                                 QStringLiteral("01.03.2025"), QStringLiteral("--bis"), QStringLiteral("31.03.2025")});
         QCOMPARE(run.exitCode, 1);
         QVERIFY2(run.errorOutput.startsWith(QStringLiteral("statistik: Die Datenbank ")), qPrintable(run.errorOutput));
         QVERIFY(!QFile::exists(empty.file(QStringLiteral("a.csv"))));

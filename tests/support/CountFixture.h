@@ -7,8 +7,8 @@
 #include <QSqlQuery>
 #include <QtTest>
 
-// Hourly counts of a shop written into the program directory's tallero.mdb, as the station
-// would have stored them.
+// Hourly counts of a shop written into the program directory's tallero.mdb (or another file), as
+// the station would have stored them.
 struct CountRow {
     QString ip;
     QString eingang;
@@ -17,11 +17,11 @@ struct CountRow {
     int count = 0;
 };
 
-inline void writeCountRows(const QList<CountRow>& rows)
+inline void writeCountRows(const QList<CountRow>& rows, const QString& path = databaseFile())
 {
     const QString writer = QStringLiteral("fixture_writer");
     {
-        OpenedDatabase opened = openDatabase(databaseFile(), writer, OpenMode::ReadWrite);
+        OpenedDatabase opened = openDatabase(path, writer, OpenMode::ReadWrite);
         QVERIFY2(opened.ok(), qPrintable(opened.error));
         QVERIFY(beginImmediate(opened.db, QStringLiteral("fixture")));
         QSqlQuery insert(opened.db);

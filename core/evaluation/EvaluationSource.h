@@ -1,0 +1,83 @@
+#pragma once
+
+#include <QSqlDatabase>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <optional>
+
+class QSqlQuery;
+
+// Where the evaluations read: the local file's tblstatistik, or the central server's
+// stundenwerte for one store, all stores summed or the stores side by side. The queries are
+// written once; this class gives them the relation and the expressions that differ, so that
+// both sources give the same values: names compare without regard to (ASCII) case as the local
+// column does, days come out as ISO text, and the store is always a bound value.
+class EvaluationSource {
+public:
+    enum class Origin { Local, Central };
+    enum class Stores { One, All, SideBySide };
+
+    static EvaluationSource local();
+    static EvaluationSource central(Stores stores, const QString& store = QString());
+    // From the words of the settings file and the command line: origin lokal or zentrale;
+    // stores alle, nebeneinander or eine (the store named). Nothing for other words or a
+    // single store without a name.
+    static std::optional<EvaluationSource> fromWords(const QString& origin, const QString& stores,
+                                                     const QString& store);
+    QString originWord() const;
+    QString storesWord() const;
+
+    Stores stores() const { return m_stores; }
+    QString store() const { return m_store; }
+    bool isCentral() const { return m_origin == Origin::Central; }
+    bool sideBySide() const { return isCentral() && m_stores == Stores::SideBySide; }
+
+    // The hour rows with the columns of tblstatistik (IP, Eingang, Datum, Stunde, Haeufigkeit)
+    // and, on the server, filiale; to be aggregated.
+    QString rows() const;
+    // The same with one row per store (side by side only), terminal, input, day and hour.
+    QString hourRows() const;
+    // A name column (IP, Eingang) as it is grouped and ordered by, and as it is selected in a
+    // grouped query.
+    QString nameKey(const QString& column) const;
+    QString groupedName(const QString& column) const;
+    // The store in a select list (NULL unless side by side), and the store key that goes in
+    // front of the name keys of GROUP BY and ORDER BY ("" unless side by side).
+    QString storeColumn() const;
+    QString storeKey() const;
+    // Datum in a select list as ISO text.
+    QString dayText() const;
+
+    // Prepares a statement using rows() or hourRows() once and binds the store, which comes
+    // before every other value.
+    bool prepare(QSqlQuery& query, const QString& sql) const;
+
+    // A series named by store and name: "Filiale A: IN1"; the name alone without a store.
+    static QVariant seriesName(const QVariant& store, const QVariant& name);
+
+    // "Tallero" for the local file; which stores of the server otherwise.
+    QString caption() const;
+
+private:
+    Origin m_origin = Origin::Local;
+    Stores m_stores = Stores::All;
+    QString m_store;
+};
+
+// The connection of an evaluation on the central server, with the program directory's
+// [Zentrale] settings and password file; error in German words when it could not be opened.
+struct CentralEvaluationConnection {
+    QSqlDatabase db;
+    QString error;
+    bool ok() const { return error.isEmpty(); }
+
+    static CentralEvaluationConnection open(const QString& connectionName);
+};
+
+// The stores the server holds counts of, in the order of names; error when they could not be read.
+struct StoreList {
+    QStringList stores;
+    QString error;
+};
+StoreList readCentralStores(const QSqlDatabase& db);
