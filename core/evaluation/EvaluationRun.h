@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/evaluation/CentralEvaluationConnection.h"
 #include "core/evaluation/EvaluationQueries.h"
 #include "core/evaluation/GroupedEvaluation.h"
 

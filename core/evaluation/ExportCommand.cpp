@@ -1,6 +1,7 @@
 #include "core/evaluation/ExportCommand.h"
 
 #include "core/central/CentralConnection.h"
+#include "core/evaluation/CentralEvaluationConnection.h"
 #include "core/evaluation/CsvWriter.h"
 #include "core/evaluation/GroupedEvaluation.h"
 #include "core/evaluation/XlsxWriter.h"

@@ -1,4 +1,5 @@
 #include "core/central/CentralConnection.h"
+#include "core/evaluation/CentralEvaluationConnection.h"
 #include "core/evaluation/EvaluationRun.h"
 #include "core/evaluation/ExportSheet.h"
 #include "core/settings/IniFile.h"
