@@ -96,6 +96,7 @@ EvaluationWindow::EvaluationWindow(QWidget* parent) : QMainWindow(parent)
 
     WriteLog(QStringLiteral("Programmversion: ") + versionText());
     GetValues();
+    keepGroupingOptions();
     m_lastKind = -1;
     openDatabaseFile();
     m_tab->setCurrentIndex(0);
@@ -366,6 +367,31 @@ void EvaluationWindow::GetValues()
         type->setChecked(type->data().toInt() == m_chart->chartType());
     m_mnuAutoDruck->setChecked(EvaluationSettings::autoDruck());
     m_logging = EvaluationSettings::logging();
+    restoreGroupingOptions();
+}
+
+void EvaluationWindow::restoreGroupingOptions()
+{
+    const EvaluationSettings::GroupingOptions options = EvaluationSettings::groupingOptions();
+    const auto choose = [](QComboBox* box, int index) { box->setCurrentIndex(index < box->count() ? index : 0); };
+    choose(m_einteilung, std::max(0, options.einteilung));
+    choose(m_vergleich, std::max(0, options.vergleich));
+    m_jeTerminal->setChecked(options.jeTerminal);
+    m_bilanz->setChecked(options.bilanz);
+    m_ruhetage->setChecked(options.ruhetage);
+}
+
+void EvaluationWindow::keepGroupingOptions()
+{
+    const auto store = [this] {
+        EvaluationSettings::setGroupingOptions({m_einteilung->currentIndex(), m_vergleich->currentIndex(),
+                                                m_jeTerminal->isChecked(), m_bilanz->isChecked(),
+                                                m_ruhetage->isChecked()});
+    };
+    for (QComboBox* box : {m_einteilung, m_vergleich})
+        connect(box, &QComboBox::currentIndexChanged, this, store);
+    for (QCheckBox* box : {m_jeTerminal, m_bilanz, m_ruhetage})
+        connect(box, &QCheckBox::toggled, this, store);
 }
 
 void EvaluationWindow::openDatabaseFile()
@@ -685,6 +711,7 @@ void EvaluationWindow::showTable(const TableResult& result)
         return;
     }
     m_flex->addRows(result.rows);
+    m_flex->setTotalRows(totalRows(shownListSheet(QString(), m_flex->model().headers(), m_flex->model().rows())));
     m_panel[0]->setText(QString::number(m_flex->rows() - 1) + QStringLiteral(" Einträge gefunden."));
     m_tab->setCurrentIndex(1);
     m_flex->show();

@@ -50,6 +50,9 @@ private:
     void buildGroupingControls(QBoxLayout* layout);
     void buildExportMenu(QMenu* datei);
     void GetValues();
+    void restoreGroupingOptions();
+    // Every change of the grouping options is written to the settings at once.
+    void keepGroupingOptions();
     void openDatabaseFile();
 
     void OK_btn_Click(int index);

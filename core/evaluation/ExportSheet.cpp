@@ -27,6 +27,15 @@ QString numberText(double value)
     return text;
 }
 
+// A moved column order may put a count first; the labels then go to the first other column.
+int firstColumnOutside(const QVector<int>& columns, int columnCount)
+{
+    for (int column = 0; column < columnCount; ++column)
+        if (!columns.contains(column))
+            return column;
+    return 0;
+}
+
 } // namespace
 
 QString cellText(const QVariant& value, ExportSheet::Kind kind)
@@ -86,8 +95,9 @@ ExportSheet listSheet(const QString& title, const QStringList& headers, const QV
     }
     QVector<QVariant> sumRow(headers.size());
     QVector<QVariant> averageRow(headers.size());
-    sumRow[0] = QStringLiteral("Summe");
-    averageRow[0] = QStringLiteral("Mittelwert");
+    const int labelColumn = firstColumnOutside(countColumns, static_cast<int>(headers.size()));
+    sumRow[labelColumn] = QStringLiteral("Summe");
+    averageRow[labelColumn] = QStringLiteral("Mittelwert");
     for (int column : countColumns) {
         sumRow[column] = sums[column];
         averageRow[column] = rows.isEmpty() ? 0.0 : sums[column] / rows.size();
@@ -135,12 +145,18 @@ QStringList rowTexts(const ExportSheet& sheet, const QVector<QVariant>& cells)
     return texts;
 }
 
+QVector<QStringList> totalRows(const ExportSheet& sheet)
+{
+    QVector<QStringList> rows;
+    for (const auto& row : sheet.totals)
+        rows.append(rowTexts(sheet, row));
+    return rows;
+}
+
 QVector<QStringList> shownRows(const ExportSheet& sheet)
 {
     QVector<QStringList> rows;
     for (const auto& row : sheet.rows)
         rows.append(rowTexts(sheet, row));
-    for (const auto& row : sheet.totals)
-        rows.append(rowTexts(sheet, row));
-    return rows;
+    return rows + totalRows(sheet);
 }
