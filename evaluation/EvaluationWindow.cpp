@@ -711,7 +711,7 @@ void EvaluationWindow::showTable(const TableResult& result)
         return;
     }
     m_flex->addRows(result.rows);
-    m_flex->setTotalRows(totalRows(shownListSheet(QString(), m_flex->model().headers(), m_flex->model().rows())));
+    m_flex->setTotalRows(shownListTotals(m_flex->model().headers(), m_flex->model().rows()));
     m_panel[0]->setText(QString::number(m_flex->rows() - 1) + QStringLiteral(" Einträge gefunden."));
     m_tab->setCurrentIndex(1);
     m_flex->show();

@@ -350,17 +350,18 @@ int main(int argc, char* argv[])
         std::fprintf(stderr, "%s\n", qPrintable(opened.error));
         return 1;
     }
+    if (only == QStringLiteral("chart-query")) {
+        // One year chart's query and matrix, nothing else read, for timing the whole process
+        // against the shell.
+        const ChartResult year = EvaluationQueries(opened.db, QString()).periodChart(von, bis);
+        std::printf("%d inputs x %d days\n", year.matrix.columnCount(), year.matrix.rowCount());
+        return year.failure ? 1 : 0;
+    }
     {
         QSqlQuery count(opened.db);
         count.exec(QStringLiteral("SELECT COUNT(*) FROM tblstatistik"));
         count.next();
         std::printf("database %s: %lld rows\n\n", qPrintable(path), count.value(0).toLongLong());
-    }
-    if (only == QStringLiteral("chart-query")) {
-        // One year chart's query and matrix, for timing the whole process against the shell.
-        const ChartResult year = EvaluationQueries(opened.db, QString()).periodChart(von, bis);
-        std::printf("%d inputs x %d days\n", year.matrix.columnCount(), year.matrix.rowCount());
-        return year.failure ? 1 : 0;
     }
     auto evaluation = std::make_unique<EvaluationQueries>(opened.db, QString());
     const EvaluationQueries& auswertung = *evaluation;

@@ -30,6 +30,8 @@ ExportSheet listSheet(const QString& title, const QStringList& headers, const QV
 // The result list of the evaluation window as shown (its columns may have been moved): "Datum"
 // as dates, "Häufigkeit" as counts.
 ExportSheet shownListSheet(const QString& title, const QStringList& headers, const QVector<QStringList>& rows);
+// Its total rows alone, as the table shows them.
+QVector<QStringList> shownListTotals(const QStringList& headers, const QVector<QStringList>& rows);
 
 // A chart's data: one row per category (days as dates when dated), one count column per input.
 ExportSheet matrixSheet(const QString& title, const QString& categoryTitle, const ChartMatrix& matrix);
