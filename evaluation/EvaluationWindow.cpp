@@ -131,6 +131,13 @@ void EvaluationWindow::buildControls()
     m_abbrechen->hide();
     running->addWidget(m_progress, 1);
     running->addWidget(m_abbrechen);
+    // The row keeps its room while hidden: a result resized by it would be drawn anew, a large
+    // chart taking longer than the whole evaluation.
+    for (QWidget* shown : {static_cast<QWidget*>(m_progress), static_cast<QWidget*>(m_abbrechen)}) {
+        QSizePolicy policy = shown->sizePolicy();
+        policy.setRetainSizeWhenHidden(true);
+        shown->setSizePolicy(policy);
+    }
     centralLayout->addLayout(running);
     m_progressTimer = new QTimer(this);
     m_progressTimer->setInterval(100);

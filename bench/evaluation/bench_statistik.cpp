@@ -270,7 +270,13 @@ void waitWhileEvaluating(EvaluationWindow& window)
 struct ClickTiming {
     double ms = 0;
     double stallMs = 0;
+    double drawMs = 0; // the chart's picture alone
 };
+
+QString stallText(const ClickTiming& timing)
+{
+    return QStringLiteral("stall %1 ms (drawing %2 ms)").arg(timing.stallMs, 0, 'f', 1).arg(timing.drawMs, 0, 'f', 1);
+}
 
 // Clicks and lets the event loop run until the result is shown (and, for a chart, its picture
 // drawn). The stall is the longest time between two turns of the event loop, the click and the
@@ -298,7 +304,8 @@ ClickTiming clickTiming(EvaluationWindow& window, QPushButton* button, Evaluatio
     if (chart) {
         const qint64 before = clock.nsecsElapsed();
         chart->picture();
-        timing.stallMs = std::max(timing.stallMs, (clock.nsecsElapsed() - before) / 1e6);
+        timing.drawMs = (clock.nsecsElapsed() - before) / 1e6;
+        timing.stallMs = std::max(timing.stallMs, timing.drawMs);
     }
     timing.ms = clock.nsecsElapsed() / 1e6;
     return timing;
@@ -417,10 +424,10 @@ int main(int argc, char* argv[])
             chart->setChartType(type.code);
             const ClickTiming year = clickTiming(window, period, chart);
             report(qPrintable(QStringLiteral("period chart, whole year, %1").arg(QString::fromLatin1(type.name))),
-                   year.ms, QStringLiteral("stall %1 ms").arg(year.stallMs, 0, 'f', 1));
+                   year.ms, stallText(year));
             const ClickTiming oneDay = clickTiming(window, day, chart);
             report(qPrintable(QStringLiteral("single-day chart, 0-23, %1").arg(QString::fromLatin1(type.name))),
-                   oneDay.ms, QStringLiteral("stall %1 ms").arg(oneDay.stallMs, 0, 'f', 1));
+                   oneDay.ms, stallText(oneDay));
         }
         window.close();
     }
