@@ -7,7 +7,8 @@ namespace {
 constexpr double depthX = 90;
 constexpr double depthY = 60;
 constexpr double slabShare = 0.75; // of the room one series has along the depth axis
-constexpr int fineShapes = 4000;
+// Beyond this many shapes each is at most a pixel or two wide, and smoothing only costs time.
+constexpr int fineShapes = 1000;
 constexpr double belowAxesAboveGrid = 3.5;
 } // namespace
 
