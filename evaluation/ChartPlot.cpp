@@ -7,7 +7,8 @@ namespace {
 constexpr double depthX = 90;
 constexpr double depthY = 60;
 constexpr double slabShare = 0.75; // of the room one series has along the depth axis
-constexpr int fineShapes = 4000;
+// Beyond this many shapes each is at most a pixel or two wide, and smoothing only costs time.
+constexpr int fineShapes = 1000;
 constexpr double belowAxesAboveGrid = 3.5;
 } // namespace
 
@@ -221,17 +222,29 @@ void ChartPlot::paintRibbonPiece(QPainter& painter, const QPolygonF& line, const
                                  std::optional<double> areaBottom) const
 {
     const QPointF side = slab();
-    if (areaBottom) {
+    if (areaBottom && m_fine) {
         QPolygonF area = line;
         area << QPointF(line.last().x(), *areaBottom) << QPointF(line.first().x(), *areaBottom);
-        painter.setPen(m_fine ? QPen(color.darker(160), 0.6) : QPen(Qt::NoPen));
+        painter.setPen(QPen(color.darker(160), 0.6));
         painter.setBrush(color);
         painter.drawPolygon(area);
+    } else if (areaBottom) {
+        // Filling a long zig-zag outline costs per crossing of every pixel row; strips of one step
+        // each cover the same pixels far quicker.
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(color);
+        for (int i = 0; i + 1 < line.size(); ++i) {
+            const QPointF strip[] = {line[i], line[i + 1], QPointF(line[i + 1].x(), *areaBottom),
+                                     QPointF(line[i].x(), *areaBottom)};
+            painter.drawPolygon(strip, 4);
+        }
     }
     painter.setPen(QPen(color.darker(170), m_fine ? 0.6 : 0.0));
     painter.setBrush(color.lighter(areaBottom ? 130 : 100));
-    for (int i = 0; i + 1 < line.size(); ++i)
-        painter.drawPolygon(QPolygonF({line[i], line[i + 1], line[i + 1] + side, line[i] + side}));
+    for (int i = 0; i + 1 < line.size(); ++i) {
+        const QPointF top[] = {line[i], line[i + 1], line[i + 1] + side, line[i] + side};
+        painter.drawPolygon(top, 4);
+    }
     if (line.size() == 1)
         painter.drawPolygon(QPolygonF({line[0] - QPointF(2, 0), line[0] + QPointF(2, 0), line[0] + side}));
 }

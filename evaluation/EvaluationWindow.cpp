@@ -97,6 +97,7 @@ EvaluationWindow::EvaluationWindow(QWidget* parent) : QMainWindow(parent)
 
     WriteLog(QStringLiteral("Programmversion: ") + versionText());
     GetValues();
+    keepGroupingOptions();
     m_lastKind = -1;
     openDatabaseFile();
     m_tab->setCurrentIndex(0);
@@ -131,6 +132,13 @@ void EvaluationWindow::buildControls()
     m_abbrechen->hide();
     running->addWidget(m_progress, 1);
     running->addWidget(m_abbrechen);
+    // The row keeps its room while hidden: a result resized by it would be drawn anew, a large
+    // chart taking longer than the whole evaluation.
+    for (QWidget* shown : {static_cast<QWidget*>(m_progress), static_cast<QWidget*>(m_abbrechen)}) {
+        QSizePolicy policy = shown->sizePolicy();
+        policy.setRetainSizeWhenHidden(true);
+        shown->setSizePolicy(policy);
+    }
     centralLayout->addLayout(running);
     m_progressTimer = new QTimer(this);
     m_progressTimer->setInterval(100);
@@ -371,6 +379,31 @@ void EvaluationWindow::GetValues()
         type->setChecked(type->data().toInt() == m_chart->chartType());
     m_mnuAutoDruck->setChecked(EvaluationSettings::autoDruck());
     m_logging = EvaluationSettings::logging();
+    restoreGroupingOptions();
+}
+
+void EvaluationWindow::restoreGroupingOptions()
+{
+    const EvaluationSettings::GroupingOptions options = EvaluationSettings::groupingOptions();
+    const auto choose = [](QComboBox* box, int index) { box->setCurrentIndex(index < box->count() ? index : 0); };
+    choose(m_einteilung, std::max(0, options.einteilung));
+    choose(m_vergleich, std::max(0, options.vergleich));
+    m_jeTerminal->setChecked(options.jeTerminal);
+    m_bilanz->setChecked(options.bilanz);
+    m_ruhetage->setChecked(options.ruhetage);
+}
+
+void EvaluationWindow::keepGroupingOptions()
+{
+    const auto store = [this] {
+        EvaluationSettings::setGroupingOptions({m_einteilung->currentIndex(), m_vergleich->currentIndex(),
+                                                m_jeTerminal->isChecked(), m_bilanz->isChecked(),
+                                                m_ruhetage->isChecked()});
+    };
+    for (QComboBox* box : {m_einteilung, m_vergleich})
+        connect(box, &QComboBox::currentIndexChanged, this, store);
+    for (QCheckBox* box : {m_jeTerminal, m_bilanz, m_ruhetage})
+        connect(box, &QCheckBox::toggled, this, store);
 }
 
 void EvaluationWindow::openDatabaseFile()
@@ -704,6 +737,7 @@ void EvaluationWindow::showTable(const TableResult& result)
         return;
     }
     m_flex->addRows(result.rows);
+    m_flex->setTotalRows(shownListTotals(m_flex->model().headers(), m_flex->model().rows()));
     m_panel[0]->setText(QString::number(m_flex->rows() - 1) + QStringLiteral(" Einträge gefunden."));
     m_tab->setCurrentIndex(1);
     m_flex->show();

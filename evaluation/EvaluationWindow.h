@@ -51,6 +51,9 @@ private:
     void buildGroupingControls(QBoxLayout* layout);
     void buildExportMenu(QMenu* datei);
     void GetValues();
+    void restoreGroupingOptions();
+    // Every change of the grouping options is written to the settings at once.
+    void keepGroupingOptions();
     void openDatabaseFile();
     void showStores(const StoreList& list);
 

@@ -1,6 +1,7 @@
 #include "ui/FlexGrid.h"
 
 #include <QDateTime>
+#include <QFont>
 #include <QHeaderView>
 #include <algorithm>
 #include <numeric>
@@ -82,7 +83,12 @@ bool genericLess(const QString& left, const QString& right)
 
 int FlexModel::rowCount(const QModelIndex& parent) const
 {
-    return parent.isValid() ? 0 : static_cast<int>(m_rows.size());
+    return parent.isValid() ? 0 : static_cast<int>(m_rows.size() + m_totals.size());
+}
+
+const QStringList& FlexModel::rowAt(int row) const
+{
+    return row < m_rows.size() ? m_rows.at(row) : m_totals.at(row - m_rows.size());
 }
 
 int FlexModel::columnCount(const QModelIndex& parent) const
@@ -92,9 +98,16 @@ int FlexModel::columnCount(const QModelIndex& parent) const
 
 QVariant FlexModel::data(const QModelIndex& index, int role) const
 {
-    if (!index.isValid() || (role != Qt::DisplayRole && role != Qt::ToolTipRole))
+    if (!index.isValid())
         return {};
-    return m_rows.at(index.row()).value(index.column());
+    if (role == Qt::FontRole && index.row() >= m_rows.size()) {
+        QFont bold;
+        bold.setBold(true);
+        return bold;
+    }
+    if (role != Qt::DisplayRole && role != Qt::ToolTipRole)
+        return {};
+    return rowAt(index.row()).value(index.column());
 }
 
 QVariant FlexModel::headerData(int section, Qt::Orientation orientation, int role) const
@@ -111,6 +124,7 @@ void FlexModel::reset(const QStringList& headers)
     beginResetModel();
     m_headers = headers;
     m_rows.clear();
+    m_totals.clear();
     endResetModel();
 }
 
@@ -121,6 +135,21 @@ void FlexModel::appendRows(const QVector<QStringList>& rows)
     const int first = static_cast<int>(m_rows.size());
     beginInsertRows({}, first, first + static_cast<int>(rows.size()) - 1);
     m_rows += rows;
+    endInsertRows();
+}
+
+void FlexModel::setTotals(const QVector<QStringList>& totals)
+{
+    const int first = static_cast<int>(m_rows.size());
+    if (!m_totals.isEmpty()) {
+        beginRemoveRows({}, first, first + static_cast<int>(m_totals.size()) - 1);
+        m_totals.clear();
+        endRemoveRows();
+    }
+    if (totals.isEmpty())
+        return;
+    beginInsertRows({}, first, first + static_cast<int>(totals.size()) - 1);
+    m_totals = totals;
     endInsertRows();
 }
 
@@ -163,10 +192,12 @@ void FlexModel::moveColumn(int from, int to)
         return;
     Q_EMIT layoutAboutToBeChanged();
     m_headers.move(from, to);
-    for (QStringList& row : m_rows) {
-        while (row.size() < count)
-            row.append(QString());
-        row.move(from, to);
+    for (QVector<QStringList>* part : {&m_rows, &m_totals}) {
+        for (QStringList& row : *part) {
+            while (row.size() < count)
+                row.append(QString());
+            row.move(from, to);
+        }
     }
     Q_EMIT layoutChanged();
     Q_EMIT headerDataChanged(Qt::Horizontal, 0, count - 1);
@@ -209,11 +240,18 @@ void FlexGrid::addRows(const QVector<QStringList>& rows)
     m_model.appendRows(rows);
 }
 
+void FlexGrid::setTotalRows(const QVector<QStringList>& totals)
+{
+    m_model.setTotals(totals);
+}
+
 QString FlexGrid::textMatrix(int row, int column) const
 {
     if (row == 0)
         return m_model.headers().value(column);
-    return m_model.rows().value(row - 1).value(column);
+    if (row < rows())
+        return m_model.rows().value(row - 1).value(column);
+    return m_model.totals().value(row - rows()).value(column);
 }
 
 void FlexGrid::setColWidthTwips(int column, int twips)

@@ -15,7 +15,8 @@ enum class SortOrder {
     NumericAscending,  // by numeric value; a cell that is no number counts as 0
 };
 
-// Text cells of a grid with one fixed header row; data rows in the order appended.
+// Text cells of a grid with one fixed header row; data rows in the order appended, then the
+// total rows, which no sort moves.
 class FlexModel : public QAbstractTableModel {
     Q_OBJECT
 
@@ -29,15 +30,20 @@ public:
 
     void reset(const QStringList& headers);
     void appendRows(const QVector<QStringList>& rows);
+    void setTotals(const QVector<QStringList>& totals);
     void sortBy(int column, SortOrder order);
     void moveColumn(int from, int to);
 
     const QStringList& headers() const { return m_headers; }
     const QVector<QStringList>& rows() const { return m_rows; }
+    const QVector<QStringList>& totals() const { return m_totals; }
 
 private:
+    const QStringList& rowAt(int row) const;
+
     QStringList m_headers;
     QVector<QStringList> m_rows;
+    QVector<QStringList> m_totals;
 };
 
 // The grid of both programs: header row, TAB-separated data rows, sorting by a pressed
@@ -53,10 +59,14 @@ public:
     // One row; TABs split the text into the cells of columns 0, 1, 2, ...
     void addItem(const QString& tabSeparated);
     void addRows(const QVector<QStringList>& rows);
+    // The rows below the data rows (sum, average); they stay at the bottom when sorting.
+    void setTotalRows(const QVector<QStringList>& totals);
 
-    // Rows including the header row, as the grid counts them.
-    int rows() const { return m_model.rowCount() + 1; }
+    // The header row and the data rows, as the grid counts them; the total rows follow.
+    int rows() const { return static_cast<int>(m_model.rows().size()) + 1; }
+    int totalRows() const { return static_cast<int>(m_model.totals().size()); }
     int cols() const { return m_model.columnCount(); }
+    // Row 0 is the header row; rows() and after are the total rows.
     QString textMatrix(int row, int column) const;
     const FlexModel& model() const { return m_model; }
 

@@ -92,7 +92,8 @@ QString PrintGrid(QPrinter& printer, const FlexGrid& grid, const PageMargins& ma
     painter.setFont(cellFont);
     const double rowHeight = painter.fontMetrics().height() * 1.4;
     const QVector<double> widths = paperWidths(grid, printer, QFontMetricsF(titleFont, &printer), rowArea.width());
-    const QVector<QStringList>& rows = grid.model().rows();
+    const QVector<QStringList> rows = grid.model().rows() + grid.model().totals();
+    const int dataRows = static_cast<int>(grid.model().rows().size());
     const int rowsPerPage = std::max(1, static_cast<int>(rowArea.height() / rowHeight) - 1);
     const int pages = std::max(1, static_cast<int>((rows.size() + rowsPerPage - 1) / rowsPerPage));
     const QString line = withoutLineBreaks(headerLine);
@@ -113,11 +114,12 @@ QString PrintGrid(QPrinter& printer, const FlexGrid& grid, const PageMargins& ma
         painter.drawText(footer, Qt::AlignCenter, pageNumberText(next / rowsPerPage + 1, pages));
         painter.setFont(titleFont);
         drawRow(painter, grid.model().headers(), widths, rowArea.left(), rowArea.top(), rowHeight);
-        painter.setFont(cellFont);
         const int last = std::min(static_cast<int>(rows.size()), next + rowsPerPage);
-        for (int row = next; row < last; ++row)
+        for (int row = next; row < last; ++row) {
+            painter.setFont(row < dataRows ? cellFont : titleFont);
             drawRow(painter, rows.at(row), widths, rowArea.left(), rowArea.top() + (row - next + 1) * rowHeight,
                     rowHeight);
+        }
         next = last;
     } while (next < rows.size());
     painter.end();

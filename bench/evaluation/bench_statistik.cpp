@@ -270,7 +270,13 @@ void waitWhileEvaluating(EvaluationWindow& window)
 struct ClickTiming {
     double ms = 0;
     double stallMs = 0;
+    double drawMs = 0; // the chart's picture alone
 };
+
+QString stallText(const ClickTiming& timing)
+{
+    return QStringLiteral("stall %1 ms (drawing %2 ms)").arg(timing.stallMs, 0, 'f', 1).arg(timing.drawMs, 0, 'f', 1);
+}
 
 // Clicks and lets the event loop run until the result is shown (and, for a chart, its picture
 // drawn). The stall is the longest time between two turns of the event loop, the click and the
@@ -298,7 +304,8 @@ ClickTiming clickTiming(EvaluationWindow& window, QPushButton* button, Evaluatio
     if (chart) {
         const qint64 before = clock.nsecsElapsed();
         chart->picture();
-        timing.stallMs = std::max(timing.stallMs, (clock.nsecsElapsed() - before) / 1e6);
+        timing.drawMs = (clock.nsecsElapsed() - before) / 1e6;
+        timing.stallMs = std::max(timing.stallMs, timing.drawMs);
     }
     timing.ms = clock.nsecsElapsed() / 1e6;
     return timing;
@@ -350,17 +357,18 @@ int main(int argc, char* argv[])
         std::fprintf(stderr, "%s\n", qPrintable(opened.error));
         return 1;
     }
+    if (only == QStringLiteral("chart-query")) {
+        // One year chart's query and matrix, nothing else read, for timing the whole process
+        // against the shell.
+        const ChartResult year = EvaluationQueries(opened.db, QString()).periodChart(von, bis);
+        std::printf("%d inputs x %d days\n", year.matrix.columnCount(), year.matrix.rowCount());
+        return year.failure ? 1 : 0;
+    }
     {
         QSqlQuery count(opened.db);
         count.exec(QStringLiteral("SELECT COUNT(*) FROM tblstatistik"));
         count.next();
         std::printf("database %s: %lld rows\n\n", qPrintable(path), count.value(0).toLongLong());
-    }
-    if (only == QStringLiteral("chart-query")) {
-        // One year chart's query and matrix, for timing the whole process against the shell.
-        const ChartResult year = EvaluationQueries(opened.db, QString()).periodChart(von, bis);
-        std::printf("%d inputs x %d days\n", year.matrix.columnCount(), year.matrix.rowCount());
-        return year.failure ? 1 : 0;
     }
     auto evaluation = std::make_unique<EvaluationQueries>(opened.db, QString());
     const EvaluationQueries& auswertung = *evaluation;
@@ -416,10 +424,10 @@ int main(int argc, char* argv[])
             chart->setChartType(type.code);
             const ClickTiming year = clickTiming(window, period, chart);
             report(qPrintable(QStringLiteral("period chart, whole year, %1").arg(QString::fromLatin1(type.name))),
-                   year.ms, QStringLiteral("stall %1 ms").arg(year.stallMs, 0, 'f', 1));
+                   year.ms, stallText(year));
             const ClickTiming oneDay = clickTiming(window, day, chart);
             report(qPrintable(QStringLiteral("single-day chart, 0-23, %1").arg(QString::fromLatin1(type.name))),
-                   oneDay.ms, QStringLiteral("stall %1 ms").arg(oneDay.stallMs, 0, 'f', 1));
+                   oneDay.ms, stallText(oneDay));
         }
         window.close();
     }

@@ -27,6 +27,83 @@ QString numberText(double value)
     return text;
 }
 
+// A moved column order may put a count first; the labels then go to the first other column.
+int firstColumnOutside(const QVector<int>& columns, int columnCount)
+{
+    for (int column = 0; column < columnCount; ++column)
+        if (!columns.contains(column))
+            return column;
+    return 0;
+}
+
+ExportSheet listFrame(const QString& title, const QStringList& headers, const QVector<int>& dateColumns,
+                      const QVector<int>& countColumns)
+{
+    ExportSheet sheet;
+    sheet.title = title;
+    sheet.headers = headers;
+    sheet.kinds.fill(ExportSheet::Kind::Text, headers.size());
+    sheet.summed.fill(false, headers.size());
+    for (int column : dateColumns)
+        sheet.kinds[column] = ExportSheet::Kind::Date;
+    for (int column : countColumns) {
+        sheet.kinds[column] = ExportSheet::Kind::Number;
+        sheet.summed[column] = true;
+    }
+    return sheet;
+}
+
+QVariant typedCell(const QString& text, ExportSheet::Kind kind)
+{
+    if (kind == ExportSheet::Kind::Date) {
+        const QDate day = QDate::fromString(text, QStringLiteral("dd.MM.yyyy"));
+        return day.isValid() ? QVariant(day) : QVariant(text);
+    }
+    if (kind == ExportSheet::Kind::Number) {
+        bool ok = false;
+        const double number = text.toDouble(&ok);
+        return ok ? QVariant(number) : QVariant();
+    }
+    return text;
+}
+
+// "Summe" and "Mittelwert" (the sum over the number of rows) of every count column.
+QVector<QVector<QVariant>> listTotals(int columnCount, const QVector<QStringList>& rows,
+                                      const QVector<int>& countColumns)
+{
+    QVector<QVariant> sumRow(columnCount);
+    QVector<QVariant> averageRow(columnCount);
+    const int labelColumn = firstColumnOutside(countColumns, columnCount);
+    sumRow[labelColumn] = QStringLiteral("Summe");
+    averageRow[labelColumn] = QStringLiteral("Mittelwert");
+    for (int column : countColumns) {
+        double sum = 0;
+        for (const QStringList& row : rows)
+            sum += row.value(column).toDouble();
+        sumRow[column] = sum;
+        averageRow[column] = rows.isEmpty() ? 0.0 : sum / static_cast<double>(rows.size());
+    }
+    return {sumRow, averageRow};
+}
+
+struct ShownColumns {
+    QVector<int> dates;
+    QVector<int> counts;
+};
+
+// The result list's columns may have been moved: "Datum" holds dates, "Häufigkeit" counts.
+ShownColumns shownColumns(const QStringList& headers)
+{
+    ShownColumns columns;
+    for (int column = 0; column < headers.size(); ++column) {
+        if (headers.at(column) == QLatin1String("Datum"))
+            columns.dates.append(column);
+        else if (headers.at(column) == QStringLiteral("Häufigkeit"))
+            columns.counts.append(column);
+    }
+    return columns;
+}
+
 } // namespace
 
 QString cellText(const QVariant& value, ExportSheet::Kind kind)
@@ -54,59 +131,30 @@ QString cellText(const QVariant& value, ExportSheet::Kind kind)
 ExportSheet listSheet(const QString& title, const QStringList& headers, const QVector<QStringList>& rows,
                       const QVector<int>& dateColumns, const QVector<int>& countColumns)
 {
-    ExportSheet sheet;
-    sheet.title = title;
-    sheet.headers = headers;
-    sheet.kinds.fill(ExportSheet::Kind::Text, headers.size());
-    sheet.summed.fill(false, headers.size());
-    for (int column : dateColumns)
-        sheet.kinds[column] = ExportSheet::Kind::Date;
-    for (int column : countColumns) {
-        sheet.kinds[column] = ExportSheet::Kind::Number;
-        sheet.summed[column] = true;
-    }
-    QVector<double> sums(headers.size(), 0);
+    ExportSheet sheet = listFrame(title, headers, dateColumns, countColumns);
     for (const QStringList& row : rows) {
         QVector<QVariant> cells;
-        for (int column = 0; column < headers.size(); ++column) {
-            const QString text = row.value(column);
-            QVariant cell = text;
-            if (sheet.kinds[column] == ExportSheet::Kind::Date) {
-                const QDate day = QDate::fromString(text, QStringLiteral("dd.MM.yyyy"));
-                cell = day.isValid() ? QVariant(day) : QVariant(text);
-            } else if (sheet.kinds[column] == ExportSheet::Kind::Number) {
-                bool ok = false;
-                const double number = text.toDouble(&ok);
-                cell = ok ? QVariant(number) : QVariant();
-                sums[column] += ok ? number : 0;
-            }
-            cells.append(cell);
-        }
+        for (int column = 0; column < headers.size(); ++column)
+            cells.append(typedCell(row.value(column), sheet.kinds.at(column)));
         sheet.rows.append(cells);
     }
-    QVector<QVariant> sumRow(headers.size());
-    QVector<QVariant> averageRow(headers.size());
-    sumRow[0] = QStringLiteral("Summe");
-    averageRow[0] = QStringLiteral("Mittelwert");
-    for (int column : countColumns) {
-        sumRow[column] = sums[column];
-        averageRow[column] = rows.isEmpty() ? 0.0 : sums[column] / rows.size();
-    }
-    sheet.totals = {sumRow, averageRow};
+    sheet.totals = listTotals(static_cast<int>(headers.size()), rows, countColumns);
     return sheet;
 }
 
 ExportSheet shownListSheet(const QString& title, const QStringList& headers, const QVector<QStringList>& rows)
 {
-    QVector<int> dateColumns;
-    QVector<int> countColumns;
-    for (int column = 0; column < headers.size(); ++column) {
-        if (headers.at(column) == QLatin1String("Datum"))
-            dateColumns.append(column);
-        else if (headers.at(column) == QStringLiteral("Häufigkeit"))
-            countColumns.append(column);
-    }
-    return listSheet(title, headers, rows, dateColumns, countColumns);
+    const ShownColumns columns = shownColumns(headers);
+    return listSheet(title, headers, rows, columns.dates, columns.counts);
+}
+
+QVector<QStringList> shownListTotals(const QStringList& headers, const QVector<QStringList>& rows)
+{
+    // Only the counts are read: the grid shows long lists, and this runs while it waits.
+    const ShownColumns columns = shownColumns(headers);
+    ExportSheet sheet = listFrame(QString(), headers, columns.dates, columns.counts);
+    sheet.totals = listTotals(static_cast<int>(headers.size()), rows, columns.counts);
+    return totalRows(sheet);
 }
 
 ExportSheet matrixSheet(const QString& title, const QString& categoryTitle, const ChartMatrix& matrix)
@@ -135,12 +183,18 @@ QStringList rowTexts(const ExportSheet& sheet, const QVector<QVariant>& cells)
     return texts;
 }
 
+QVector<QStringList> totalRows(const ExportSheet& sheet)
+{
+    QVector<QStringList> rows;
+    for (const auto& row : sheet.totals)
+        rows.append(rowTexts(sheet, row));
+    return rows;
+}
+
 QVector<QStringList> shownRows(const ExportSheet& sheet)
 {
     QVector<QStringList> rows;
     for (const auto& row : sheet.rows)
         rows.append(rowTexts(sheet, row));
-    for (const auto& row : sheet.totals)
-        rows.append(rowTexts(sheet, row));
-    return rows;
+    return rows + totalRows(sheet);
 }

@@ -22,19 +22,24 @@ struct ExportSheet {
 };
 
 // A plain list of text cells (as the grid shows it) with typed cells: columns of countColumns
-// as numbers, "dd.MM.yyyy" cells of dateColumns as dates; the sum and average of each count column.
+// as numbers, "dd.MM.yyyy" cells of dateColumns as dates; the sum and the average per row of each
+// count column, labelled in the first column that is no count column.
 ExportSheet listSheet(const QString& title, const QStringList& headers, const QVector<QStringList>& rows,
                       const QVector<int>& dateColumns, const QVector<int>& countColumns);
 
 // The result list of the evaluation window as shown (its columns may have been moved): "Datum"
 // as dates, "Häufigkeit" as counts.
 ExportSheet shownListSheet(const QString& title, const QStringList& headers, const QVector<QStringList>& rows);
+// Its total rows alone, as the table shows them.
+QVector<QStringList> shownListTotals(const QStringList& headers, const QVector<QStringList>& rows);
 
 // A chart's data: one row per category (days as dates when dated), one count column per input.
 ExportSheet matrixSheet(const QString& title, const QString& categoryTitle, const ChartMatrix& matrix);
 
 // The cells of one row as the table shows them.
 QStringList rowTexts(const ExportSheet& sheet, const QVector<QVariant>& cells);
+// The total rows, as the table shows them.
+QVector<QStringList> totalRows(const ExportSheet& sheet);
 // The data rows and then the total rows, as the table shows them.
 QVector<QStringList> shownRows(const ExportSheet& sheet);
 

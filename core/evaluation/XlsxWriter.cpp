@@ -125,11 +125,15 @@ lxw_error writeSheet(lxw_workbook* workbook, const ExportSheet& sheet)
     for (int total = 0; total < sheet.totals.size(); ++total) {
         const int row = dataRows + 1 + total;
         const QVector<QVariant>& cells = sheet.totals.at(total);
-        keep(worksheet_write_string(worksheet, row, 0, cells.value(0).toString().toUtf8().constData(), formats.label));
-        for (int column = 1; column < columns; ++column) {
-            const bool sumFormula = total == 0 && sheet.summed.at(column) && dataRows > 0;
-            keep(sumFormula ? writeSumCell(worksheet, row, column, dataRows, cells.value(column), formats)
-                            : writeCell(worksheet, row, column, cells.value(column), sheet.kinds.at(column), formats));
+        for (int column = 0; column < columns; ++column) {
+            const QVariant cell = cells.value(column);
+            if (total == 0 && sheet.summed.at(column) && dataRows > 0)
+                keep(writeSumCell(worksheet, row, column, dataRows, cell, formats));
+            else if (cell.typeId() == QMetaType::QString)
+                keep(worksheet_write_string(worksheet, row, column, cell.toString().toUtf8().constData(),
+                                            formats.label));
+            else
+                keep(writeCell(worksheet, row, column, cell, sheet.kinds.at(column), formats));
         }
     }
     return error;

@@ -1,5 +1,6 @@
 #include "core/settings/EvaluationSettings.h"
 
+#include "core/settings/IniDocument.h"
 #include "core/settings/IniFile.h"
 #include "core/support/Clock.h"
 #include "core/support/DateValues.h"
@@ -11,7 +12,19 @@ namespace EvaluationSettings {
 namespace {
 const QString daten = QStringLiteral("Daten");
 const QString optionen = QStringLiteral("Optionen");
+const QString auswertung = QStringLiteral("Auswertung");
 constexpr int daysBeforeToday = 366;
+
+bool isTrue(const QString& text)
+{
+    return text.compare(QStringLiteral("True"), Qt::CaseInsensitive) == 0;
+}
+
+QString trueOrFalse(bool value)
+{
+    return value ? QStringLiteral("True") : QStringLiteral("False");
+}
+
 } // namespace
 
 QString read(const QString& section, const QString& key, const QString& defaultValue)
@@ -56,6 +69,33 @@ void SetValues2(const QString& datum, const QString& s1, const QString& s2)
     write(daten, QStringLiteral("zuStunde"), s2);
 }
 
+GroupingOptions groupingOptions()
+{
+    const IniDocument ini = IniDocument::read(settingsFile());
+    const auto value = [&ini](const char* key) { return ini.value(auswertung, QString::fromLatin1(key), QString()); };
+    GroupingOptions options;
+    options.einteilung = wholeNumber(value("Einteilung"), 0);
+    options.vergleich = wholeNumber(value("Vergleich"), 0);
+    options.jeTerminal = isTrue(value("JeTerminal"));
+    options.bilanz = isTrue(value("Bilanz"));
+    options.ruhetage = isTrue(value("RuhetageAusblenden"));
+    return options;
+}
+
+void setGroupingOptions(const GroupingOptions& options)
+{
+    IniDocument ini = IniDocument::read(settingsFile());
+    const auto set = [&ini](const char* key, const QString& value) {
+        ini.setValue(auswertung, QString::fromLatin1(key), value);
+    };
+    set("Einteilung", QString::number(options.einteilung));
+    set("Vergleich", QString::number(options.vergleich));
+    set("JeTerminal", trueOrFalse(options.jeTerminal));
+    set("Bilanz", trueOrFalse(options.bilanz));
+    set("RuhetageAusblenden", trueOrFalse(options.ruhetage));
+    ini.write(settingsFile());
+}
+
 int chartType()
 {
     return wholeNumber(read(QStringLiteral("Chart"), QStringLiteral("Typ"), QStringLiteral("1")), 1);
@@ -75,7 +115,7 @@ bool autoDruck()
 
 void setAutoDruck(bool checked)
 {
-    write(optionen, QStringLiteral("autoDruck"), checked ? QStringLiteral("True") : QStringLiteral("False"));
+    write(optionen, QStringLiteral("autoDruck"), trueOrFalse(checked));
 }
 
 int logging()

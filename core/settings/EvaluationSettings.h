@@ -22,6 +22,18 @@ void SetValues1(const QString& von, const QString& bis);
 // The single-day fields datum_, s1 and s2.
 void SetValues2(const QString& datum, const QString& s1, const QString& s2);
 
+// The evaluation window's "Einteilung" and "Vergleich" choices (entry numbers) and its check boxes.
+struct GroupingOptions {
+    int einteilung = 0;
+    int vergleich = 0;
+    bool jeTerminal = false;
+    bool bilanz = false;
+    bool ruhetage = false;
+};
+
+GroupingOptions groupingOptions();
+void setGroupingOptions(const GroupingOptions& options);
+
 int chartType();
 void setChartType(int code);
 

@@ -13,6 +13,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFileInfo>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLegendMarker>
 #include <QLineEdit>
@@ -195,6 +196,42 @@ private Q_SLOTS:
                                                    flex()->textMatrix(1, 2) + QStringLiteral("</v></c>"))),
                  qPrintable(flex()->textMatrix(1, 2) + QLatin1Char(' ') + sheet));
         QVERIFY(sheet.contains(QStringLiteral("<f>SUM(C2:C7)</f>")));
+    }
+
+    void listExportsEndInTheTotalsAsShown()
+    {
+        runPeriod(QStringLiteral("3.3.2025"), QStringLiteral("4.3.2025"));
+        QCOMPARE(flex()->totalRows(), 2);
+        QCOMPARE(flex()->textMatrix(flex()->rows(), 0), QStringLiteral("Summe"));
+        QCOMPARE(flex()->textMatrix(flex()->rows() + 1, 0), QStringLiteral("Mittelwert"));
+        qint64 sum = 0;
+        for (int row = 1; row < flex()->rows(); ++row)
+            sum += flex()->textMatrix(row, 2).toLongLong();
+        QCOMPARE(flex()->textMatrix(flex()->rows(), 2), QString::number(sum));
+        // The count column moved first: the labels go to the next column, the sum formula follows the counts.
+        flex()->horizontalHeader()->moveSection(2, 0);
+        QCOMPARE(gridRow(flex()->rows()), (QStringList{QString::number(sum), "Summe", ""}));
+
+        m_answer = m_dir->file(QStringLiteral("liste.csv"));
+        named<QAction>("mnuExportCsv")->trigger();
+        const QStringList lines = textLines(m_dir->read(QStringLiteral("liste.csv")).mid(3));
+        const int shownRows = flex()->rows() + flex()->totalRows();
+        QCOMPARE(lines.size(), shownRows);
+        for (int row = 0; row < shownRows; ++row)
+            QCOMPARE(lines.at(row), gridRow(row).join(QLatin1Char(';')));
+
+        m_answer = m_dir->file(QStringLiteral("liste.xlsx"));
+        named<QAction>("mnuExportXlsx")->trigger();
+        const QString sheet = zipEntry(m_answer, QStringLiteral("xl/worksheets/sheet1.xml"));
+        QVERIFY2(sheet.contains(QRegularExpression(QStringLiteral("<c r=\"A8\" s=\"\\d+\"><f>SUM\\(A2:A7\\)</f><v>") +
+                                                   QString::number(sum) + QStringLiteral("</v></c>"))),
+                 qPrintable(sheet));
+        QVERIFY(sheet.contains(QRegularExpression(QStringLiteral("<c r=\"B8\" s=\"\\d+\" t=\"s\">"))));
+        QVERIFY(sheet.contains(QRegularExpression(QStringLiteral("<c r=\"B9\" s=\"\\d+\" t=\"s\">"))));
+        QVERIFY(!sheet.contains(QStringLiteral("r=\"C8\"")));
+        const QString strings = zipEntry(m_answer, QStringLiteral("xl/sharedStrings.xml"));
+        QVERIFY(strings.contains(QStringLiteral("<t>Summe</t>")));
+        QVERIFY(strings.contains(QStringLiteral("<t>Mittelwert</t>")));
     }
 
     void cancelledDialogWritesNothing()

@@ -1017,6 +1017,119 @@ private Q_SLOTS:
         QCOMPARE(panel(1), QStringLiteral("62 Einträge gefunden."));
     }
 
+    void listTablesEndInSumAndAverageRows_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<int>("countColumn");
+        QTest::addColumn<QString>("sum");
+        QTest::addColumn<QString>("average");
+        // 13 + 12 + 6 + 3 + 2 + 1 over six rows; 3 + 4 + 4 over three.
+        QTest::newRow("period per input and day") << 0 << 2 << QStringLiteral("37") << QStringLiteral("6,17");
+        QTest::newRow("single day") << 1 << 3 << QStringLiteral("11") << QStringLiteral("3,67");
+    }
+
+    void listTablesEndInSumAndAverageRows()
+    {
+        QFETCH(int, kind);
+        QFETCH(int, countColumn);
+        QFETCH(QString, sum);
+        QFETCH(QString, average);
+        if (kind == 0)
+            runPeriod(QStringLiteral("1.8.2011"), QStringLiteral("3.8.2011"));
+        else
+            runDay(QStringLiteral("02.08.2011"), QStringLiteral("9"), QStringLiteral("10"));
+        const int dataRows = kind == 0 ? 6 : 3;
+        QCOMPARE(flex()->rows(), 1 + dataRows);
+        QCOMPARE(panel(1), QString::number(dataRows) + QStringLiteral(" Einträge gefunden."));
+        QCOMPARE(flex()->totalRows(), 2);
+        QStringList sumRow(flex()->cols());
+        sumRow[0] = QStringLiteral("Summe");
+        sumRow[countColumn] = sum;
+        QStringList averageRow(flex()->cols());
+        averageRow[0] = QStringLiteral("Mittelwert");
+        averageRow[countColumn] = average;
+
+        // Whatever column the user sorts by, the totals stay the last rows the grid shows.
+        const QAbstractItemModel* shown = &flex()->model();
+        const auto lastShown = [shown](int fromEnd) {
+            QStringList cells;
+            for (int column = 0; column < shown->columnCount(); ++column)
+                cells << shown->index(shown->rowCount() - fromEnd, column).data().toString();
+            return cells;
+        };
+        for (int column = 0; column < flex()->cols(); ++column) {
+            flex()->pressHeader(column);
+            QCOMPARE(lastShown(2), sumRow);
+            QCOMPARE(lastShown(1), averageRow);
+            QCOMPARE(gridRow(flex()->rows()), sumRow);
+        }
+        QVERIFY(shown->index(shown->rowCount() - 1, 0).data(Qt::FontRole).value<QFont>().bold());
+        QVERIFY(!shown->index(0, 0).data(Qt::FontRole).value<QFont>().bold());
+
+        // A moved count column takes its totals along; the labels stay in the first column.
+        flex()->horizontalHeader()->moveSection(countColumn, 0);
+        sumRow.move(countColumn, 0);
+        averageRow.move(countColumn, 0);
+        QCOMPARE(lastShown(2), sumRow);
+        QCOMPARE(lastShown(1), averageRow);
+    }
+
+    void printedListEndsWithItsTotals()
+    {
+        WriteINI(settingsFile(), QStringLiteral("Optionen"), QStringLiteral("Drucker"),
+                 QStringLiteral("Alter Drucker"));
+        runPeriod(QStringLiteral("1.8.2011"), QStringLiteral("3.8.2011"));
+        flex()->pressHeader(2); // sorted by count, the totals still come last
+        trigger("mnuprint");
+        if (!PrinterChoice::installedPrinters().isEmpty())
+            QSKIP("an installed printer takes the printout");
+        const QStringList files = pdfFiles(*m_dir);
+        QCOMPARE(files.size(), 1);
+        const QString text = pdfText(files.first());
+        QCOMPARE(text.count(QStringLiteral("Summe")), 1);
+        QVERIFY2(text.contains(QRegularExpression(QStringLiteral("OUT1\\s+01\\.08\\.2011\\s+1\\s+Summe\\s+37\\s+"
+                                                                 "Mittelwert\\s+6,17"))),
+                 qPrintable(text));
+        QVERIFY(text.contains(QStringLiteral("- 6 Einträge gefunden.")));
+    }
+
+    void groupingOptionsAreKeptForTheNextStart()
+    {
+        struct Options {
+            int einteilung;
+            int vergleich;
+            bool jeTerminal;
+            bool bilanz;
+            bool ruhetage;
+        };
+        const auto einteilung = [this] { return control<QComboBox>(&window(), "cmbEinteilung"); };
+        const auto box = [this](const char* name) { return control<QCheckBox>(&window(), name); };
+        const auto vergleich = [this] { return control<QComboBox>(&window(), "cmbVergleich"); };
+        const Options rounds[] = {{4, 1, true, false, true}, {2, 2, false, true, false}, {0, 0, false, false, false}};
+        for (const Options& wanted : rounds) {
+            einteilung()->setCurrentIndex(wanted.einteilung);
+            vergleich()->setCurrentIndex(wanted.vergleich);
+            box("chkJeTerminal")->setChecked(wanted.jeTerminal);
+            box("chkBilanz")->setChecked(wanted.bilanz);
+            box("chkRuhetage")->setChecked(wanted.ruhetage);
+            restart();
+            QCOMPARE(einteilung()->currentIndex(), wanted.einteilung);
+            QCOMPARE(vergleich()->currentIndex(), wanted.vergleich);
+            QCOMPARE(box("chkJeTerminal")->isChecked(), wanted.jeTerminal);
+            QCOMPARE(box("chkBilanz")->isChecked(), wanted.bilanz);
+            QCOMPARE(box("chkRuhetage")->isChecked(), wanted.ruhetage);
+            QCOMPARE(ini(QStringLiteral("Auswertung"), QStringLiteral("Einteilung")),
+                     QString::number(wanted.einteilung));
+        }
+
+        // An entry the lists do not have falls back to the first.
+        WriteINI(settingsFile(), QStringLiteral("Auswertung"), QStringLiteral("Einteilung"), QStringLiteral("9"));
+        WriteINI(settingsFile(), QStringLiteral("Auswertung"), QStringLiteral("Vergleich"), QStringLiteral("-1"));
+        restart();
+        QCOMPARE(einteilung()->currentIndex(), 0);
+        QCOMPARE(vergleich()->currentIndex(), 0);
+    }
+
     void autoPrintMarkIsOnlyStored()
     {
         trigger("mnuAutoDruck");
