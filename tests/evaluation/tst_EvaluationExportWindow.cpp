@@ -17,23 +17,10 @@
 #include <QLabel>
 #include <QLegendMarker>
 #include <QLineEdit>
-#include <QProcess>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QtTest>
 #include <memory>
-
-namespace {
-
-QString zipEntry(const QString& file, const QString& entry)
-{
-    QProcess unzip;
-    unzip.start(QStringLiteral("unzip"), {QStringLiteral("-p"), file, entry});
-    unzip.waitForFinished(30000);
-    return QString::fromUtf8(unzip.readAllStandardOutput());
-}
-
-} // namespace
 
 class TestEvaluationExportWindow : public QObject {
     Q_OBJECT

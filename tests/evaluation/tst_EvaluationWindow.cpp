@@ -22,7 +22,6 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPieSeries>
-#include <QProcess>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QStatusBar>
@@ -95,19 +94,10 @@ QString ini(const QString& section, const QString& key)
     return ReadINI(settingsFile(), section, key, QStringLiteral("<none>"));
 }
 
-QString runTool(const QString& tool, const QStringList& arguments)
-{
-    QProcess process;
-    process.start(tool, arguments);
-    if (!process.waitForFinished(30000))
-        return QString();
-    return QString::fromUtf8(process.readAllStandardOutput());
-}
-
 // The images pdfimages lists (below its two header lines).
 int pdfImageCount(const QString& file)
 {
-    return static_cast<int>(runTool(QStringLiteral("pdfimages"), {QStringLiteral("-list"), file})
+    return static_cast<int>(toolOutput(QStringLiteral("pdfimages"), {QStringLiteral("-list"), file})
                                 .split(QLatin1Char('\n'), Qt::SkipEmptyParts)
                                 .size() -
                             2);
@@ -116,7 +106,7 @@ int pdfImageCount(const QString& file)
 int pdfPageCount(const QString& file)
 {
     static const QRegularExpression pages(QStringLiteral("Pages:\\s+(\\d+)"));
-    return pages.match(runTool(QStringLiteral("pdfinfo"), {file})).captured(1).toInt();
+    return pages.match(toolOutput(QStringLiteral("pdfinfo"), {file})).captured(1).toInt();
 }
 
 // One row per input and hour from 8 to 19 o'clock for ten inputs, every day of the year.
@@ -163,7 +153,7 @@ bool corruptPagesHolding(const QString& path, const QByteArray& text)
 // right-aligned above the "0" on its page (a digit's width differs a little between glyphs).
 double valueAxisSpan(const QString& file)
 {
-    const QString html = runTool(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), file, QStringLiteral("-")});
+    const QString html = toolOutput(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), file, QStringLiteral("-")});
     static const QRegularExpression number(QStringLiteral(
         "<word xMin=\"[0-9.]+\" yMin=\"([0-9.]+)\" xMax=\"([0-9.]+)\" yMax=\"([0-9.]+)\">([0-9]+)</word>"));
     const QStringList pages = html.split(QStringLiteral("<page "));

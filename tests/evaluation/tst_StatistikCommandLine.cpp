@@ -3,22 +3,10 @@
 #include "core/storage/Database.h"
 #include "tests/support/CountFixture.h"
 #include "tests/support/StatistikProcess.h"
+#include "tests/support/TestSupport.h"
 
-#include <QProcess>
 #include <QtTest>
 #include <memory>
-
-namespace {
-
-QString zipEntry(const QString& file, const QString& entry)
-{
-    QProcess unzip;
-    unzip.start(QStringLiteral("unzip"), {QStringLiteral("-p"), file, entry});
-    unzip.waitForFinished(30000);
-    return QString::fromUtf8(unzip.readAllStandardOutput());
-}
-
-} // namespace
 
 class TestStatistikCommandLine : public QObject {
     Q_OBJECT

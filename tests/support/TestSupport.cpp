@@ -70,3 +70,8 @@ QString pdfText(const QString& path)
 {
     return toolOutput(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), path, QStringLiteral("-")});
 }
+
+QString zipEntry(const QString& file, const QString& entry)
+{
+    return toolOutput(QStringLiteral("unzip"), {QStringLiteral("-p"), file, entry});
+}

@@ -46,5 +46,8 @@ QString toolOutput(const QString& program, const QStringList& arguments);
 // The text of a PDF file with its layout kept.
 QString pdfText(const QString& path);
 
+// One entry of a zip file (an XLSX workbook's sheet, say); empty when it cannot be read.
+QString zipEntry(const QString& file, const QString& entry);
+
 // Lines of a text file written with CR LF endings.
 QStringList textLines(const QByteArray& bytes);

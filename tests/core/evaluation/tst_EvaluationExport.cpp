@@ -3,7 +3,6 @@
 #include "core/evaluation/XlsxWriter.h"
 #include "tests/support/TestSupport.h"
 
-#include <QProcess>
 #include <QRegularExpression>
 #include <QtTest>
 #include <cmath>
@@ -30,15 +29,6 @@ ResultTable leapDayTable()
 }
 
 // One file of the workbook, as unzip gives it.
-QString zipEntry(const QString& file, const QString& entry)
-{
-    QProcess unzip;
-    unzip.start(QStringLiteral("unzip"), {QStringLiteral("-p"), file, entry});
-    if (!unzip.waitForFinished(30000) || unzip.exitCode() != 0)
-        return QString();
-    return QString::fromUtf8(unzip.readAllStandardOutput());
-}
-
 // The cell's own XML, from <c r="..."> up to its </c>.
 QString cellXml(const QString& sheet, const QString& reference)
 {
