@@ -20,7 +20,7 @@ int main(int argc, char* argv[])
     parser.addVersionOption();
     const QCommandLineOption home(QStringLiteral("home"),
                                   QStringLiteral("Programmverzeichnis (sonst TALLERO_HOME, sonst der Ordner "
-                                                 "des Programms)."),
+                                                 "des Programms, wenn beschreibbar, sonst ~/.local/share/tallero)."),
                                   QStringLiteral("DIR"));
     parser.addOption(home);
     parser.process(app);

@@ -101,6 +101,11 @@ void finishLater(Pinger* pinger, int status)
         pinger, [pinger, status] { Q_EMIT pinger->finished(status, 0); }, Qt::QueuedConnection);
 }
 
+void reportUnavailableLater(Pinger* pinger)
+{
+    QMetaObject::invokeMethod(pinger, &Pinger::echoUnavailable, Qt::QueuedConnection);
+}
+
 // One ICMP socket for the whole process. Requests are told apart by their sequence number;
 // replies to other processes and our own looped-back requests are ignored.
 class EchoDispatcher : public QObject {
@@ -134,6 +139,7 @@ private:
     int m_fd = -1;
     bool m_raw = false;
     bool m_openTried = false;
+    bool m_notPermitted = false;
     quint16 m_identifier = 0;
     quint16 m_nextSequence = 0;
     QSocketNotifier* m_notifier = nullptr;
@@ -167,13 +173,12 @@ bool EchoDispatcher::ensureOpen()
         connect(m_notifier, &QSocketNotifier::activated, this, &EchoDispatcher::readAvailable);
         return true;
     }
-    static bool failureLogged = false;
-    if (!failureLogged) {
-        failureLogged = true;
-        const int error = errno;
-        logError(QStringLiteral(" Private Sub pingIt "),
-                 QStringLiteral("ICMP-Socket nicht verfügbar: ") + QString::fromLocal8Bit(std::strerror(error)), error);
-    }
+    const int error = errno;
+    m_notPermitted = error == EPERM || error == EACCES;
+    logError(QStringLiteral(" Private Sub pingIt "),
+             QStringLiteral("ICMP-Socket nicht verfügbar: ") + QString::fromLocal8Bit(std::strerror(error)) +
+                 (m_notPermitted ? QStringLiteral("; Erreichbarkeit nach der TCP-Verbindung") : QString()),
+             error);
     return false;
 }
 
@@ -207,7 +212,11 @@ quint16 EchoDispatcher::freeSequence()
 
 void EchoDispatcher::send(Pinger* pinger, quint32 destination, bool ignoreReply)
 {
-    if (!ensureOpen() || m_pending.size() > 0xFFFF) {
+    if (!ensureOpen() && m_notPermitted) {
+        reportUnavailableLater(pinger);
+        return;
+    }
+    if (m_fd < 0 || m_pending.size() > 0xFFFF) {
         finishLater(pinger, statusGeneralFailure);
         return;
     }

@@ -10,7 +10,8 @@ class Pinger : public QObject {
 public:
     explicit Pinger(QObject* parent = nullptr);
 
-    // One echo request with the payload "Testdaten"; finished() follows within the timeout.
+    // One echo request with the payload "Testdaten"; finished() follows within the timeout, or
+    // echoUnavailable() when the system lets this process send no echo request at all.
     virtual void ping(const QString& host);
 
     static constexpr int timeoutMs = 200;
@@ -20,6 +21,9 @@ Q_SIGNALS:
     void finished(int status, int echoTimeMs);
     // The host text is no dotted address and no resolvable name.
     void hostNotFound();
+    // Neither a ping socket (net.ipv4.ping_group_range) nor a raw ICMP socket (CAP_NET_RAW) is
+    // permitted: no echo says anything about the host.
+    void echoUnavailable();
 
 protected:
     // While set, echo replies to this pinger's requests are dropped on arrival, so a request

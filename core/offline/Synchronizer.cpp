@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QThread>
 #include <QTimer>
+#include <algorithm>
 #include <atomic>
 
 namespace {
@@ -128,7 +129,7 @@ void Synchronizer::startRun(const QString& address)
     run.Timer1->setObjectName(QStringLiteral("Timer1"));
     run.Timer1->setInterval(500);
     run.Timer1->setSingleShot(true);
-    connect(run.Timer1.get(), &QTimer::timeout, this, [this, address] { getFile(address); });
+    connect(run.Timer1.get(), &QTimer::timeout, this, [this, address] { lookForLog(address); });
     run.session.reset(new FtpSession(m_lookups.ftpSettings(), nullptr));
     connect(run.session.get(), &FtpSession::statusChanged, this, &Synchronizer::setStatus);
     connect(run.session.get(), &FtpSession::directoryChanged, this, &Synchronizer::directoryChanged);
@@ -149,36 +150,66 @@ void Synchronizer::ftpCompleted(const QString& address, FtpOperation operation, 
     Run* run = runOf(address);
     if (!run)
         return;
-    if (!result.ok() && operation != FtpOperation::DeleteFile)
-        fail(*run, ftpCallName(operation), replyText(result), result.error);
     switch (operation) {
     case FtpOperation::Connect:
         if (result.ok()) {
             Q_EMIT exchangeStarted(address);
             run->Timer1->start();
-        } else
-            endRun(address);
+        } else {
+            failAndEnd(*run, operation, result);
+        }
         break;
     case FtpOperation::GetFile:
-        if (result.ok() && run->session->bActiveSession())
-            bookLocalCopy(*run, result);
-        else
-            endRun(address);
+        downloadCompleted(*run, result);
+        break;
+    case FtpOperation::ListDirectory:
+        listingCompleted(*run, result);
         break;
     case FtpOperation::DeleteFile:
         deletionCompleted(*run, result);
         break;
     case FtpOperation::PutFile:
-    case FtpOperation::ListDirectory:
         break;
     }
 }
 
-void Synchronizer::getFile(const QString& address)
+void Synchronizer::downloadCompleted(Run& run, const FtpResult& result)
+{
+    if (!result.ok())
+        failAndEnd(run, FtpOperation::GetFile, result);
+    else if (run.session->bActiveSession())
+        bookLocalCopy(run, result);
+    else
+        endRun(run.address);
+}
+
+// A terminal that recorded nothing offline has no log: a normal, successful run.
+void Synchronizer::listingCompleted(Run& run, const FtpResult& result)
+{
+    if (!result.ok() && result.error != FtpError::noMoreFiles) {
+        failAndEnd(run, FtpOperation::ListDirectory, result);
+        return;
+    }
+    const bool logThere = std::any_of(result.entries.cbegin(), result.entries.cend(), [](const FtpEntry& entry) {
+        return entry.name.compare(offlineLogName, Qt::CaseInsensitive) == 0;
+    });
+    if (logThere && run.session->bActiveSession())
+        run.session->GetFile(offlineLogName, localCopyName(run.address));
+    else
+        endRun(run.address);
+}
+
+void Synchronizer::failAndEnd(Run& run, FtpOperation operation, const FtpResult& result)
+{
+    fail(run, ftpCallName(operation), replyText(result), result.error);
+    endRun(run.address);
+}
+
+void Synchronizer::lookForLog(const QString& address)
 {
     Run* run = runOf(address);
     if (run && run->session->bActiveSession())
-        run->session->GetFile(offlineLogName, localCopyName(address));
+        run->session->ListDirectory();
     else if (run)
         endRun(address);
 }
@@ -288,7 +319,7 @@ void Synchronizer::fail(Run& run, const QString& step, const QString& detail, in
     Q_EMIT failed(run.address, text);
 }
 
-void Synchronizer::endRun(const QString& address)
+void Synchronizer::endRun(QString address)
 {
     const auto found = m_runs.find(address);
     if (found == m_runs.end())

@@ -13,10 +13,10 @@
 #include <memory>
 #include <optional>
 
-// Fetches a terminal's offline log by FTP, books it into tblstatistik and deletes it on the
-// terminal, unattended. Each terminal's run goes on by itself, so a slow or mute terminal holds
-// no other. A terminal whose log the offline window holds is not synchronised until the window
-// lets it go. Whoever owns it (the station's window, a service) only calls synchronize() and listens.
+// Fetches a terminal's offline log by FTP (a terminal without one has nothing to book), books it
+// into tblstatistik and deletes it on the terminal, unattended. Each terminal's run goes on by
+// itself, so a slow or mute terminal holds no other. A terminal whose log the offline window holds is not synchronised
+// until the window lets it go. Whoever owns it (the station's window, a service) only calls synchronize() and listens.
 class Synchronizer : public QObject {
     Q_OBJECT
 
@@ -80,15 +80,19 @@ private:
     void startRun(const QString& address);
     Run* runOf(const QString& address) const;
     void setStatus(const QString& text);
-    void getFile(const QString& address);
+    void lookForLog(const QString& address);
     void ftpCompleted(const QString& address, FtpOperation operation, const FtpResult& result);
+    void downloadCompleted(Run& run, const FtpResult& result);
+    void listingCompleted(Run& run, const FtpResult& result);
+    void failAndEnd(Run& run, FtpOperation operation, const FtpResult& result);
     void bookLocalCopy(Run& run, const FtpResult& download);
     void bookingFinished(const QString& address, bool booked, bool forgotten, int records);
     void deletionCompleted(Run& run, const FtpResult& result);
     void forgetDeletedFile(const QString& address);
     bool withBooking(const std::function<bool(OfflineBooking&)>& work);
     void fail(Run& run, const QString& step, const QString& detail, int number);
-    void endRun(const QString& address);
+    // By value: the address often belongs to the run that ends here.
+    void endRun(QString address);
 
     Lookups m_lookups;
     std::map<QString, std::unique_ptr<Run>> m_runs;

@@ -7,13 +7,25 @@
 #include "core/settings/IniFile.h"
 #include "core/settings/StationSettings.h"
 #include "core/support/Logs.h"
+#include "core/support/ProgramDir.h"
+
+#include <QFileInfo>
 
 #include <cstdio>
+
+namespace {
+
+void printLine(const QString& line)
+{
+    std::fprintf(stderr, "%s\n", qUtf8Printable(line));
+}
+
+} // namespace
 
 void reportUnattended(const QString& message)
 {
     writeErrorLog(message);
-    std::fprintf(stderr, "%s\n", qUtf8Printable(message));
+    printLine(message);
 }
 
 CountingService::CountingService(QObject* parent)
@@ -33,6 +45,8 @@ CountingService::ExitCode CountingService::start()
         reportUnattended(m_lock->failureText() + QStringLiteral(" tallerod zählt deshalb nicht und wird beendet."));
         return m_lock->heldElsewhere() ? CounterRunning : Failed;
     }
+    if (!QFileInfo::exists(settingsFile()))
+        printLine(QStringLiteral("tallerod: %1 fehlt; es gelten die Voreinstellungen.").arg(settingsFile()));
     m_settings->load();
     if (const auto error = m_station->open()) {
         reportUnattended(QString(*error).replace(QLatin1Char('\r'), QLatin1Char(' ')) +
@@ -43,13 +57,27 @@ CountingService::ExitCode CountingService::start()
     m_running = true;
     startTerminals();
     reportBoundedSettings();
-    m_server = std::make_unique<StatusServer>(*m_station, loadServiceSettings(settingsFile()));
+    const ServiceSettings service = loadServiceSettings(settingsFile());
+    m_server = std::make_unique<StatusServer>(*m_station, service);
     if (const auto problem = m_server->start()) {
         reportUnattended(*problem + QStringLiteral(" Das Programm wird beendet."));
         stop();
         return Failed;
     }
+    announceStart(service);
     return Done;
+}
+
+void CountingService::announceStart(const ServiceSettings& service) const
+{
+    const QString host = service.address.contains(QLatin1Char(':'))
+                             ? QLatin1Char('[') + service.address + QLatin1Char(']')
+                             : service.address;
+    printLine(QStringLiteral("tallerod zählt: Programmverzeichnis %1, Terminals: %2, Statusseite http://%3:%4/")
+                  .arg(programDir())
+                  .arg(m_station->linkCount())
+                  .arg(host)
+                  .arg(m_server->port()));
 }
 
 void CountingService::startTerminals()

@@ -8,6 +8,7 @@ class CounterLock;
 class CountingStation;
 class StationSettings;
 class StatusServer;
+struct ServiceSettings;
 
 // Counting without a desktop: the counting station of the program directory with every
 // configured terminal, and the status API. What the desktop station would show in a message box
@@ -33,6 +34,8 @@ public:
 private:
     void startTerminals();
     void reportBoundedSettings();
+    // One line on standard error (the journal) that says what runs where.
+    void announceStart(const ServiceSettings& service) const;
 
     std::unique_ptr<StationSettings> m_settings;
     std::unique_ptr<CountingStation> m_station;

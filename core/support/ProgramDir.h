@@ -2,8 +2,9 @@
 
 #include <QString>
 
-// Every file of the system lives in one program directory: $TALLERO_HOME when set,
-// else the directory of the running executable.
+// Every file of the system lives in one program directory: $TALLERO_HOME when set, else the
+// directory of the running executable when it is writable, else the user's
+// ~/.local/share/tallero (created when missing).
 QString programDir();
 QString programFile(const QString& fileName);
 

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Packs the built programs as a Debian package into a temporary folder and checks its file list,
-# its maintainer scripts and that its systemd unit passes systemd-analyze verify.
+# Packs the built programs as Debian packages into a temporary folder and checks the main
+# package's file list, dependencies and maintainer scripts, and that its systemd unit passes
+# systemd-analyze verify and is hardened to an exposure of at most "OK".
 # Usage: check_package.sh <build dir>
 set -euo pipefail
 build_dir=$1
@@ -11,25 +12,32 @@ cpack -G DEB --config "$build_dir/CPackConfig.cmake" -B "$work" >"$work/cpack.lo
     cat "$work/cpack.log"
     exit 1
 }
-deb=$(ls "$work"/*.deb)
+deb=$(ls "$work"/tallero_*.deb)
 dpkg-deb -c "$deb" | awk '{print $6}' | sed 's#^\./#/#' >"$work/files"
 
 status=0
 for expected in /usr/bin/tallero /usr/bin/statistik /usr/bin/tallerod /usr/lib/systemd/system/tallerod.service \
     /usr/share/applications/tallero.desktop /usr/share/applications/statistik.desktop \
     /usr/share/icons/hicolor/scalable/apps/tallero.svg /usr/share/icons/hicolor/scalable/apps/tallero-statistik.svg \
-    /usr/share/doc/tallero/README.md; do
+    /usr/share/doc/tallero/README.md /usr/share/doc/tallero/copyright /usr/share/doc/tallero/changelog.gz \
+    /usr/share/man/man1/tallero.1.gz /usr/share/man/man1/statistik.1.gz /usr/share/man/man8/tallerod.8.gz; do
     grep -qx "$expected" "$work/files" || { echo "missing in the package: $expected"; status=1; }
 done
-# Nothing of the build or the tests is shipped.
-if grep -E '/(tst_|bench_)' "$work/files"; then
-    echo "test or benchmark programs in the package"
+# Nothing of the build or the tests is shipped, and the simulator has a package of its own.
+if grep -E '/(tst_|bench_|terminal-sim$)' "$work/files"; then
+    echo "test, benchmark or simulator programs in the package"
     status=1
 fi
+ls "$work"/tallero-terminal-sim_*.deb >/dev/null || { echo "no simulator package"; status=1; }
+ls "$work"/tallero-dbgsym_*.ddeb >/dev/null || { echo "no debug symbols package"; status=1; }
 
 dpkg-deb -e "$deb" "$work/control"
-grep -q '^Depends:.*libqt6httpserver6' "$work/control/control" || { echo "no dependency on Qt HttpServer"; status=1; }
+# What the programs load at run time besides the linked libraries.
+for dependency in libqt6httpserver6 libqt6sql6-sqlite libqt6sql6-psql qt6-translations-l10n; do
+    grep -q "^Depends:.*$dependency" "$work/control/control" || { echo "no dependency on $dependency"; status=1; }
+done
 grep -q 'adduser --system' "$work/control/postinst" || { echo "postinst creates no service user"; status=1; }
+grep -q '"upgrade"' "$work/control/prerm" || { echo "prerm does not stop the service on upgrade"; status=1; }
 
 dpkg-deb -x "$deb" "$work/root"
 unit="$work/root/usr/lib/systemd/system/tallerod.service"
@@ -44,7 +52,11 @@ done
 if command -v systemd-analyze >/dev/null; then
     # The unit as installed, with its program where this check unpacked it.
     sed "s#/usr/bin/tallerod#$work/root/usr/bin/tallerod#" "$unit" >"$work/tallerod.service"
-    systemd-analyze verify "$work/tallerod.service" || { echo "systemd-analyze verify failed"; status=1; }
+    # The man page is checked above as part of the package, not on this machine.
+    systemd-analyze verify --man=no "$work/tallerod.service" || { echo "systemd-analyze verify failed"; status=1; }
+    # "OK" ends at an exposure of 4.9.
+    systemd-analyze security --offline=true --threshold=49 "$work/tallerod.service" >"$work/security" ||
+        { tail -n 1 "$work/security"; status=1; }
 else
     echo "systemd-analyze not available: unit not verified"
 fi

@@ -20,7 +20,8 @@ def parse_args():
     parser.add_argument("--port", type=int, default=0)
     parser.add_argument("--dir", required=True)
     parser.add_argument("--user", required=True)
-    parser.add_argument("--password", required=True)
+    parser.add_argument("--password", default=os.environ.get("FTP_PASSWORD"),
+                        help="else taken from FTP_PASSWORD, so it shows in no process list")
     parser.add_argument("--command-log", required=True)
     parser.add_argument("--refuse", action="append", default=[],
                         help="command verb answered with 550 (e.g. DELE, RETR)")
@@ -30,7 +31,10 @@ def parse_args():
                         help="command verb carried out, then the connection is closed without a reply")
     parser.add_argument("--mute", action="store_true",
                         help="accept connections and never greet")
-    return parser.parse_args()
+    args = parser.parse_args()
+    if args.password is None:
+        parser.error("--password or FTP_PASSWORD is needed")
+    return args
 
 
 def make_handler(args):

@@ -130,16 +130,19 @@ private Q_SLOTS:
     void generatedCountsMatchThePassages_data()
     {
         QTest::addColumn<bool>("independent");
-        QTest::newRow("direction pairs") << false;
-        QTest::newRow("independent inputs") << true;
+        QTest::addColumn<int>("pairs");
+        QTest::newRow("direction pairs") << false << 2;
+        QTest::newRow("independent inputs") << true << 2;
+        QTest::newRow("first pair only") << false << 1;
     }
 
     void generatedCountsMatchThePassages()
     {
         QFETCH(bool, independent);
+        QFETCH(int, pairs);
         constexpr int terminals = 2;
         constexpr int limit = 20;
-        TerminalFarm farm(terminals, address(28));
+        TerminalFarm farm(terminals, address(28), pairs);
         farm.setTiming(fastTiming());
         farm.setIndependentInputs(independent);
         PassageLog log(farm);
@@ -153,6 +156,8 @@ private Q_SLOTS:
         for (int t = 0; t < terminals; ++t) {
             for (int input = 0; input < TerminalFarm::inputsPerTerminal; ++input) {
                 QCOMPARE(farm.generatedCount(t, input), log.expected(t, input, independent));
+                if (input >= 2 * pairs)
+                    QCOMPARE(farm.generatedCount(t, input), qint64(0));
                 sum += farm.generatedCount(t, input);
             }
         }
@@ -235,8 +240,10 @@ private Q_SLOTS:
     void pollingStationSeesEveryPassage_data()
     {
         QTest::addColumn<bool>("independent");
-        QTest::newRow("direction pairs") << false;
-        QTest::newRow("independent inputs") << true;
+        QTest::addColumn<int>("pairs");
+        QTest::newRow("direction pairs") << false << 2;
+        QTest::newRow("independent inputs") << true << 2;
+        QTest::newRow("first pair only") << false << 1;
     }
 
     void pollingStationSeesEveryPassage()

@@ -1,20 +1,21 @@
 #include "tools/terminal-sim/TerminalFarm.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
 
-constexpr int pairsPerTerminal = 2;
 constexpr int tickMs = 10;
 
 } // namespace
 
-TerminalFarm::TerminalFarm(int terminals, const QHostAddress& firstAddress, QObject* parent)
-    : QObject(parent), m_random(QRandomGenerator::securelySeeded())
+TerminalFarm::TerminalFarm(int terminals, const QHostAddress& firstAddress, int pairsPerTerminal, QObject* parent)
+    : QObject(parent), m_pairsPerTerminal(std::clamp(pairsPerTerminal, 1, maxPairsPerTerminal)),
+      m_random(QRandomGenerator::securelySeeded())
 {
     for (int i = 0; i < terminals; ++i)
         m_terminals.push_back(std::make_unique<SimulatedTerminal>(addressAt(firstAddress, i)));
-    m_pairBusy.assign(size_t(terminals) * pairsPerTerminal, false);
+    m_pairBusy.assign(size_t(terminals) * size_t(m_pairsPerTerminal), false);
     m_counts.assign(size_t(terminals) * inputsPerTerminal, 0);
     m_tick.setInterval(tickMs);
     m_tick.setTimerType(Qt::PreciseTimer);
@@ -167,8 +168,8 @@ void TerminalFarm::generateDue()
 
 void TerminalFarm::startPassage(int pair)
 {
-    const int terminalIndex = pair / pairsPerTerminal;
-    const int firstOfPair = (pair % pairsPerTerminal) * 2;
+    const int terminalIndex = pair / m_pairsPerTerminal;
+    const int firstOfPair = (pair % m_pairsPerTerminal) * 2;
     const bool forward = m_random.bounded(2) == 0;
     const int first = forward ? firstOfPair : firstOfPair + 1;
     const int second = forward ? firstOfPair + 1 : firstOfPair;

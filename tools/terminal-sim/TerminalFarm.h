@@ -18,6 +18,7 @@ class TerminalFarm : public QObject {
 
 public:
     static constexpr int inputsPerTerminal = 4;
+    static constexpr int maxPairsPerTerminal = inputsPerTerminal / 2;
 
     struct Timing {
         int riseGapMs = 100; // first input rises, second follows after this
@@ -26,7 +27,9 @@ public:
         int busyMs() const { return riseGapMs + holdMs + pauseMs; }
     };
 
-    TerminalFarm(int terminals, const QHostAddress& firstAddress, QObject* parent = nullptr);
+    // Random passages use the first pairsPerTerminal input pairs (0-1, then 2-3) of each terminal.
+    TerminalFarm(int terminals, const QHostAddress& firstAddress, int pairsPerTerminal = maxPairsPerTerminal,
+                 QObject* parent = nullptr);
     ~TerminalFarm() override;
 
     // The address of terminal index counted from firstAddress.
@@ -72,8 +75,9 @@ private:
     void releasePair(int pair);
     void checkFinished();
 
+    int m_pairsPerTerminal;
     std::vector<std::unique_ptr<SimulatedTerminal>> m_terminals;
-    std::vector<bool> m_pairBusy; // terminal index * 2 + pair
+    std::vector<bool> m_pairBusy; // terminal index * pairs per terminal + pair
     std::vector<qint64> m_counts; // terminal index * 4 + input
     Timing m_timing;
     bool m_independent = false;

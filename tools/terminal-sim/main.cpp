@@ -52,6 +52,7 @@ struct Options {
     double rate = 0;
     qint64 passages = 0;
     bool independent = false;
+    int pairs = TerminalFarm::maxPairsPerTerminal;
     int durationSeconds = 0;
     QString reportFile;
     bool seeded = false;
@@ -123,6 +124,10 @@ QString parseOptions(const QCoreApplication& app, Options& options)
                                       QStringLiteral("N"), QStringLiteral("0"));
     const QCommandLineOption independent(QStringLiteral("independent"),
                                          QStringLiteral("Count every passage on both inputs in the report."));
+    const QCommandLineOption pairs(QStringLiteral("pairs"),
+                                   QStringLiteral("Input pairs per terminal that get random passages: 1 (inputs 0 "
+                                                  "and 1) or 2 (also 2 and 3)."),
+                                   QStringLiteral("N"), QStringLiteral("2"));
     const QCommandLineOption duration(QStringLiteral("duration"),
                                       QStringLiteral("Seconds to run (0 = until killed or quit)."),
                                       QStringLiteral("seconds"), QStringLiteral("0"));
@@ -153,7 +158,7 @@ QString parseOptions(const QCoreApplication& app, Options& options)
         QStringLiteral(
             "Door traffic: file for everyone who came, lines door,person,direction,crossed,time_ms,behaviour."),
         QStringLiteral("file"));
-    parser.addOptions({terminals, firstAddress, rate, passages, independent, duration, report, seed, doorTraffic,
+    parser.addOptions({terminals, firstAddress, rate, passages, independent, pairs, duration, report, seed, doorTraffic,
                        perMinute, minutes, traffic, doors, pulses, groundTruth});
     parser.process(app);
 
@@ -172,6 +177,9 @@ QString parseOptions(const QCoreApplication& app, Options& options)
     options.passages = parser.value(passages).toLongLong(&ok);
     if (!ok || options.passages < 0)
         return QStringLiteral("--passages needs a number of at least 0");
+    options.pairs = parser.value(pairs).toInt(&ok);
+    if (!ok || options.pairs < 1 || options.pairs > TerminalFarm::maxPairsPerTerminal)
+        return QStringLiteral("--pairs needs 1 or 2");
     options.durationSeconds = parser.value(duration).toInt(&ok);
     if (!ok || options.durationSeconds < 0)
         return QStringLiteral("--duration needs a number of at least 0");
@@ -262,7 +270,7 @@ int main(int argc, char* argv[])
         return 1;
     }
 
-    TerminalFarm farm(options.terminals, options.firstAddress);
+    TerminalFarm farm(options.terminals, options.firstAddress, options.pairs);
     farm.setIndependentInputs(options.independent);
     if (options.seeded)
         farm.setSeed(options.seed);

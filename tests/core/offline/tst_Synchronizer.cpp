@@ -68,6 +68,25 @@ private Q_SLOTS:
         QVERIFY(programLogLines(QStringLiteral("log.txt")).isEmpty());
     }
 
+    void terminalWithoutLogIsASuccessfulRun()
+    {
+        SynchronizerFixture fixture;
+        Synchronizer synchronizer(fixture.lookups());
+        QSignalSpy failed(&synchronizer, &Synchronizer::failed);
+
+        for (int run = 0; run < 2; ++run)
+            QCOMPARE(synchronise(synchronizer), QStringList{terminal});
+        QCOMPARE(failed.size(), 0);
+        QVERIFY(!synchronizer.lastRunFailed());
+        QVERIFY(synchronizer.failure(terminal).isEmpty());
+        QVERIFY(!synchronizer.statusText().startsWith(QStringLiteral("Fehler")));
+        QVERIFY(!QFile::exists(fixture.dir.file(QStringLiteral("error.log"))));
+        const QStringList commands = fixture.server().commands();
+        QVERIFY(commands.contains(QStringLiteral("LIST")));
+        QVERIFY(!commands.contains(QStringLiteral("RETR")));
+        QVERIFY(!commands.contains(QStringLiteral("DELE")));
+    }
+
     void failedBookingKeepsTheTerminalsFile()
     {
         SynchronizerFixture fixture;

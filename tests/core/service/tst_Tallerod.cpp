@@ -104,6 +104,24 @@ private Q_SLOTS:
         QCOMPARE(service.terminate(), 0);
         QCOMPARE(programEvents(dir), QStringList({QStringLiteral("Programmstart"), QStringLiteral("Programmende")}));
         QVERIFY(!QFile::exists(dir.file(QStringLiteral("tallero.lock"))));
+        // An administrator reading the journal learns what runs where.
+        QCOMPARE(service.standardError(),
+                 QStringLiteral("tallerod zählt: Programmverzeichnis %1, Terminals: 1, Statusseite %2/\n")
+                     .arg(dir.path(), apiBase));
+    }
+
+    void startsWithDefaultsAndSaysSoWithoutSettingsFile()
+    {
+        TempProgramDir dir;
+        ServiceProcess service(dir.path());
+        service.start();
+        QVERIFY(service.waitForApi(QStringLiteral("http://127.0.0.1:8470")));
+        QCOMPARE(service.terminate(), 0);
+        const QStringList lines = service.standardError().split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        QCOMPARE(lines.value(0), QStringLiteral("tallerod: %1 fehlt; es gelten die Voreinstellungen.")
+                                     .arg(dir.file(QStringLiteral("einstellung.ini"))));
+        QVERIFY2(lines.last().startsWith(QStringLiteral("tallerod zählt: Programmverzeichnis ") + dir.path()),
+                 qPrintable(lines.last()));
     }
 
     void lockOfAKilledServiceIsTakenOver()
