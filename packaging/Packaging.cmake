@@ -57,13 +57,16 @@ set(CPACK_DEBIAN_TALLERO_PACKAGE_NAME tallero)
 # German texts; the service user and unit handling of the maintainer scripts.
 set(CPACK_DEBIAN_TALLERO_PACKAGE_DEPENDS
     "adduser, init-system-helpers (>= 1.54~), libqt6sql6-sqlite, libqt6sql6-psql, qt6-translations-l10n")
+# The extended description's lines stay within 79 characters, as Debian's tools show them.
 set(CPACK_COMPONENT_TALLERO_DESCRIPTION "Kundenzählung: Zählstation, Zähldienst und Statistik
-Tallero zählt die Kunden, die die Türen eines Geschäfts oder Gebäudes passieren. An jeder Tür steht
-ein Lichtschranken-Terminal; die Zählstation (tallero) oder der Zähldienst ohne Bildschirm
-(tallerod, als systemd-Dienst unter dem Benutzer tallero in /var/lib/tallero) fragt die Terminals
-ab, bucht die Durchgänge stündlich in eine SQLite-Datenbank, zeigt Tagessummen und
-Etagenbelegung und meldet Sabotage. Das Auswertungsprogramm statistik macht aus den Zählwerten
-Tabellen, Diagramme, Ausdrucke und Exporte (CSV, Excel, PDF).")
+Tallero zählt die Kunden, die die Türen eines Geschäfts oder Gebäudes
+passieren. An jeder Tür steht ein Lichtschranken-Terminal; die Zählstation
+(tallero) oder der Zähldienst ohne Bildschirm (tallerod, als systemd-Dienst
+unter dem Benutzer tallero in /var/lib/tallero) fragt die Terminals ab, bucht
+die Durchgänge stündlich in eine SQLite-Datenbank, zeigt Tagessummen und
+Etagenbelegung und meldet Sabotage. Das Auswertungsprogramm statistik macht
+aus den Zählwerten Tabellen, Diagramme, Ausdrucke und Exporte (CSV, Excel,
+PDF).")
 set(CPACK_DEBIAN_TALLERO_PACKAGE_CONTROL_EXTRA
     ${PROJECT_SOURCE_DIR}/packaging/postinst ${PROJECT_SOURCE_DIR}/packaging/prerm
     ${PROJECT_SOURCE_DIR}/packaging/postrm)
@@ -71,8 +74,9 @@ set(CPACK_DEBIAN_TALLERO_PACKAGE_CONTROL_EXTRA
 set(CPACK_DEBIAN_SIMULATOR_PACKAGE_NAME tallero-terminal-sim)
 set(CPACK_DEBIAN_SIMULATOR_PACKAGE_SECTION devel)
 set(CPACK_COMPONENT_SIMULATOR_DESCRIPTION "Simulierte Zählterminals für Tallero
-Simuliert Lichtschranken-Terminals auf Loopback-Adressen (TCP 3004 und 3001) mit zufälligen
-Durchgängen oder realistischem Türverkehr, um eine Tallero-Station ohne Hardware zu erproben.
-Nicht für den Betrieb an echten Türen.")
+Simuliert Lichtschranken-Terminals auf Loopback-Adressen (TCP 3004 und 3001)
+mit zufälligen Durchgängen oder realistischem Türverkehr, um eine
+Tallero-Station ohne Hardware zu erproben. Nicht für den Betrieb an echten
+Türen.")
 
 include(CPack)

@@ -10,7 +10,7 @@ cd "$(dirname "$0")/.."
 packages=$(realpath "${1:-build-package/fresh-machine}")
 source scripts/fresh-root.sh
 
-lintian --fail-on error --no-tag-display-limit "$packages"/*.deb
+lintian --fail-on error --tag-display-limit 0 "$packages"/*.deb
 
 fresh_root_create
 mkdir "$FRESH_ROOT/packages"

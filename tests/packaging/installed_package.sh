@@ -48,7 +48,9 @@ count_for() {
         echo "1 0" >/proc/sys/net/ipv4/ping_group_range
         terminal-sim --terminals 1 --pairs 1 --rate 4 >/tmp/sim.log 2>&1 &
         simulator=$!
-        runuser -u tallero -- tallerod --home '"$home"' 2>/tmp/tallerod.err &
+        # As systemd starts it, without a wrapper that would answer the stop in its stead.
+        setpriv --reuid=tallero --regid=tallero --init-groups --inh-caps=-all \
+            tallerod --home '"$home"' 2>/tmp/tallerod.err &
         service=$!
         sleep "$1"
         curl -sf '"$api"' >/tmp/terminals.json || echo "no answer" >/tmp/terminals.json
