@@ -1,6 +1,7 @@
 #include "core/counting/TerminalLink.h"
 
 #include "core/counting/HourlyRecorder.h"
+#include "core/counting/PhasedTimer.h"
 #include "core/counting/Pinger.h"
 #include "core/counting/SabotageWatch.h"
 #include "core/counting/TerminalProtocol.h"
@@ -28,13 +29,13 @@ qint64 nowMs()
 }
 
 // Terminals started together would all poll in the same instant and their answers queue behind
-// each other: terminal i's timers first fire after a share of the interval that the golden ratio
-// spreads evenly for any number of terminals.
+// each other: terminal i's timers fire at a share of the interval that the golden ratio spreads
+// evenly for any number of terminals.
 int phaseMs(int index, int intervalMs)
 {
     constexpr double goldenFraction = 0.6180339887498949;
     const double share = index * goldenFraction - std::floor(index * goldenFraction);
-    return std::max(1, intervalMs - int(share * intervalMs));
+    return int(share * intervalMs);
 }
 
 bool sameName(const QString& a, const QString& b)
@@ -89,18 +90,16 @@ void TerminalLink::createTimers()
         timer->setInterval(intervalMs);
         return timer;
     };
-    m_pollTimer = makeTimer(QStringLiteral("tmrZaehler"), pollIntervalMs);
-    m_refreshTimer = makeTimer(QStringLiteral("tmrRefresh"), refreshIntervalMs);
+    const auto makePhasedTimer = [this](const QString& name, int intervalMs) {
+        auto* timer = new PhasedTimer(phaseMs(m_index, intervalMs), intervalMs, this);
+        timer->setObjectName(name);
+        return timer;
+    };
+    m_pollTimer = makePhasedTimer(QStringLiteral("tmrZaehler"), pollIntervalMs);
+    m_refreshTimer = makePhasedTimer(QStringLiteral("tmrRefresh"), refreshIntervalMs);
     m_synchronizeTimer = makeTimer(QStringLiteral("tmrSynchronize"), synchronizeIntervalMs(m_settings));
-    m_phaseMs = {phaseMs(m_index, pollIntervalMs), phaseMs(m_index, refreshIntervalMs)};
-    connect(m_pollTimer, &QTimer::timeout, this, [this] {
-        restoreInterval(m_pollTimer, pollIntervalMs);
-        pollTick();
-    });
-    connect(m_refreshTimer, &QTimer::timeout, this, [this] {
-        restoreInterval(m_refreshTimer, refreshIntervalMs);
-        refreshTick();
-    });
+    connect(m_pollTimer, &QTimer::timeout, this, &TerminalLink::pollTick);
+    connect(m_refreshTimer, &QTimer::timeout, this, &TerminalLink::refreshTick);
     connect(m_synchronizeTimer, &QTimer::timeout, this, &TerminalLink::synchronizeTick);
     for (int k = 0; k < inputsPerTerminal; ++k) {
         QTimer* watchdog = makeTimer(QStringLiteral("tmrControlInput_%1").arg(k), watchdogIntervalsMs[k]);
@@ -140,7 +139,7 @@ TerminalLink::AddressCheck TerminalLink::start()
     if (!isIPText(m_address))
         return AddressCheck::NotAnAddress;
     const AddressCheck check = connectTo(m_address);
-    startSpread(m_pollTimer);
+    m_pollTimer->startOnSlot();
     if (m_settings.sabotageEnabled())
         m_sabotage->setSabotageSeconds(m_settings.sabotageSeconds());
     return check;
@@ -186,37 +185,17 @@ void TerminalLink::disconnectFromTerminal()
 
 void TerminalLink::setTimersRunning(bool running)
 {
-    for (QTimer* timer : {m_pollTimer, m_refreshTimer, m_watchdogs[0], m_watchdogs[1]}) {
-        if (running)
-            timer->start();
-        else
+    if (!running) {
+        for (QTimer* timer : std::initializer_list<QTimer*>{m_pollTimer, m_refreshTimer, m_watchdogs[0], m_watchdogs[1],
+                                                            m_synchronizeTimer})
             timer->stop();
+        return;
     }
-    if (running) {
-        startSpread(m_pollTimer);
-        startSpread(m_refreshTimer);
-        startSynchronizeTimer();
-    } else {
-        m_synchronizeTimer->stop();
-    }
-}
-
-// The first timeout comes after this terminal's phase, the following ones after the interval.
-void TerminalLink::startSpread(QTimer* timer)
-{
-    timer->start(phaseOf(timer));
-}
-
-// An interval set from outside (tests shorten them) is left as it is.
-void TerminalLink::restoreInterval(QTimer* timer, int intervalMs)
-{
-    if (timer->interval() == phaseOf(timer) && timer->interval() != intervalMs)
-        timer->setInterval(intervalMs);
-}
-
-int TerminalLink::phaseOf(const QTimer* timer) const
-{
-    return m_phaseMs[timer == m_pollTimer ? 0 : 1];
+    m_watchdogs[0]->start();
+    m_watchdogs[1]->start();
+    m_pollTimer->startOnSlot();
+    m_refreshTimer->startOnSlot();
+    startSynchronizeTimer();
 }
 
 void TerminalLink::startSynchronizeTimer()
@@ -256,7 +235,7 @@ void TerminalLink::pausePolling()
 
 void TerminalLink::resumePolling()
 {
-    m_pollTimer->start();
+    m_pollTimer->startOnSlot();
 }
 
 void TerminalLink::setState(State state)

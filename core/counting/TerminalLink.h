@@ -10,6 +10,7 @@
 #include <memory>
 #include <optional>
 
+class PhasedTimer;
 class Pinger;
 class QTcpSocket;
 class QTimer;
@@ -113,9 +114,6 @@ private:
     void markUnreachable();
     void recordInputEvent(int k, const QString& grund, const QString& location);
     void setTimersRunning(bool running);
-    void startSpread(QTimer* timer);
-    int phaseOf(const QTimer* timer) const;
-    void restoreInterval(QTimer* timer, int intervalMs);
     void passageWritten(const DatabaseWriter::Passage& passage);
     void applyDayTotals(const QVariant& loaded);
     bool isOwnTotal(const QString& terminal, int k, const QDateTime& time) const;
@@ -132,8 +130,8 @@ private:
 
     QTcpSocket* m_socketInput;
     QTcpSocket* m_socketIP;
-    QTimer* m_pollTimer;
-    QTimer* m_refreshTimer;
+    PhasedTimer* m_pollTimer;
+    PhasedTimer* m_refreshTimer;
     QTimer* m_synchronizeTimer;
     std::array<QTimer*, 4> m_watchdogs{};
 
@@ -145,5 +143,4 @@ private:
     QStringList m_totalsKey;
     std::optional<std::array<CountingDay::HourRange, 2>> m_totalRanges;
     qint64 m_dataVersion = -1;
-    std::array<int, 2> m_phaseMs{};
 };
