@@ -13,13 +13,19 @@ PhasedTimer::PhasedTimer(int phaseMs, int intervalMs, QObject* parent)
 
 void PhasedTimer::startOnSlot()
 {
-    m_scheduledMs = msToNextSlot();
-    start(m_scheduledMs);
+    m_onSlots = true;
+    start(msToNextSlot());
+}
+
+void PhasedTimer::startEvery(int intervalMs)
+{
+    m_onSlots = false;
+    start(intervalMs);
 }
 
 void PhasedTimer::keepOnSlot()
 {
-    if (interval() == m_scheduledMs)
+    if (m_onSlots)
         startOnSlot();
 }
 

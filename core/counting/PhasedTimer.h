@@ -5,7 +5,6 @@
 // A repeating timer whose timeouts fall on fixed slots of the monotonic clock, phase + k·interval,
 // however late a timeout was handled and whenever the timer was (re)started. Terminals started
 // together keep the phases they were given instead of falling into step after a busy moment.
-// An interval set from outside with start(ms) (tests shorten them) is kept as it is.
 class PhasedTimer : public QTimer {
     Q_OBJECT
 
@@ -14,6 +13,8 @@ public:
 
     // The next timeout falls on the next slot.
     void startOnSlot();
+    // Every intervalMs from now, off the slots, until startOnSlot() (tests shorten intervals so).
+    void startEvery(int intervalMs);
 
 private:
     void keepOnSlot();
@@ -21,5 +22,5 @@ private:
 
     int m_phaseMs;
     int m_intervalMs;
-    int m_scheduledMs = -1;
+    bool m_onSlots = false;
 };

@@ -16,6 +16,7 @@
 #include <QTcpSocket>
 #include <QTimer>
 #include <cmath>
+#include <initializer_list>
 
 namespace {
 

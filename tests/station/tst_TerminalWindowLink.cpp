@@ -1,3 +1,4 @@
+#include "core/counting/PhasedTimer.h"
 #include "tests/station/TerminalWindowHarness.h"
 #include "tests/support/UiTestSupport.h"
 
@@ -122,7 +123,7 @@ private Q_SLOTS:
         // The terminal comes up later: the refresh tick tries again and the link goes online.
         SimulatedTerminal terminal{QHostAddress(silentAddress)};
         QVERIFY(terminal.listen());
-        link.findChild<QTimer*>(QStringLiteral("tmrRefresh"))->start(30);
+        link.findChild<PhasedTimer*>(QStringLiteral("tmrRefresh"))->startEvery(30);
         QTRY_COMPARE(link.state(), TerminalLink::State::Online);
         QCOMPARE(txtIP->palette().color(QPalette::Base), QColor(0, 128, 0));
     }
@@ -140,7 +141,7 @@ private Q_SLOTS:
         TerminalWindowHarness harness(address);
         harness.settings.setSabotage(sabotage, 20);
         harness.start(pinger);
-        harness.timer(QStringLiteral("tmrRefresh"))->start(30);
+        harness.link->findChild<PhasedTimer*>(QStringLiteral("tmrRefresh"))->startEvery(30);
         pinger->status = 11010;
         QTRY_COMPARE(harness.addressColour(), red);
         const int failedTicks = pinger->requests;
@@ -173,7 +174,7 @@ private Q_SLOTS:
         const int connections = harness.terminal.acceptedInputConnections();
         harness.terminal.dropConnections();
         QTRY_VERIFY(!harness.link->isOnline());
-        harness.timer(QStringLiteral("tmrRefresh"))->start(30);
+        harness.link->findChild<PhasedTimer*>(QStringLiteral("tmrRefresh"))->startEvery(30);
         QTRY_VERIFY(harness.terminal.acceptedInputConnections() > connections);
         QTRY_VERIFY(harness.link->isOnline());
     }
@@ -184,7 +185,7 @@ private Q_SLOTS:
         harness.start();
         auto* pinger = harness.link->findChild<Pinger*>();
         QSignalSpy answers(pinger, &Pinger::finished);
-        harness.timer(QStringLiteral("tmrRefresh"))->start(50);
+        harness.link->findChild<PhasedTimer*>(QStringLiteral("tmrRefresh"))->startEvery(50);
         QTRY_VERIFY(answers.count() >= 2);
         QCOMPARE(answers.first().at(0).toInt(), 0);
         QCOMPARE(harness.addressColour(), green);

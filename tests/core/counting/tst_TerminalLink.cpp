@@ -1,3 +1,4 @@
+#include "core/counting/PhasedTimer.h"
 #include "core/counting/TerminalLink.h"
 #include "core/settings/IniFile.h"
 #include "core/settings/StationSettings.h"
@@ -147,7 +148,7 @@ private Q_SLOTS:
         QVERIFY(fixture.link->wantsConnection());
 
         QVERIFY(fixture.terminal.listen());
-        fixture.link->findChild<QTimer*>(QStringLiteral("tmrRefresh"))->start(20);
+        fixture.link->findChild<PhasedTimer*>(QStringLiteral("tmrRefresh"))->startEvery(20);
         QTRY_COMPARE(fixture.link->state(), TerminalLink::State::Online);
         QCOMPARE(fixture.link->inputStatus(0), TerminalLink::InputStatus::Online);
     }
