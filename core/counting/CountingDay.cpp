@@ -1,5 +1,6 @@
 #include "core/counting/CountingDay.h"
 
+#include "core/support/Clock.h"
 #include "core/support/TextChecks.h"
 
 namespace {
@@ -39,4 +40,16 @@ std::array<CountingDay::HourRange, 2> CountingDay::totalRanges(const QDateTime& 
     if (now.time() >= m_begin)
         return {HourRange{today, m_beginHour, lastHourOfDay}, HourRange{}};
     return {HourRange{today.addDays(-1), m_beginHour, lastHourOfDay}, HourRange{today, 0, m_endHour}};
+}
+
+const std::array<CountingDay::HourRange, 2>& CountingDay::currentRanges() const
+{
+    constexpr qint64 msPerMinute = 60 * 1000;
+    const qint64 nowMs = Clock::nowMs();
+    const qint64 minute = nowMs / msPerMinute;
+    if (minute != m_rangesMinute) {
+        m_rangesMinute = minute;
+        m_currentRanges = totalRanges(QDateTime::fromMSecsSinceEpoch(nowMs));
+    }
+    return m_currentRanges;
 }

@@ -29,6 +29,10 @@ public:
     };
     // The day total as of now sums these (at most two) ranges.
     std::array<HourRange, 2> totalRanges(const QDateTime& now) const;
+    // The ranges as of the clock's now, worked out once per minute: the begin and end are whole
+    // minutes, so nothing changes within one, and every local-time conversion costs a look at the
+    // time zone. For the thread that owns this object.
+    const std::array<HourRange, 2>& currentRanges() const;
 
 private:
     QTime m_begin;
@@ -36,4 +40,6 @@ private:
     bool m_spansMidnight;
     int m_beginHour;
     int m_endHour;
+    mutable qint64 m_rangesMinute = -1;
+    mutable std::array<HourRange, 2> m_currentRanges{};
 };

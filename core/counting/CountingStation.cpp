@@ -28,6 +28,8 @@ CountingStation::CountingStation(StationSettings& settings, QObject* parent)
     connect(minute, &QTimer::timeout, this, &CountingStation::checkCountingDay);
     minute->start(60 * 1000);
     connect(&settings, &StationSettings::changed, this, [this](StationSettings::Parts parts) {
+        if (parts & (StationSettings::Floors | StationSettings::Terminals))
+            m_floorMembership = floorMembership(m_settings);
         if (parts & StationSettings::Floors)
             refreshFloors();
     });
@@ -93,9 +95,10 @@ void CountingStation::close()
 void CountingStation::createLinks()
 {
     removeLinks();
+    m_floorMembership = floorMembership(m_settings);
     for (int i = 0; i < m_settings.terminalCount(); ++i) {
         auto* link = new TerminalLink(i, m_settings, this);
-        connect(link, &TerminalLink::dayTotalsChanged, this, &CountingStation::refreshFloors);
+        connect(link, &TerminalLink::dayTotalsChanged, this, [this, i] { linkTotalsChanged(i); });
         connect(link, &TerminalLink::synchronizationWanted, m_synchronizer, &Synchronizer::synchronize);
         m_links.push_back(link);
     }
@@ -156,15 +159,29 @@ void CountingStation::checkCountingDay()
     refreshFloors();
 }
 
+bool CountingStation::countsForFloors(int linkIndex) const
+{
+    return linkIndex < int(m_floorMembership.size()) && !m_floorMembership[size_t(linkIndex)].empty();
+}
+
+// A passage touches the floors only where its terminal counts for one.
+void CountingStation::linkTotalsChanged(int linkIndex)
+{
+    if (countsForFloors(linkIndex))
+        refreshFloors();
+    else
+        Q_EMIT dayTotalsChanged();
+}
+
 void CountingStation::refreshFloors()
 {
     // Totals of the day before, or not read yet, would turn a day over or report a capacity
     // wrongly; each link calls again once its totals are read.
     for (const TerminalLink* one : m_links) {
-        if (!one->dayTotalsCurrent())
+        if (countsForFloors(one->index()) && !one->dayTotalsCurrent())
             return;
     }
-    const std::vector<qint64> counted = ::floorTotals(m_settings, [this](int terminal, int input) {
+    const std::vector<qint64> counted = ::floorTotals(m_settings, m_floorMembership, [this](int terminal, int input) {
         const TerminalLink* one = link(terminal);
         return one ? one->dayTotal(input) : 0;
     });

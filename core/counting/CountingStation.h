@@ -60,6 +60,8 @@ Q_SIGNALS:
 
 private:
     Synchronizer::Lookups synchronizerLookups() const;
+    bool countsForFloors(int linkIndex) const;
+    void linkTotalsChanged(int linkIndex);
     void recordFloorEvent(int floor, const QString& grund);
     void recordCapacityReached(const std::vector<int>& floors);
 
@@ -68,6 +70,7 @@ private:
     CentralUpload* m_centralUpload;
     std::vector<TerminalLink*> m_links;
     FloorTotals m_floorTotals;
+    FloorMembership m_floorMembership;
     QDate m_countingDay;
     bool m_open = false;
 };

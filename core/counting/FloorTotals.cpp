@@ -62,19 +62,38 @@ bool isFloorMember(const StationSettings& settings, const QString& address, int 
     return false;
 }
 
-std::vector<qint64> floorTotals(const StationSettings& settings, const std::function<qint32(int, int)>& dayTotal)
+FloorMembership floorMembership(const StationSettings& settings)
 {
-    const int floors = std::clamp<int>(settings.floors().count, 0, maxFloors);
-    std::vector<qint64> totals(floors, 0);
+    FloorMembership membership(size_t(settings.terminalCount()));
     if (!settings.floors().enabled)
-        return totals;
+        return membership;
+    const int floors = std::clamp<int>(settings.floors().count, 0, maxFloors);
     for (int j = 0; j < settings.terminalCount(); ++j) {
         for (int i = 0; i < floors; ++i) {
             if (isFloorMember(settings, settings.terminal(j).address, i + 1))
-                totals[i] += contribution(settings.terminal(j), j, dayTotal);
+                membership[size_t(j)].push_back(i);
+        }
+    }
+    return membership;
+}
+
+std::vector<qint64> floorTotals(const StationSettings& settings, const FloorMembership& membership,
+                                const std::function<qint32(int, int)>& dayTotal)
+{
+    const int floors = std::clamp<int>(settings.floors().count, 0, maxFloors);
+    std::vector<qint64> totals(floors, 0);
+    for (size_t j = 0; j < membership.size(); ++j) {
+        for (const int i : membership[j]) {
+            if (i < floors)
+                totals[size_t(i)] += contribution(settings.terminal(int(j)), int(j), dayTotal);
         }
     }
     return totals;
+}
+
+std::vector<qint64> floorTotals(const StationSettings& settings, const std::function<qint32(int, int)>& dayTotal)
+{
+    return floorTotals(settings, floorMembership(settings), dayTotal);
 }
 
 FloorTotals::FloorTotals(const StationSettings& settings, const QString& stateFile)

@@ -24,11 +24,6 @@ namespace {
 constexpr std::array<int, 4> watchdogIntervalsMs = {30 * 60 * 1000, (30 * 60 + 10) * 1000, 30 * 60 * 1000,
                                                     (30 * 60 + 10) * 1000};
 
-qint64 nowMs()
-{
-    return Clock::now().toMSecsSinceEpoch();
-}
-
 // Terminals started together would all poll in the same instant and their answers queue behind
 // each other: terminal i's timers fire at a share of the interval that the golden ratio spreads
 // evenly for any number of terminals.
@@ -289,13 +284,18 @@ void TerminalLink::pollTick()
     m_socketInput->write(request);
 }
 
+QDateTime TerminalLink::lastAnswer() const
+{
+    return m_lastAnswerMs < 0 ? QDateTime() : QDateTime::fromMSecsSinceEpoch(m_lastAnswerMs);
+}
+
 void TerminalLink::dataArrival()
 {
     const QByteArray block = m_socketInput->readAll();
-    m_lastAnswer = Clock::now();
+    m_lastAnswerMs = Clock::nowMs();
     if (m_settings.countsInputStates()) {
         if (const auto bits = TerminalProtocol::stateBits(block))
-            countStates(*bits, nowMs());
+            countStates(*bits, m_lastAnswerMs);
         return;
     }
     recordPassage(inputName(0));
@@ -345,9 +345,12 @@ void TerminalLink::recordPassage(const QString& name)
 
 void TerminalLink::setInputStatus(int k, InputStatus status)
 {
+    const bool changed = m_inputStatus[k] != status;
     m_inputStatus[k] = status;
     Q_EMIT inputChanged(k);
-    Q_EMIT dayTotalsChanged();
+    // A passage sets the status it has already; only its committed count changes the totals.
+    if (changed)
+        Q_EMIT dayTotalsChanged();
 }
 
 QStringList TerminalLink::totalsKey() const
@@ -408,7 +411,7 @@ void TerminalLink::reloadDayTotals()
 
 bool TerminalLink::dayTotalsCurrent() const
 {
-    return m_totalRanges && *m_totalRanges == m_settings.countingDay().totalRanges(Clock::now());
+    return m_totalRanges && *m_totalRanges == m_settings.countingDay().currentRanges();
 }
 
 void TerminalLink::applyDayTotals(const QVariant& loaded)

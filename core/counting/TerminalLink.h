@@ -76,7 +76,8 @@ public:
     QString inputName(int k) const;
     QString terminalName() const;
     int units() const;
-    QDateTime lastAnswer() const { return m_lastAnswer; }
+    // Invalid before the first answer.
+    QDateTime lastAnswer() const;
     bool sabotageRunning(int k) const;
 
     // Replaces the echo source (tests use a scripted one). Takes ownership.
@@ -126,7 +127,7 @@ private:
     bool m_wantsConnection = false;
     std::array<InputStatus, 4> m_inputStatus{};
     std::array<qint32, 4> m_dayTotals{};
-    QDateTime m_lastAnswer;
+    qint64 m_lastAnswerMs = -1;
 
     QTcpSocket* m_socketInput;
     QTcpSocket* m_socketIP;

@@ -113,6 +113,7 @@ void StationSettings::load()
     m_countingPeriod.begin = read.text(zeiten, QStringLiteral("uhrzeitTagBeginn"), QStringLiteral("00:00"));
     m_countingPeriod.end = read.text(zeiten, QStringLiteral("uhrzeitTagEnde"), QStringLiteral("23:59"));
     m_countingPeriod.spansMidnight = read.text(zeiten, QStringLiteral("tagesUebergreifend"), QStringLiteral("0"));
+    updateCountingDay();
     if (const auto on =
             booleanValue(read.text(QStringLiteral("Sabotage"), QStringLiteral("isOn"), QStringLiteral("True"))))
         m_sabotageEnabled = *on;
@@ -202,9 +203,14 @@ std::optional<int> StationSettings::terminalIndexOf(const QString& address) cons
     return std::nullopt;
 }
 
-CountingDay StationSettings::countingDay() const
+const CountingDay& StationSettings::countingDay() const
 {
-    return CountingDay(m_countingPeriod.begin, m_countingPeriod.end, m_countingPeriod.spansMidnight);
+    return m_countingDay;
+}
+
+void StationSettings::updateCountingDay()
+{
+    m_countingDay = CountingDay(m_countingPeriod.begin, m_countingPeriod.end, m_countingPeriod.spansMidnight);
 }
 
 void StationSettings::setTerminalCount(int count)
@@ -272,6 +278,7 @@ void StationSettings::setSynchronizeTime(int hour, int minute)
 void StationSettings::setCountingPeriod(const CountingPeriod& period)
 {
     m_countingPeriod = period;
+    updateCountingDay();
     put(CountingPeriodPart, zeiten, QStringLiteral("uhrzeitTagBeginn"), period.begin);
     put(CountingPeriodPart, zeiten, QStringLiteral("uhrzeitTagEnde"), period.end);
     put(CountingPeriodPart, zeiten, QStringLiteral("tagesUebergreifend"), period.spansMidnight);

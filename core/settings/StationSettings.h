@@ -85,7 +85,7 @@ public:
     // Minutes between two timed synchronisations of a terminal.
     int synchronizeIntervalMinutes() const { return m_synchronizeIntervalMinutes; }
     const CountingPeriod& countingPeriod() const { return m_countingPeriod; }
-    CountingDay countingDay() const;
+    const CountingDay& countingDay() const;
     bool sabotageEnabled() const { return m_sabotageEnabled; }
     int sabotageSeconds() const { return m_sabotageSeconds; }
     const FloorSettings& floors() const { return m_floors; }
@@ -118,6 +118,7 @@ private:
     void loadTerminal(const IniDocument& ini, int i, QStringList& rejected);
     void reportRejected(const QStringList& rejected);
     void loadFloors(const IniDocument& ini, QStringList& rejected);
+    void updateCountingDay();
 
     QString m_file;
     QVector<PendingValue> m_pending;
@@ -136,6 +137,8 @@ private:
     int m_synchronizeMinute = 0;
     int m_synchronizeIntervalMinutes = 20;
     CountingPeriod m_countingPeriod;
+    // Parsed once from m_countingPeriod; it keeps its ranges of the current minute.
+    CountingDay m_countingDay{m_countingPeriod.begin, m_countingPeriod.end, m_countingPeriod.spansMidnight};
     bool m_sabotageEnabled = false;
     int m_sabotageSeconds = 0;
     FloorSettings m_floors;

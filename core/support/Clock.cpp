@@ -2,6 +2,7 @@
 
 namespace {
 QDateTime fixedMoment;
+qint64 fixedMs = 0;
 qint64 offsetMs = 0;
 } // namespace
 
@@ -11,7 +12,14 @@ QDateTime now()
 {
     if (fixedMoment.isValid())
         return fixedMoment;
-    return QDateTime::currentDateTime().addMSecs(offsetMs);
+    return QDateTime::fromMSecsSinceEpoch(QDateTime::currentMSecsSinceEpoch() + offsetMs);
+}
+
+qint64 nowMs()
+{
+    if (fixedMoment.isValid())
+        return fixedMs;
+    return QDateTime::currentMSecsSinceEpoch() + offsetMs;
 }
 
 QDate today()
@@ -22,6 +30,7 @@ QDate today()
 void setNow(const QDateTime& moment)
 {
     fixedMoment = moment;
+    fixedMs = moment.toMSecsSinceEpoch();
 }
 
 void setOffsetTo(const QDateTime& moment)

@@ -6,6 +6,8 @@
 // the clock running, so real timers and the clock stay in step.
 namespace Clock {
 QDateTime now();
+// Milliseconds since the epoch (UTC) of now(): without the local-time conversion that now() costs.
+qint64 nowMs();
 QDate today();
 void setNow(const QDateTime& moment);
 void setOffsetTo(const QDateTime& moment);

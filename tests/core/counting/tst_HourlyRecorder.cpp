@@ -1,5 +1,6 @@
 #include "core/counting/CountingDay.h"
 #include "core/counting/HourlyRecorder.h"
+#include "core/support/Clock.h"
 #include "tests/support/TerminalFixture.h"
 
 namespace {
@@ -206,6 +207,19 @@ private Q_SLOTS:
                  HourlyRecorder::Result::Recorded);
         QCOMPARE(recorder.dayTotal(terminal, QStringLiteral("IN1"), overnight, at(5, 59, 50)),
                  std::optional<qint32>(1));
+    }
+
+    // The ranges kept for the current minute follow the clock across the turn of a counting day,
+    // in one object as the station keeps it.
+    void currentRangesFollowTheClock()
+    {
+        const CountingDay overnight(QStringLiteral("18:00"), QStringLiteral("05:59"), QStringLiteral("1"));
+        for (const QDateTime& moment : {at(17, 59, 59), at(18, 0, 1), at(23, 59, 59), at(0, 0, 0).addDays(1),
+                                        at(6, 0, 0).addDays(1), at(17, 59, 59)}) {
+            Clock::setNow(moment);
+            QCOMPARE(overnight.currentRanges(), overnight.totalRanges(moment));
+        }
+        Clock::reset();
     }
 
     void namesWithQuotesAreRecordedLikeAnyOther()
