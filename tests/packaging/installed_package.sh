@@ -62,8 +62,9 @@ count_for() {
     ' count "$1" || fail "tallerod ended with status $?: $(cat /tmp/tallerod.err)"
 }
 
-# Two refreshes of the reachability (every 25 s) after the start.
-count_for 60
+# Long enough for several reachability checks (one every 4 s): the missing ICMP socket must be
+# logged once, not at every check.
+count_for 30
 grep -q '"state": "online"' /tmp/terminals.json || fail "terminal not online: $(cat /tmp/terminals.json)"
 grep -Eq '"dayTotal": [1-9]' /tmp/terminals.json || fail "no passages counted: $(cat /tmp/terminals.json)"
 grep -q "^tallerod zählt: Programmverzeichnis $home, Terminals: 1, Statusseite http://127.0.0.1:8470/" \
