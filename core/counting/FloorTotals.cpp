@@ -91,11 +91,6 @@ std::vector<qint64> floorTotals(const StationSettings& settings, const FloorMemb
     return totals;
 }
 
-std::vector<qint64> floorTotals(const StationSettings& settings, const std::function<qint32(int, int)>& dayTotal)
-{
-    return floorTotals(settings, floorMembership(settings), dayTotal);
-}
-
 FloorTotals::FloorTotals(const StationSettings& settings, const QString& stateFile)
     : m_settings(settings), m_stateFile(stateFile)
 {

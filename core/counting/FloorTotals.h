@@ -23,7 +23,6 @@ FloorMembership floorMembership(const StationSettings& settings);
 // terminals add one input and subtract the other as input 1's name decides; others add nothing.
 std::vector<qint64> floorTotals(const StationSettings& settings, const FloorMembership& membership,
                                 const std::function<qint32(int, int)>& dayTotal);
-std::vector<qint64> floorTotals(const StationSettings& settings, const std::function<qint32(int, int)>& dayTotal);
 
 // One floor as the display shows it.
 struct FloorReading {

@@ -60,7 +60,7 @@ private:
 
     std::vector<qint64> totals(const std::map<std::pair<int, int>, qint32>& dayTotals) const
     {
-        return floorTotals(*m_settings, [&](int j, int k) {
+        return floorTotals(*m_settings, floorMembership(*m_settings), [&](int j, int k) {
             const auto found = dayTotals.find({j, k});
             return found == dayTotals.end() ? 0 : found->second;
         });
