@@ -8,7 +8,7 @@ set -euo pipefail
 packages=(
     cmake ninja-build g++ pkg-config ccache
     qt6-base-dev libqt6sql6-sqlite qt6-charts-dev qt6-httpserver-dev qt6-websockets-dev qt6-translations-l10n
-    libgl-dev libcurl4-openssl-dev libxlsxwriter-dev zlib1g-dev
+    libgl-dev libcurl4-openssl-dev libsqlite3-dev libxlsxwriter-dev zlib1g-dev
     file dpkg-dev lintian desktop-file-utils systemd mmdebstrap
     python3-pyftpdlib poppler-utils unzip chromium sqlite3
     postgresql libqt6sql6-psql

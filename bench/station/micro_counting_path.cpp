@@ -1,4 +1,6 @@
-// The counting path measured in one run, side by side with a plain program:
+// A micro benchmark: the counting classes built in this process, without the station around them,
+// side by side with a plain program in the same process. What users run is measured by
+// bench_counting; this one isolates the links and the writer.
 //   (b) end to end, from the terminal's answer to the committed row, for the station's links and
 //       for a plain program doing the same polling and upsert on its own thread;
 //   (a) passages lost and the longest user-interface stall while another connection holds the
@@ -7,6 +9,7 @@
 // 51 terminals at about 150 passages/s, on a database with 30 days of rows. Terminals are served
 // by a thread of their own. Arguments: seconds per end-to-end run (default 10), lock seconds (20).
 #include "bench/support/BenchSupport.h"
+#include "bench/support/StationHistory.h"
 #include "core/counting/CountingDay.h"
 #include "core/counting/DatabaseWriter.h"
 #include "core/counting/PassageDetector.h"
@@ -191,32 +194,6 @@ private:
     qint64 m_longestNs = 0;
 };
 
-void fill(const QString& path, const QDate& today)
-{
-    OpenedDatabase opened = openDatabase(path, QStringLiteral("fill"), OpenMode::ReadWrite);
-    beginImmediate(opened.db, QString());
-    QSqlQuery insert(opened.db);
-    insert.prepare(QStringLiteral("INSERT INTO tblstatistik(IP,Eingang,Datum,Stunde,Haeufigkeit) VALUES(?,?,?,?,?)"));
-    for (int d = 30; d >= 1; --d) {
-        for (int t = 0; t < terminals; ++t) {
-            for (const char* name : {"IN1", "OUT1", "IN2", "OUT2"}) {
-                for (int hour = 0; hour < 24; ++hour) {
-                    insert.addBindValue(QStringLiteral("T%1").arg(t));
-                    insert.addBindValue(QString::fromLatin1(name));
-                    insert.addBindValue(dayValue(today.addDays(-d)));
-                    insert.addBindValue(hour);
-                    insert.addBindValue(hour * 3);
-                    insert.exec();
-                }
-            }
-        }
-    }
-    commit(opened.db, QString());
-    insert = QSqlQuery();
-    opened.db = QSqlDatabase();
-    closeDatabase(QStringLiteral("fill"));
-}
-
 // A fresh program directory with 30 days of rows and the settings of 51 terminals (shipped
 // defaults otherwise, sabotage watch on).
 void prepareDirectory(const QString& dir, bool reachable)
@@ -232,7 +209,7 @@ void prepareDirectory(const QString& dir, bool reachable)
     for (int i = 0; i < terminals; ++i)
         out << "IPName" << i << "=T" << i << "\r\n";
     ini.close();
-    fill(databaseFile(), QDate::currentDate());
+    fillStationHistory(databaseFile(), terminals, 30, QDate::currentDate());
 }
 
 struct StationRun {
