@@ -161,25 +161,25 @@ double median(QList<double> values)
 QString summary(const QList<double>& values)
 {
     const auto [low, high] = std::minmax_element(values.begin(), values.end());
-    return values.isEmpty() ? QStringLiteral("-")
-                            : QStringLiteral("%1 [%2-%3]")
-                                  .arg(median(values), 0, 'f', 1)
-                                  .arg(*low, 0, 'f', 1)
-                                  .arg(*high, 0, 'f', 1);
+    return values.isEmpty()
+               ? QStringLiteral("-")
+               : QStringLiteral("%1 [%2-%3]").arg(median(values), 0, 'f', 1).arg(*low, 0, 'f', 1).arg(*high, 0, 'f', 1);
 }
 
-const QStringList shownFigures = {
-    QStringLiteral("cpu_percent"),    QStringLiteral("commit_p50_ms"),    QStringLiteral("commit_p99_ms"),
-    QStringLiteral("flash_p50_ms"),   QStringLiteral("flash_p99_ms"),     QStringLiteral("longest_gap_ms"),
-    QStringLiteral("gaps_over_100_ms"), QStringLiteral("most_polls_in_1_ms"), QStringLiteral("polls_in_1_ms_p99"),
-    QStringLiteral("rate"),
-    QStringLiteral("generated"),      QStringLiteral("lost"),             QStringLiteral("unexpected")};
+const QStringList shownFigures = {QStringLiteral("cpu_percent"),       QStringLiteral("commit_p50_ms"),
+                                  QStringLiteral("commit_p99_ms"),     QStringLiteral("flash_p50_ms"),
+                                  QStringLiteral("flash_p99_ms"),      QStringLiteral("longest_gap_ms"),
+                                  QStringLiteral("gaps_over_100_ms"),  QStringLiteral("most_polls_in_1_ms"),
+                                  QStringLiteral("polls_in_1_ms_p99"), QStringLiteral("rate"),
+                                  QStringLiteral("generated"),         QStringLiteral("lost"),
+                                  QStringLiteral("unexpected")};
 
 // One table per rate: median [min-max] over the runs, and each program's median over the plain one.
 void printRate(QTextStream& out, double rate, const Plan& plan, const QMap<QString, QList<Figures>>& results)
 {
-    out << "\n" << rate << " passages/s, " << plan.terminals << " terminals, " << plan.seconds << " s, " << plan.runs
-        << " runs" << (plan.synchronising ? ", synchronising every minute" : "") << "\n";
+    out << "\n"
+        << rate << " passages/s, " << plan.terminals << " terminals, " << plan.seconds << " s, " << plan.runs << " runs"
+        << (plan.synchronising ? ", synchronising every minute" : "") << "\n";
     out << QStringLiteral("%1").arg(QString(), -20);
     for (const QString& program : plan.programs)
         out << QStringLiteral("%1").arg(program, -24);

@@ -10,6 +10,7 @@
 #include <QSqlQuery>
 #include <chrono>
 #include <memory>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -56,9 +57,10 @@ void DatabaseWriter::storeWaitingCount()
 {
     if (!m_journal.isOpen())
         return;
-    m_journal.seek(0);
-    m_journal.write(QByteArray::number(m_waitingPassages).leftJustified(journalWidth, ' '));
-    m_journal.flush();
+    // One system call per change, as it changes with every passage. A failed write leaves the old
+    // count, which only makes the next start's report of lost passages less exact.
+    const QByteArray count = QByteArray::number(m_waitingPassages).leftJustified(journalWidth, ' ');
+    [[maybe_unused]] const auto written = ::pwrite(m_journal.handle(), count.constData(), size_t(count.size()), 0);
 }
 
 void DatabaseWriter::addPassage(const Passage& passage)

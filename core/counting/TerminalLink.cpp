@@ -34,6 +34,9 @@ int phaseMs(int index, int intervalMs)
     return int(share * intervalMs);
 }
 
+// More than a terminal ever sends between two polls.
+constexpr qint64 maxBlockBytes = 16384;
+
 bool sameName(const QString& a, const QString& b)
 {
     return a.compare(b, Qt::CaseInsensitive) == 0;
@@ -164,7 +167,8 @@ void TerminalLink::reconnect()
     m_socketIP->abort();
     m_wantsConnection = true;
     setState(State::Connecting);
-    m_socketInput->connectToHost(host, TerminalProtocol::inputPort);
+    // Unbuffered: a poll goes out in the write call itself, not one event-loop round later.
+    m_socketInput->connectToHost(host, TerminalProtocol::inputPort, QIODevice::ReadWrite | QIODevice::Unbuffered);
     m_socketIP->connectToHost(host, TerminalProtocol::secondPort);
     setTimersRunning(true);
 }
@@ -291,7 +295,8 @@ QDateTime TerminalLink::lastAnswer() const
 
 void TerminalLink::dataArrival()
 {
-    const QByteArray block = m_socketInput->readAll();
+    // One read of whatever has arrived; readAll() would read once more only to hear there is no more.
+    const QByteArray block = m_socketInput->read(maxBlockBytes);
     m_lastAnswerMs = Clock::nowMs();
     if (m_settings.countsInputStates()) {
         if (const auto bits = TerminalProtocol::stateBits(block))
@@ -335,7 +340,7 @@ void TerminalLink::countInput(int k)
 
 void TerminalLink::recordPassage(const QString& name)
 {
-    const QDateTime now = Clock::now();
+    const QDateTime now = Clock::nowAtLocalOffset();
     if (!m_settings.countingDay().contains(now)) {
         setInputStatus(1, InputStatus::Inactive);
         return;

@@ -15,6 +15,21 @@ QDateTime now()
     return QDateTime::fromMSecsSinceEpoch(QDateTime::currentMSecsSinceEpoch() + offsetMs);
 }
 
+QDateTime nowAtLocalOffset()
+{
+    if (fixedMoment.isValid())
+        return fixedMoment;
+    thread_local qint64 knownMinute = -1;
+    thread_local int offsetSeconds = 0;
+    const qint64 ms = nowMs();
+    const qint64 minute = ms >= 0 ? ms / 60000 : (ms - 59999) / 60000;
+    if (minute != knownMinute) {
+        offsetSeconds = QDateTime::fromMSecsSinceEpoch(ms).offsetFromUtc();
+        knownMinute = minute;
+    }
+    return QDateTime::fromMSecsSinceEpoch(ms, Qt::OffsetFromUTC, offsetSeconds);
+}
+
 qint64 nowMs()
 {
     if (fixedMoment.isValid())

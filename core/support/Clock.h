@@ -6,6 +6,9 @@
 // the clock running, so real timers and the clock stay in step.
 namespace Clock {
 QDateTime now();
+// now() at the local zone's UTC offset, which is looked up once a minute per thread (zones change
+// their offset only on a whole minute): the same wall time without a time-zone lookup per call.
+QDateTime nowAtLocalOffset();
 // Milliseconds since the epoch (UTC) of now(): without the local-time conversion that now() costs.
 qint64 nowMs();
 QDate today();

@@ -38,8 +38,7 @@ int listenOn(in_addr_t address, uint16_t port)
 
 } // namespace
 
-PeerServer::PeerServer(const std::string& firstAddress, int terminals, const DoorTimeline& timeline,
-                       RunRecord& record)
+PeerServer::PeerServer(const std::string& firstAddress, int terminals, const DoorTimeline& timeline, RunRecord& record)
     : m_firstAddress(firstAddress), m_terminals(terminals), m_timeline(timeline), m_record(record),
       m_answered(size_t(terminals), 0)
 {

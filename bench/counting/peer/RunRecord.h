@@ -14,13 +14,13 @@ public:
         int64_t shown = 0;
         int64_t committed = 0;
         int64_t unexpected = 0;
-        std::vector<double> commitMs;  // answer -> its last passage committed, per answer
-        std::vector<double> flashMs;   // answer -> flash command, per passage
+        std::vector<double> commitMs; // answer -> its last passage committed, per answer
+        std::vector<double> flashMs;  // answer -> flash command, per passage
         double longestGapMs = 0;
         int64_t gapsOver100Ms = 0;
         int64_t polls = 0;
-        int mostPollsInOneMs = 0;      // of different terminals
-        int pollsInOneMsP99 = 0;       // the same, for 99 % of the polls
+        int mostPollsInOneMs = 0; // of different terminals
+        int pollsInOneMsP99 = 0;  // the same, for 99 % of the polls
     };
 
     RunRecord(int terminals, int inputsPerTerminal);
