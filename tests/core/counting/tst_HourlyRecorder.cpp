@@ -222,6 +222,28 @@ private Q_SLOTS:
         Clock::reset();
     }
 
+    // A passage's time takes the zone's offset once a minute: across the spring change the wall time
+    // jumps with the zone's, both on the running clock.
+    void passageTimesFollowTheZonesOffset()
+    {
+        const QByteArray zone = qgetenv("TZ");
+        qputenv("TZ", "Europe/Berlin");
+        const QDateTime beforeChange(QDate(2026, 3, 29), QTime(1, 59, 59, 600));
+        Clock::setOffsetTo(beforeChange);
+        QCOMPARE(Clock::nowAtLocalOffset().time().hour(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(Clock::nowAtLocalOffset().time().hour(), 3, 2000);
+        const QDateTime local = Clock::now();
+        const QDateTime cheap = Clock::nowAtLocalOffset();
+        QVERIFY(qAbs(local.msecsTo(cheap)) < 1000);
+        QCOMPARE(cheap.date(), local.date());
+        QCOMPARE(cheap.time().hour(), local.time().hour());
+        Clock::reset();
+        if (zone.isNull())
+            qunsetenv("TZ");
+        else
+            qputenv("TZ", zone);
+    }
+
     void namesWithQuotesAreRecordedLikeAnyOther()
     {
         StationFixture station;
