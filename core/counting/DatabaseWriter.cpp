@@ -8,6 +8,7 @@
 
 #include <QSqlError>
 #include <QSqlQuery>
+#include <algorithm>
 #include <chrono>
 #include <memory>
 #include <unistd.h>
@@ -215,10 +216,34 @@ bool DatabaseWriter::writeBatch(QSqlDatabase& db, HourlyRecorder& recorder)
             this,
             [this, written = std::move(written)] {
                 for (const Passage& passage : written)
-                    Q_EMIT passageWritten(passage);
+                    handBack(passage);
             },
             Qt::QueuedConnection);
     return true;
+}
+
+void DatabaseWriter::routePassages(QObject* receiver, const QString& terminal,
+                                   std::function<void(const Passage&)> receive)
+{
+    for (auto& routes : m_routes) {
+        routes.erase(
+            std::remove_if(routes.begin(), routes.end(),
+                           [receiver](const Route& route) { return !route.receiver || route.receiver == receiver; }),
+            routes.end());
+    }
+    m_routes[terminal.toCaseFolded()].push_back({receiver, std::move(receive)});
+}
+
+void DatabaseWriter::handBack(const Passage& passage)
+{
+    Q_EMIT passageWritten(passage);
+    const auto routes = m_routes.constFind(passage.terminal.toCaseFolded());
+    if (routes == m_routes.cend())
+        return;
+    for (const Route& route : *routes) {
+        if (route.receiver)
+            route.receive(passage);
+    }
 }
 
 // One line per outage, not one per attempt.

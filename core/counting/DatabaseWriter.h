@@ -2,6 +2,7 @@
 
 #include <QDateTime>
 #include <QFile>
+#include <QHash>
 #include <QObject>
 #include <QPointer>
 #include <QSqlDatabase>
@@ -50,6 +51,11 @@ public:
     // passageWritten signals of everything written before it.
     void run(Job job, QObject* context, std::function<void(const QVariant&)> done);
 
+    // From now on receive (on this object's thread) gets every committed passage of the terminal
+    // named terminal, in any case, instead of what receiver was given before; until receiver is gone.
+    // Each passage reaches only the receivers of its own terminal.
+    void routePassages(QObject* receiver, const QString& terminal, std::function<void(const Passage&)> receive);
+
     // Passages not yet written.
     int waitingPassages() const;
     // Blocks until everything added so far is written or the time is up; true when nothing waits.
@@ -67,6 +73,10 @@ private:
         QString datum;
         QString location;
     };
+    struct Route {
+        QPointer<QObject> receiver;
+        std::function<void(const Passage&)> receive;
+    };
     struct RunJob {
         Job job;
         QPointer<QObject> context;
@@ -75,6 +85,7 @@ private:
     using Item = std::variant<Passage, Event, RunJob>;
 
     void writeLoop(const QString& path);
+    void handBack(const Passage& passage);
     // Writes the leading passages and events of the queue in one transaction; false when the
     // database could not be written (they stay queued).
     bool writeBatch(QSqlDatabase& db, class HourlyRecorder& recorder);
@@ -93,6 +104,8 @@ private:
     bool m_stopping = false;
     bool m_failing = false;
     std::thread m_thread;
+    // By case-folded terminal name; only used on this object's thread.
+    QHash<QString, std::vector<Route>> m_routes;
 };
 
 Q_DECLARE_METATYPE(DatabaseWriter::Passage)

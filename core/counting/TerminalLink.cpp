@@ -67,7 +67,6 @@ TerminalLink::TerminalLink(int index, StationSettings& settings, QObject* parent
         connect(socket, &QTcpSocket::errorOccurred, this, &TerminalLink::connectionLost);
         connect(socket, &QTcpSocket::disconnected, this, &TerminalLink::connectionLost);
     }
-    connect(m_writer, &DatabaseWriter::passageWritten, this, &TerminalLink::passageWritten);
     reloadDayTotals();
     connect(m_sabotage, &SabotageWatch::attemptStarted, this, [this](int k) {
         recordInputEvent(k, Grund::sabotageGestartet, QStringLiteral(" Private Sub tmrSabotage_Timer "));
@@ -372,7 +371,7 @@ bool TerminalLink::isOwnTotal(const QString& terminal, int k, const QDateTime& t
            ((*m_totalRanges)[0].covers(time) || (*m_totalRanges)[1].covers(time));
 }
 
-// Every committed passage of this terminal adds to the totals in memory: no query per label.
+// Every committed passage of this terminal's name adds to the totals in memory: no query per label.
 void TerminalLink::passageWritten(const DatabaseWriter::Passage& passage)
 {
     bool changed = false;
@@ -426,6 +425,8 @@ void TerminalLink::applyDayTotals(const QVariant& loaded)
         return;
     m_dataVersion = values[0].toLongLong();
     m_totalsKey = values[1].toStringList();
+    m_writer->routePassages(this, m_totalsKey[0],
+                            [this](const DatabaseWriter::Passage& passage) { passageWritten(passage); });
     m_totalRanges = m_settings.countingDay().totalRanges(values[2].toDateTime());
     for (int k = 0; k < inputsPerTerminal; ++k) {
         if (!values[3 + k].isNull())

@@ -2,7 +2,8 @@
 // program measured: serves the given number of terminals from the first address on, keeps them
 // idle for the warm-up, then lets every input of every terminal rise at an even pace so that all
 // together make the given passages per second, then idles again while the program catches up.
-// It watches the program's database from outside and prints what it saw as "key=value" lines.
+// It watches the program's database from outside (when one is given) and prints what it saw as
+// "key=value" lines.
 //   bench_peer --first 127.0.40.1 --terminals 51 --rate 150 --warmup 4 --seconds 10 --drain 3
 //              --database DIR/tallero.mdb [--mute-ftp-port P]
 // With a mute FTP port every third terminal accepts FTP connections there and never greets.
@@ -50,7 +51,7 @@ bool parse(int argc, char* argv[], Options& options)
     options.seconds = number("--seconds", options.seconds);
     options.drainSeconds = number("--drain", options.drainSeconds);
     options.muteFtpPort = int(number("--mute-ftp-port", 0));
-    return argc % 2 == 1 && !options.database.empty() && options.terminals > 0;
+    return argc % 2 == 1 && options.terminals > 0;
 }
 
 double percentile(std::vector<double> values, double p)
@@ -87,7 +88,7 @@ int main(int argc, char* argv[])
 {
     Options options;
     if (!parse(argc, argv, options)) {
-        fprintf(stderr, "usage: bench_peer --database FILE [--first ADDRESS] [--terminals N] [--rate PER_SECOND] "
+        fprintf(stderr, "usage: bench_peer [--database FILE] [--first ADDRESS] [--terminals N] [--rate PER_SECOND] "
                         "[--warmup S] [--seconds S] [--drain S] [--mute-ftp-port P]\n");
         return 1;
     }
@@ -97,7 +98,7 @@ int main(int argc, char* argv[])
     CommitWatch commits(options.database, options.terminals, record);
     if (!server.listen() || (options.muteFtpPort > 0 && !server.listenMuteFtp(uint16_t(options.muteFtpPort))))
         return 2;
-    if (!commits.start()) {
+    if (!options.database.empty() && !commits.start()) {
         fprintf(stderr, "cannot watch %s\n", options.database.c_str());
         return 2;
     }
