@@ -1,5 +1,6 @@
 #include "core/service/CountingService.h"
 #include "core/service/StopSignals.h"
+#include "core/support/EpollEventDispatcher.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -7,6 +8,8 @@
 
 int main(int argc, char* argv[])
 {
+    // Set before the application exists, so that its thread runs on it from the start.
+    QCoreApplication::setEventDispatcher(new EpollEventDispatcher);
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("tallerod"));
     QCoreApplication::setApplicationVersion(

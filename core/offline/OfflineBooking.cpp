@@ -130,20 +130,19 @@ bool OfflineBooking::bookDownload(const QString& address, const TerminalNames& n
 {
     if (!prepare() || !beginImmediate(m_db, runLocation))
         return false;
-    QList<LogEntry> logEntries;
+    QList<CountLogLine> logEntries;
     if (!bookLines(address, names, lines, fileIdentity, logEntries) || !rememberFile(address, fileIdentity, true) ||
         !commit(m_db, runLocation)) {
         rollback(m_db);
         return false;
     }
     m_bookedRecords = int(logEntries.size());
-    for (const LogEntry& entry : logEntries)
-        writelog(entry.text, entry.zeit, entry.count0, entry.count1);
+    writelog(logEntries);
     return true;
 }
 
 bool OfflineBooking::bookLines(const QString& address, const TerminalNames& names, const QStringList& lines,
-                               const QString& fileIdentity, QList<LogEntry>& logEntries)
+                               const QString& fileIdentity, QList<CountLogLine>& logEntries)
 {
     QStringList records;
     for (const QString& line : lines)
@@ -168,7 +167,7 @@ bool OfflineBooking::bookLines(const QString& address, const TerminalNames& name
 }
 
 OfflineBooking::Outcome OfflineBooking::Add2Database(const QString& strRemoteEintrag, const TerminalNames& names,
-                                                     QList<LogEntry>& logEntries)
+                                                     QList<CountLogLine>& logEntries)
 {
     QString error;
     const auto record = readOfflineLine(strRemoteEintrag, &error);
@@ -183,8 +182,8 @@ OfflineBooking::Outcome OfflineBooking::Add2Database(const QString& strRemoteEin
             m_hourRows->add({names.name, eingang, record->day, record->stunde}, count) == HourRows::Result::Failed)
             return Outcome::Failed;
     }
-    logEntries.append(LogEntry{QStringLiteral("Offline Snchronisation am ") + record->datum, record->zeit,
-                               record->count0, record->count1});
+    logEntries.append(
+        {QStringLiteral("Offline Snchronisation am ") + record->datum, record->zeit, record->count0, record->count1});
     return Outcome::Booked;
 }
 

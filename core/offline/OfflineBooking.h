@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/storage/HourRows.h"
+#include "core/support/Logs.h"
 
 #include <QDate>
 #include <QHash>
@@ -79,21 +80,15 @@ public:
 
 private:
     enum class Outcome { Booked, Skipped, Failed };
-    struct LogEntry {
-        QString text;
-        QString zeit;
-        qint32 count0;
-        qint32 count1;
-    };
     bool prepare();
     bool bookLines(const QString& address, const TerminalNames& names, const QStringList& lines,
-                   const QString& fileIdentity, QList<LogEntry>& logEntries);
+                   const QString& fileIdentity, QList<CountLogLine>& logEntries);
     bool isFileGone(const QString& address, const QString& fileIdentity, const QStringList& records,
                     const QStringList& booked);
     bool rememberFile(const QString& address, const QString& fileIdentity, bool deletionSent);
     bool forgetFile(const QString& address);
     bool inTransaction(const std::function<bool()>& work);
-    Outcome Add2Database(const QString& strRemoteEintrag, const TerminalNames& names, QList<LogEntry>& logEntries);
+    Outcome Add2Database(const QString& strRemoteEintrag, const TerminalNames& names, QList<CountLogLine>& logEntries);
     bool rememberLines(const QString& address, const QStringList& lines);
 
     QSqlDatabase m_db;

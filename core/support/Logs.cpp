@@ -7,13 +7,20 @@
 
 namespace {
 
-bool appendLine(const QString& fileName, const QString& line)
+bool appendLines(const QString& fileName, const QStringList& lines)
 {
     QFile file(programFile(fileName));
     if (!file.open(QIODevice::WriteOnly | QIODevice::Append))
         return false;
-    const QByteArray bytes = (line + QStringLiteral("\r\n")).toUtf8();
+    QByteArray bytes;
+    for (const QString& line : lines)
+        bytes += (line + QStringLiteral("\r\n")).toUtf8();
     return file.write(bytes) == bytes.size();
+}
+
+bool appendLine(const QString& fileName, const QString& line)
+{
+    return appendLines(fileName, {line});
 }
 
 QString stampedLine(const QString& marker, const QString& message)
@@ -42,9 +49,18 @@ void logError(const QString& location, const QString& description, int number)
 
 bool writelog(const QString& text1, const QString& text2, int number1, int number2)
 {
-    const QString line = text1 + QLatin1Char(' ') + text2 + QLatin1Char(' ') + QString::number(number1) +
-                         QLatin1Char(' ') + QString::number(number2);
-    if (appendLine(QStringLiteral("log.txt"), line))
+    return writelog(QList<CountLogLine>{{text1, text2, number1, number2}});
+}
+
+bool writelog(const QList<CountLogLine>& lines)
+{
+    if (lines.isEmpty())
+        return true;
+    QStringList texts;
+    for (const CountLogLine& line : lines)
+        texts << line.text1 + QLatin1Char(' ') + line.text2 + QLatin1Char(' ') + QString::number(line.number1) +
+                     QLatin1Char(' ') + QString::number(line.number2);
+    if (appendLines(QStringLiteral("log.txt"), texts))
         return true;
     logError(QStringLiteral(" Public Sub writelog "), QStringLiteral("Datei log.txt nicht beschreibbar"), 75);
     return false;
