@@ -9,12 +9,35 @@ QString dayValue(const QDate& day)
     return day.toString(QStringLiteral("yyyy-MM-dd"));
 }
 
+namespace {
+
+// The decimal number of count ASCII digits from first on, or -1.
+int digitsAt(const QString& text, int first, int count)
+{
+    int value = 0;
+    for (int i = first; i < first + count; ++i) {
+        const char16_t c = text[i].unicode();
+        if (c < u'0' || c > u'9')
+            return -1;
+        value = value * 10 + (c - u'0');
+    }
+    return value;
+}
+
+} // namespace
+
+// Read by hand: QDate::fromString() works through its format again for every value, and a year's
+// evaluation reads tens of thousands of them.
 std::optional<QDate> fromDayValue(const QString& stored)
 {
-    const QDate day = QDate::fromString(stored.left(10), QStringLiteral("yyyy-MM-dd"));
-    if (!day.isValid())
+    if (stored.size() < 10 || stored[4] != QLatin1Char('-') || stored[7] != QLatin1Char('-'))
         return std::nullopt;
-    return day;
+    const int year = digitsAt(stored, 0, 4);
+    const int month = digitsAt(stored, 5, 2);
+    const int day = digitsAt(stored, 8, 2);
+    if (year < 0 || month < 0 || day < 0 || !QDate::isValid(year, month, day))
+        return std::nullopt;
+    return QDate(year, month, day);
 }
 
 QString timestampValue(const QDateTime& moment)

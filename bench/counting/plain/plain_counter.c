@@ -155,8 +155,9 @@ static int64_t pollDue(struct Terminal* terminals, int count)
     int64_t next = now + pollIntervalUs;
     for (int i = 0; i < count; ++i) {
         if (terminals[i].nextPollUs <= now) {
-            if (write(terminals[i].fd, "AT", 2) != 2)
-                fprintf(stderr, "poll to terminal %d failed\n", i);
+            /* A terminal that has gone shows in the peer's record as a gap. */
+            const ssize_t sent = write(terminals[i].fd, "AT", 2);
+            (void)sent;
             while (terminals[i].nextPollUs <= now)
                 terminals[i].nextPollUs += pollIntervalUs;
         }
