@@ -166,12 +166,19 @@ QString summary(const QList<double>& values)
                : QStringLiteral("%1 [%2-%3]").arg(median(values), 0, 'f', 1).arg(*low, 0, 'f', 1).arg(*high, 0, 'f', 1);
 }
 
-const QStringList shownFigures = {QStringLiteral("cpu_percent"),       QStringLiteral("commit_p50_ms"),
-                                  QStringLiteral("commit_p99_ms"),     QStringLiteral("flash_p50_ms"),
-                                  QStringLiteral("flash_p99_ms"),      QStringLiteral("longest_gap_ms"),
-                                  QStringLiteral("gaps_over_100_ms"),  QStringLiteral("most_polls_in_1_ms"),
-                                  QStringLiteral("polls_in_1_ms_p99"), QStringLiteral("rate"),
-                                  QStringLiteral("generated"),         QStringLiteral("lost"),
+const QStringList shownFigures = {QStringLiteral("cpu_percent"),
+                                  QStringLiteral("commit_p50_ms"),
+                                  QStringLiteral("commit_p99_ms"),
+                                  QStringLiteral("flash_p50_ms"),
+                                  QStringLiteral("flash_p99_ms"),
+                                  QStringLiteral("longest_gap_ms"),
+                                  QStringLiteral("gaps_over_100_ms"),
+                                  QStringLiteral("most_polls_in_1_ms"),
+                                  QStringLiteral("polls_in_1_ms_p50"),
+                                  QStringLiteral("polls_in_1_ms_p99"),
+                                  QStringLiteral("rate"),
+                                  QStringLiteral("generated"),
+                                  QStringLiteral("lost"),
                                   QStringLiteral("unexpected")};
 
 // One table per rate: median [min-max] over the runs, and each program's median over the plain one.

@@ -89,26 +89,31 @@ void EpollEventDispatcher::updateWatch(int fd)
 
 void EpollEventDispatcher::registerTimer(int timerId, qint64 interval, Qt::TimerType timerType, QObject* object)
 {
-    m_timers[timerId] = Timer{interval, timerType, object, steadyNs() + interval * nsPerMs};
+    const qint64 deadline = steadyNs() + interval * nsPerMs;
+    m_timers[timerId] = Timer{interval, timerType, object, deadline};
+    m_deadlines.emplace(deadline, timerId);
 }
 
 bool EpollEventDispatcher::unregisterTimer(int timerId)
 {
-    return m_timers.erase(timerId) > 0;
+    const auto timer = m_timers.find(timerId);
+    if (timer == m_timers.end())
+        return false;
+    m_deadlines.erase({timer->second.deadlineNs, timerId});
+    m_timers.erase(timer);
+    return true;
 }
 
 bool EpollEventDispatcher::unregisterTimers(QObject* object)
 {
-    bool any = false;
-    for (auto timer = m_timers.begin(); timer != m_timers.end();) {
-        if (timer->second.object == object) {
-            timer = m_timers.erase(timer);
-            any = true;
-        } else {
-            ++timer;
-        }
+    std::vector<int> owned;
+    for (const auto& [id, timer] : m_timers) {
+        if (timer.object == object)
+            owned.push_back(id);
     }
-    return any;
+    for (const int id : owned)
+        unregisterTimer(id);
+    return !owned.empty();
 }
 
 QList<QAbstractEventDispatcher::TimerInfo> EpollEventDispatcher::registeredTimers(QObject* object) const
@@ -150,14 +155,9 @@ void EpollEventDispatcher::drainWakeUps()
 // -1 without timers; a timer whose handler runs does not count.
 int EpollEventDispatcher::msToNextTimer(qint64 nowNs) const
 {
-    qint64 next = LLONG_MAX;
-    for (const auto& [id, timer] : m_timers) {
-        if (!timer.firing)
-            next = std::min(next, timer.deadlineNs);
-    }
-    if (next == LLONG_MAX)
+    if (m_deadlines.empty())
         return -1;
-    return int(std::clamp<qint64>((next - nowNs + nsPerMs - 1) / nsPerMs, 0, INT_MAX));
+    return int(std::clamp<qint64>((m_deadlines.begin()->first - nowNs + nsPerMs - 1) / nsPerMs, 0, INT_MAX));
 }
 
 bool EpollEventDispatcher::processEvents(QEventLoop::ProcessEventsFlags flags)
@@ -212,9 +212,9 @@ bool EpollEventDispatcher::activateTimers()
 {
     const qint64 now = steadyNs();
     std::vector<int> due;
-    for (const auto& [id, timer] : m_timers) {
-        if (!timer.firing && timer.deadlineNs <= now)
-            due.push_back(id);
+    while (!m_deadlines.empty() && m_deadlines.begin()->first <= now) {
+        due.push_back(m_deadlines.begin()->second);
+        m_deadlines.erase(m_deadlines.begin());
     }
     for (const int id : due) {
         auto timer = m_timers.find(id);
@@ -226,9 +226,12 @@ bool EpollEventDispatcher::activateTimers()
         timer->second.firing = true;
         QTimerEvent event(id);
         QCoreApplication::sendEvent(timer->second.object, &event);
+        // Still firing only when the handler neither stopped it nor started one under the same id.
         timer = m_timers.find(id);
-        if (timer != m_timers.end())
+        if (timer != m_timers.end() && timer->second.firing) {
             timer->second.firing = false;
+            m_deadlines.emplace(timer->second.deadlineNs, id);
+        }
     }
     return !due.empty();
 }

@@ -2,8 +2,9 @@
 
 #include <QAbstractEventDispatcher>
 #include <atomic>
-#include <map>
+#include <set>
 #include <unordered_map>
+#include <utility>
 
 class QSocketNotifier;
 
@@ -56,5 +57,7 @@ private:
     int m_wakeUp = -1;
     std::atomic<bool> m_interrupted{false};
     std::unordered_map<int, Watched> m_watched;
-    std::map<int, Timer> m_timers;
+    std::unordered_map<int, Timer> m_timers;
+    // (deadline, id) of every timer whose handler does not run at the moment.
+    std::set<std::pair<qint64, int>> m_deadlines;
 };

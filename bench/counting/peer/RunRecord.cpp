@@ -107,6 +107,7 @@ RunRecord::Report RunRecord::report() const
     const std::vector<int> together = pollsWithinOneMs();
     if (!together.empty()) {
         report.mostPollsInOneMs = together.back();
+        report.pollsInOneMsP50 = together[together.size() / 2];
         report.pollsInOneMsP99 = together[std::min(together.size() - 1, size_t(0.99 * double(together.size())))];
     }
     return report;

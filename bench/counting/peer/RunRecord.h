@@ -20,7 +20,8 @@ public:
         int64_t gapsOver100Ms = 0;
         int64_t polls = 0;
         int mostPollsInOneMs = 0; // of different terminals
-        int pollsInOneMsP99 = 0;  // the same, for 99 % of the polls
+        int pollsInOneMsP50 = 0;
+        int pollsInOneMsP99 = 0; // the same, for 99 % of the polls
     };
 
     RunRecord(int terminals, int inputsPerTerminal);

@@ -79,7 +79,8 @@ void printReport(const RunRecord::Report& report, int64_t generated, double seco
     printf("flash_p50_ms=%.2f\nflash_p99_ms=%.2f\n", percentile(report.flashMs, 0.5), percentile(report.flashMs, 0.99));
     printf("longest_gap_ms=%.1f\ngaps_over_100_ms=%lld\npolls=%lld\n", report.longestGapMs,
            (long long)report.gapsOver100Ms, (long long)report.polls);
-    printf("most_polls_in_1_ms=%d\npolls_in_1_ms_p99=%d\n", report.mostPollsInOneMs, report.pollsInOneMsP99);
+    printf("most_polls_in_1_ms=%d\npolls_in_1_ms_p50=%d\npolls_in_1_ms_p99=%d\n", report.mostPollsInOneMs,
+           report.pollsInOneMsP50, report.pollsInOneMsP99);
 }
 
 } // namespace
