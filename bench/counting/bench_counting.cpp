@@ -189,7 +189,7 @@ void printRate(QTextStream& out, double rate, const Plan& plan, const QMap<QStri
         << (plan.synchronising ? ", synchronising every minute" : "") << "\n";
     out << QStringLiteral("%1").arg(QString(), -20);
     for (const QString& program : plan.programs)
-        out << QStringLiteral("%1").arg(program, -24);
+        out << QStringLiteral("%1").arg(program, -28);
     out << "\n";
     for (const QString& figure : shownFigures) {
         out << QStringLiteral("%1").arg(figure, -20);
@@ -200,7 +200,7 @@ void printRate(QTextStream& out, double rate, const Plan& plan, const QMap<QStri
                 if (run.contains(figure))
                     values << run.value(figure);
             medians.insert(program, median(values));
-            out << QStringLiteral("%1").arg(summary(values), -24);
+            out << QStringLiteral("%1").arg(summary(values), -28);
         }
         const double plain = medians.value(QStringLiteral("plain"));
         for (const QString& program : plan.programs) {
