@@ -83,6 +83,11 @@ bool PeerServer::listenAt(int terminal, uint16_t port, Kind kind)
     if (inet_pton(AF_INET, m_firstAddress.c_str(), &at) != 1)
         return false;
     at.s_addr = htonl(ntohl(at.s_addr) + uint32_t(terminal));
+    // Only loopback terminals.
+    if ((ntohl(at.s_addr) >> 24) != 127) {
+        fprintf(stderr, "%s is no loopback address\n", inet_ntoa(at));
+        return false;
+    }
     const int fd = listenOn(at.s_addr, port);
     if (fd < 0) {
         fprintf(stderr, "cannot listen on %s:%u\n", inet_ntoa(at), port);

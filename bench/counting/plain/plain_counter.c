@@ -171,8 +171,10 @@ int main(int argc, char* argv[])
 {
     const int count = argc == 4 ? atoi(argv[3]) : 0;
     struct in_addr first;
-    if (count <= 0 || count > maxTerminals || inet_pton(AF_INET, argv[2], &first) != 1) {
-        fprintf(stderr, "usage: plain_counter DATABASE FIRST_ADDRESS TERMINALS\n");
+    /* Only loopback terminals: 127.0.0.0/8 from the first to the last address. */
+    if (count <= 0 || count > maxTerminals || inet_pton(AF_INET, argv[2], &first) != 1 ||
+        (ntohl(first.s_addr) >> 24) != 127 || ((ntohl(first.s_addr) + (uint32_t)count - 1) >> 24) != 127) {
+        fprintf(stderr, "usage: plain_counter DATABASE FIRST_ADDRESS TERMINALS (addresses in 127.0.0.0/8)\n");
         return 1;
     }
     signal(SIGTERM, requestStop);
