@@ -6,12 +6,16 @@
 #include "core/support/Logs.h"
 #include "core/support/ProgramDir.h"
 
+#include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QThread>
 #include <algorithm>
 #include <chrono>
 #include <memory>
+#include <sqlite3.h>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -22,10 +26,60 @@ const QString journalName = QStringLiteral("warteschlange.txt");
 constexpr int journalWidth = 12;
 // A long backlog is written in several transactions so that other programs get the lock between.
 constexpr std::size_t maxBatch = 500;
+// SQLite's own size for an automatic checkpoint.
+constexpr int checkpointPages = 1000;
+
+sqlite3* sqliteHandle(const QSqlDatabase& db)
+{
+    const QVariant handle = db.driver()->handle();
+    if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0)
+        return nullptr;
+    return *static_cast<sqlite3* const*>(handle.constData());
+}
 
 std::unique_ptr<DatabaseWriter> theStationWriter;
 
 } // namespace
+
+// A passage in one transaction of its own. A held lock or a failed commit is not logged here: the
+// passage goes on to the writer's thread, which waits for the lock and logs once per outage.
+struct DatabaseWriter::ImmediateWriter {
+    struct Connection {
+        QString name;
+        ~Connection() { closeDatabase(name); }
+    };
+
+    ImmediateWriter(const QString& path, const QString& name)
+        : connection{name}, db(openDatabase(path, name, OpenMode::ReadWrite).db), recorder(db), begin(db), commit(db),
+          version(db)
+    {
+        ready = db.isOpen() && QSqlQuery(db).exec(QStringLiteral("PRAGMA busy_timeout=0")) &&
+                begin.prepare(QStringLiteral("BEGIN IMMEDIATE")) && commit.prepare(QStringLiteral("COMMIT")) &&
+                version.prepare(QStringLiteral("PRAGMA data_version"));
+    }
+
+    bool write(const Passage& passage)
+    {
+        if (!ready || !begin.exec())
+            return false;
+        const auto added = recorder.add(passage.terminal, passage.input, passage.time);
+        if (added == HourRows::Result::Failed || !commit.exec()) {
+            rollback(db);
+            return false;
+        }
+        if (added == HourRows::Result::StartedHour)
+            recorder.logPreviousHour(passage.terminal, passage.time);
+        return true;
+    }
+
+    Connection connection;
+    QSqlDatabase db;
+    HourlyRecorder recorder;
+    QSqlQuery begin;
+    QSqlQuery commit;
+    QSqlQuery version;
+    bool ready = false;
+};
 
 DatabaseWriter::DatabaseWriter(const QString& path, QObject* parent)
     : QObject(parent), m_journal(programFile(journalName))
@@ -33,6 +87,21 @@ DatabaseWriter::DatabaseWriter(const QString& path, QObject* parent)
     m_lostAtStart = readLostCount();
     m_journal.open(QIODevice::WriteOnly | QIODevice::Truncate);
     storeWaitingCount();
+    m_immediate = std::make_unique<ImmediateWriter>(
+        path, QStringLiteral("immediate_%1").arg(reinterpret_cast<quintptr>(this), 0, 16));
+    // Its commits leave the checkpoints to the writer's thread, which may wait for the disk.
+    if (sqlite3* handle = sqliteHandle(m_immediate->db)) {
+        sqlite3_wal_hook(
+            handle,
+            [](void* writer, sqlite3*, const char*, int pages) {
+                if (pages >= checkpointPages)
+                    static_cast<DatabaseWriter*>(writer)->requestCheckpoint();
+                return SQLITE_OK;
+            },
+            this);
+    } else {
+        m_immediate->ready = false;
+    }
     m_thread = std::thread([this, path] { writeLoop(path); });
 }
 
@@ -66,6 +135,8 @@ void DatabaseWriter::storeWaitingCount()
 
 void DatabaseWriter::addPassage(const Passage& passage)
 {
+    if (writeAtOnce(passage))
+        return;
     {
         const std::lock_guard<std::mutex> lock(m_mutex);
         m_queue.emplace_back(passage);
@@ -94,6 +165,45 @@ void DatabaseWriter::run(Job job, QObject* context, std::function<void(const QVa
     m_wake.notify_one();
 }
 
+bool DatabaseWriter::writeAtOnce(const Passage& passage)
+{
+    if (QThread::currentThread() != thread())
+        return false;
+    const std::unique_lock<std::mutex> turn(m_writeTurn, std::try_to_lock);
+    if (!turn.owns_lock())
+        return false;
+    {
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        if (!m_queue.empty())
+            return false;
+    }
+    if (!m_immediate->write(passage))
+        return false;
+    // As a passage from the writer's thread arrives: never inside the caller's own handling.
+    QMetaObject::invokeMethod(
+        this, [this, passage] { handBack(passage); }, Qt::QueuedConnection);
+    return true;
+}
+
+void DatabaseWriter::requestCheckpoint()
+{
+    {
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        m_checkpointWanted = true;
+    }
+    m_wake.notify_one();
+}
+
+qint64 DatabaseWriter::dataVersion()
+{
+    QSqlQuery& version = m_immediate->version;
+    if (!m_immediate->ready || !version.exec() || !version.next())
+        return -1;
+    const qint64 current = version.value(0).toLongLong();
+    version.finish();
+    return current;
+}
+
 int DatabaseWriter::waitingPassages() const
 {
     const std::lock_guard<std::mutex> lock(m_mutex);
@@ -116,27 +226,53 @@ void DatabaseWriter::writeLoop(const QString& path)
         std::chrono::steady_clock::time_point giveUp;
         for (;;) {
             std::unique_lock<std::mutex> lock(m_mutex);
-            m_wake.wait(lock, [this] { return m_stopping || !m_queue.empty(); });
+            m_wake.wait(lock, [this] { return m_stopping || m_checkpointWanted || !m_queue.empty(); });
+            if (std::exchange(m_checkpointWanted, false)) {
+                lock.unlock();
+                checkpoint(db);
+                continue;
+            }
             if (m_queue.empty())
                 break;
             if (m_stopping && giveUp == std::chrono::steady_clock::time_point())
                 giveUp = std::chrono::steady_clock::now() + std::chrono::milliseconds(closeTimeoutMs);
             if (m_stopping && std::chrono::steady_clock::now() > giveUp)
                 break;
-            if (std::holds_alternative<RunJob>(m_queue.front())) {
-                lock.unlock();
-                runJob(db);
-                continue;
-            }
             lock.unlock();
-            if (!writeBatch(db, recorder)) {
-                lock.lock();
-                // A failure other than a busy lock returns at once: no tight loop.
-                m_wake.wait_for(lock, std::chrono::milliseconds(attemptTimeoutMs));
-            }
+            writeNext(db, recorder);
         }
     }
     closeDatabase(name);
+}
+
+// Holding the turn: a passage that comes meanwhile waits for this thread instead of adding to the
+// log, so the log is copied completely and starts over with the next commit.
+void DatabaseWriter::checkpoint(QSqlDatabase& db)
+{
+    const std::lock_guard<std::mutex> turn(m_writeTurn);
+    QSqlQuery(db).exec(QStringLiteral("PRAGMA wal_checkpoint(PASSIVE)"));
+}
+
+void DatabaseWriter::writeNext(QSqlDatabase& db, HourlyRecorder& recorder)
+{
+    bool written = true;
+    {
+        const std::lock_guard<std::mutex> turn(m_writeTurn);
+        bool job = false;
+        {
+            const std::lock_guard<std::mutex> lock(m_mutex);
+            job = std::holds_alternative<RunJob>(m_queue.front());
+        }
+        if (job)
+            runJob(db);
+        else
+            written = writeBatch(db, recorder);
+    }
+    if (!written) {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        // A failure other than a busy lock returns at once: no tight loop.
+        m_wake.wait_for(lock, std::chrono::milliseconds(attemptTimeoutMs));
+    }
 }
 
 void DatabaseWriter::runJob(QSqlDatabase& db)

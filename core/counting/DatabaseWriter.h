@@ -11,14 +11,17 @@
 #include <condition_variable>
 #include <deque>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <variant>
 
-// Writes the station's passages and events on a thread and a connection of its own, in the order
-// they came, so the thread that polls the terminals never waits for the database. What cannot be
-// written at once (another program holds the write lock) waits in memory, each with its own time,
-// and is written as soon as the lock is free; WAL checkpoints happen on this thread too.
+// Writes the station's passages and events in the order they came, without ever making the thread
+// that polls the terminals wait for the database. A passage is committed at once on the calling
+// thread when nothing waits and the write lock is free (as fast as a program that writes itself);
+// everything else goes to a thread and a connection of its own. What cannot be written at once
+// (another program holds the write lock) waits in memory, each with its own time, and is written
+// as soon as the lock is free; WAL checkpoints happen on that thread too.
 // The number of waiting passages is kept in a small file of the program directory, so that a start
 // after a kill can say how many were lost.
 class DatabaseWriter : public QObject {
@@ -45,6 +48,7 @@ public:
     // Passages left waiting by the previous run of the program (it was killed or could not write).
     int lostAtStart() const { return m_lostAtStart; }
 
+    // Called on this object's thread, which is where a passage committed at once is written.
     void addPassage(const Passage& passage);
     void addEvent(const QString& terminal, const QString& eingang, const QString& grund, const QString& location);
     // Runs job after everything added before; done gets its result on context's thread, after the
@@ -55,6 +59,10 @@ public:
     // named terminal, in any case, instead of what receiver was given before; until receiver is gone.
     // Each passage reaches only the receivers of its own terminal.
     void routePassages(QObject* receiver, const QString& terminal, std::function<void(const Passage&)> receive);
+
+    // Changes whenever the database was written by other than the passages committed at once:
+    // another program, or this writer's thread. Read on this object's thread; -1 when unknown.
+    qint64 dataVersion();
 
     // Passages not yet written.
     int waitingPassages() const;
@@ -84,7 +92,14 @@ private:
     };
     using Item = std::variant<Passage, Event, RunJob>;
 
+    // The connection on this object's thread for passages written at once; no busy timeout, as
+    // a held lock sends the passage to the writer's thread instead.
+    struct ImmediateWriter;
+    bool writeAtOnce(const Passage& passage);
+    void requestCheckpoint();
     void writeLoop(const QString& path);
+    void writeNext(QSqlDatabase& db, class HourlyRecorder& recorder);
+    void checkpoint(QSqlDatabase& db);
     void handBack(const Passage& passage);
     // Writes the leading passages and events of the queue in one transaction; false when the
     // database could not be written (they stay queued).
@@ -95,6 +110,10 @@ private:
     int readLostCount();
 
     QFile m_journal;
+    std::unique_ptr<ImmediateWriter> m_immediate;
+    // Held by whoever writes: the writer's thread for each batch or job, the caller for a passage
+    // written at once (which only tries it).
+    std::mutex m_writeTurn;
     int m_lostAtStart = 0;
     mutable std::mutex m_mutex;
     std::condition_variable m_wake;
@@ -102,6 +121,7 @@ private:
     std::deque<Item> m_queue;
     int m_waitingPassages = 0;
     bool m_stopping = false;
+    bool m_checkpointWanted = false;
     bool m_failing = false;
     std::thread m_thread;
     // By case-folded terminal name; only used on this object's thread.

@@ -12,7 +12,6 @@
 #include "core/support/TextChecks.h"
 
 #include <QHostAddress>
-#include <QSqlQuery>
 #include <QTcpSocket>
 #include <QTimer>
 #include <cmath>
@@ -332,9 +331,10 @@ void TerminalLink::countStates(const PassageDetector::States& states, qint64 now
 
 void TerminalLink::countInput(int k)
 {
+    // The lamp first: it does not wait for the passage's commit.
+    flash(k + 1, 1);
     recordPassage(inputName(k));
     setInputStatus(k, InputStatus::Online);
-    flash(k + 1, 1);
 }
 
 void TerminalLink::recordPassage(const QString& name)
@@ -392,18 +392,14 @@ void TerminalLink::reloadDayTotals()
     const CountingDay day = m_settings.countingDay();
     const QStringList key = totalsKey();
     const bool force = key != m_totalsKey || !m_totalRanges || *m_totalRanges != day.totalRanges(now);
-    const qint64 knownVersion = m_dataVersion;
+    // Read before the totals, so that a change in between only costs one more reload.
+    const qint64 version = m_writer->dataVersion();
+    if (!force && version != -1 && version == m_dataVersion)
+        return;
     m_writer->run(
-        [key, day, now, force, knownVersion](QSqlDatabase& db) -> QVariant {
-            QSqlQuery version(db);
-            const qint64 current = version.exec(QStringLiteral("PRAGMA data_version")) && version.next()
-                                       ? version.value(0).toLongLong()
-                                       : -1;
-            version.finish();
-            if (!force && current == knownVersion)
-                return QVariant();
+        [key, day, now, version](QSqlDatabase& db) -> QVariant {
             HourlyRecorder recorder(db);
-            QVariantList loaded{current, key, QVariant::fromValue(now)};
+            QVariantList loaded{version, key, QVariant::fromValue(now)};
             for (int k = 0; k < inputsPerTerminal; ++k) {
                 const auto total = recorder.dayTotal(key[0], key[k + 1], day, now);
                 loaded << (total ? QVariant(*total) : QVariant());

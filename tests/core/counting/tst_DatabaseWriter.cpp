@@ -5,6 +5,8 @@
 #include "tests/support/TerminalFixture.h"
 #include "tools/terminal-sim/SimulatedTerminal.h"
 
+#include <QFileInfo>
+#include <QSignalSpy>
 #include <QSqlQuery>
 
 namespace {
@@ -88,6 +90,28 @@ private Q_SLOTS:
         // The hour turned while they waited: the count log says what hour 9 held, as it does live.
         QCOMPARE(textLines(station.dir().read(QStringLiteral("log.txt"))),
                  QStringList{QStringLiteral("02/03/2026 09:00 1 0")});
+    }
+
+    // With nothing waiting, a passage is committed before addPassage returns. Committed that way
+    // thousands of times, the write-ahead log stays near the size of one checkpoint.
+    void passagesAreCommittedAtOnceAndCheckpointed()
+    {
+        StationFixture station;
+        DatabaseWriter& writer = *stationWriter();
+        QSignalSpy written(&writer, &DatabaseWriter::passageWritten);
+        writer.addPassage({QStringLiteral("T"), QStringLiteral("IN"), Clock::now()});
+        QCOMPARE(station.storedCount(QStringLiteral("IN")), 1);
+        QTRY_COMPARE(written.count(), 1);
+
+        constexpr int passages = 3000;
+        const QDateTime start = Clock::now();
+        for (int i = 0; i < passages; ++i)
+            writer.addPassage({QStringLiteral("T%1").arg(i % 50), QStringLiteral("OUT"), start.addSecs(i * 10)});
+        QCOMPARE(station.count(QStringLiteral("OUT")), passages);
+        QTRY_COMPARE(written.count(), passages + 1);
+        // Without checkpoints the log holds every commit's pages: about 27 MB here.
+        const qint64 walBytes = QFileInfo(databaseFile() + QStringLiteral("-wal")).size();
+        QVERIFY2(walBytes < 16 * 1024 * 1024, QByteArray::number(walBytes).constData());
     }
 
     // Passages that could not be written before the station ended are counted on the next start.

@@ -6,6 +6,7 @@
 #include "tools/terminal-sim/SimulatedTerminal.h"
 
 #include <QSignalSpy>
+#include <QSqlQuery>
 #include <QTcpSocket>
 #include <QTimer>
 
@@ -64,6 +65,29 @@ private Q_SLOTS:
         QCOMPARE(fixture.link->inputStatus(1), TerminalLink::InputStatus::Online);
         QVERIFY(changed.contains(QVariantList{1}));
         QVERIFY(fixture.link->lastAnswer().isValid());
+    }
+
+    // Counts another program adds to today show in the day totals at the next refresh, beside the
+    // passages the link counts meanwhile, each once.
+    void countsOfAnotherProgramJoinTheDayTotals()
+    {
+        LinkFixture fixture(QStringLiteral("127.0.9.7"));
+        fixture.start();
+        const auto passOut = [&fixture] {
+            fixture.setInputs(0x01);
+            fixture.setInputs(0x03);
+            fixture.setInputs(0x00);
+        };
+        passOut();
+        QTRY_COMPARE(fixture.link->dayTotal(1), 1);
+        QVERIFY(QSqlQuery(fixture.station.db())
+                    .exec(QStringLiteral("INSERT INTO tblstatistik(IP,Eingang,Datum,Stunde,Haeufigkeit) "
+                                         "SELECT IP,Eingang,Datum,Stunde,5 FROM tblstatistik WHERE Eingang='OUT1'")));
+        passOut();
+        QTRY_COMPARE_WITH_TIMEOUT(fixture.link->dayTotal(1), 7, 3 * TerminalLink::refreshIntervalMs);
+        passOut();
+        QTRY_COMPARE(fixture.link->dayTotal(1), 8);
+        QCOMPARE(fixture.station.count(QStringLiteral("OUT1")), 8);
     }
 
     void partnerAfterTheResetTimeIsNotPaired()
