@@ -13,7 +13,14 @@ PhasedTimer::PhasedTimer(int phaseMs, int intervalMs, QObject* parent)
 
 void PhasedTimer::startOnSlot()
 {
+    if (isActive() && m_onSlots)
+        return;
     m_onSlots = true;
+    waitForNextSlot();
+}
+
+void PhasedTimer::waitForNextSlot()
+{
     start(msToNextSlot());
 }
 
@@ -26,7 +33,7 @@ void PhasedTimer::startEvery(int intervalMs)
 void PhasedTimer::keepOnSlot()
 {
     if (m_onSlots)
-        startOnSlot();
+        waitForNextSlot();
 }
 
 int PhasedTimer::msToNextSlot() const

@@ -11,13 +11,15 @@ class PhasedTimer : public QTimer {
 public:
     PhasedTimer(int phaseMs, int intervalMs, QObject* parent = nullptr);
 
-    // The next timeout falls on the next slot.
+    // The next timeout falls on the next slot. A timer already on its slots keeps the one it waits
+    // for, even when that slot is due this very millisecond.
     void startOnSlot();
     // Every intervalMs from now, off the slots, until startOnSlot() (tests shorten intervals so).
     void startEvery(int intervalMs);
 
 private:
     void keepOnSlot();
+    void waitForNextSlot();
     int msToNextSlot() const;
 
     int m_phaseMs;
