@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <cstdio>
+#include <memory>
 
 namespace {
 
@@ -20,11 +21,16 @@ void quietMessages(QtMsgType type, const QMessageLogContext& /*context*/, const 
 int exportReport(int argc, char* argv[])
 {
     qInstallMessageHandler(quietMessages);
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
-    QGuiApplication::setApplicationName(QStringLiteral("Quenvaro"));
-    const ExportCommand::Parsed parsed = ExportCommand::parse(QGuiApplication::arguments());
+    std::unique_ptr<QCoreApplication> app;
+    if (ExportCommand::writesPdf(argc, argv)) {
+        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+            qputenv("QT_QPA_PLATFORM", "offscreen");
+        app = std::make_unique<QGuiApplication>(argc, argv);
+    } else {
+        app = std::make_unique<QCoreApplication>(argc, argv);
+    }
+    QCoreApplication::setApplicationName(QStringLiteral("Quenvaro"));
+    const ExportCommand::Parsed parsed = ExportCommand::parse(QCoreApplication::arguments());
     if (!parsed.options) {
         std::fprintf(stderr, "statistik: %s\n", qPrintable(parsed.error));
         return 2;

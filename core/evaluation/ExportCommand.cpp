@@ -96,12 +96,31 @@ ExportCommand::Parsed failed(const QString& error)
 
 namespace ExportCommand {
 
+namespace {
+
+// What follows --export (empty when nothing does); none without --export.
+std::optional<QString> exportArgument(int argc, const char* const* argv)
+{
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--export") == 0)
+            return QString::fromLocal8Bit(i + 1 < argc ? argv[i + 1] : "");
+        if (std::strncmp(argv[i], "--export=", 9) == 0)
+            return QString::fromLocal8Bit(argv[i] + 9);
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
 bool requested(int argc, const char* const* argv)
 {
-    for (int i = 1; i < argc; ++i)
-        if (std::strcmp(argv[i], "--export") == 0 || std::strncmp(argv[i], "--export=", 9) == 0)
-            return true;
-    return false;
+    return exportArgument(argc, argv).has_value();
+}
+
+bool writesPdf(int argc, const char* const* argv)
+{
+    const auto file = exportArgument(argc, argv);
+    return file && formatOf(*file) == Format::Pdf;
 }
 
 Parsed parse(const QStringList& arguments)

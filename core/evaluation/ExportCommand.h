@@ -27,6 +27,9 @@ struct Parsed {
 
 // True when the arguments ask for an export (before any application object exists).
 bool requested(int argc, const char* const* argv);
+// True when the export's file is a PDF, whose drawing needs fonts: CSV and XLSX need no more than
+// a core application, which starts in a fraction of the time.
+bool writesPdf(int argc, const char* const* argv);
 
 Parsed parse(const QStringList& arguments);
 
