@@ -217,8 +217,10 @@ bool EpollEventDispatcher::activateTimers()
         m_deadlines.erase(m_deadlines.begin());
     }
     for (const int id : due) {
+        // Stopped by an earlier handler of this pass, or started anew (perhaps under this very id):
+        // then it waits for its own deadline.
         auto timer = m_timers.find(id);
-        if (timer == m_timers.end())
+        if (timer == m_timers.end() || timer->second.deadlineNs > now)
             continue;
         // The next deadline keeps the slot; slots missed meanwhile are skipped, not made up.
         const qint64 intervalNs = std::max<qint64>(timer->second.intervalMs * nsPerMs, 1);

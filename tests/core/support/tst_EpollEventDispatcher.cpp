@@ -65,6 +65,32 @@ private Q_SLOTS:
         QVERIFY(others >= 3);
     }
 
+    // Two timers are due in the same pass; the first handler stops the other and starts a new one,
+    // which may get the stopped timer's id: the new timer waits for its own interval.
+    void aTimerStartedInThePassOfAStoppedOneWaits()
+    {
+        QTimer first;
+        QTimer second;
+        QTimer fresh;
+        fresh.setInterval(10000);
+        int freshTimeouts = 0;
+        connect(&fresh, &QTimer::timeout, this, [&] { ++freshTimeouts; });
+        const auto stopAndStartFresh = [&fresh](QTimer& other) {
+            if (!other.isActive())
+                return;
+            other.stop();
+            fresh.start();
+        };
+        connect(&first, &QTimer::timeout, this, [&] { stopAndStartFresh(second); });
+        connect(&second, &QTimer::timeout, this, [&] { stopAndStartFresh(first); });
+        first.start(5);
+        second.start(5);
+        QTest::qSleep(20);
+        QCoreApplication::processEvents();
+        QVERIFY(fresh.isActive());
+        QCOMPARE(freshTimeouts, 0);
+    }
+
     void timersAreReported()
     {
         QTimer timer;
