@@ -72,6 +72,15 @@ struct DatabaseWriter::ImmediateWriter {
         return true;
     }
 
+    qint64 dataVersion()
+    {
+        if (!ready || !version.exec() || !version.next())
+            return -1;
+        const qint64 current = version.value(0).toLongLong();
+        version.finish();
+        return current;
+    }
+
     Connection connection;
     QSqlDatabase db;
     HourlyRecorder recorder;
@@ -196,12 +205,7 @@ void DatabaseWriter::requestCheckpoint()
 
 qint64 DatabaseWriter::dataVersion()
 {
-    QSqlQuery& version = m_immediate->version;
-    if (!m_immediate->ready || !version.exec() || !version.next())
-        return -1;
-    const qint64 current = version.value(0).toLongLong();
-    version.finish();
-    return current;
+    return m_immediate->dataVersion();
 }
 
 int DatabaseWriter::waitingPassages() const

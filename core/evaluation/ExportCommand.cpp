@@ -30,6 +30,18 @@ std::optional<Format> formatOf(const QString& file)
     return std::nullopt;
 }
 
+// What follows --export (empty when nothing does); none without --export.
+std::optional<QString> exportArgument(int argc, const char* const* argv)
+{
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--export") == 0)
+            return QString::fromLocal8Bit(i + 1 < argc ? argv[i + 1] : "");
+        if (std::strncmp(argv[i], "--export=", 9) == 0)
+            return QString::fromLocal8Bit(argv[i] + 9);
+    }
+    return std::nullopt;
+}
+
 struct Evaluated {
     ExportSheet sheet;
     QString error;
@@ -95,22 +107,6 @@ ExportCommand::Parsed failed(const QString& error)
 } // namespace
 
 namespace ExportCommand {
-
-namespace {
-
-// What follows --export (empty when nothing does); none without --export.
-std::optional<QString> exportArgument(int argc, const char* const* argv)
-{
-    for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--export") == 0)
-            return QString::fromLocal8Bit(i + 1 < argc ? argv[i + 1] : "");
-        if (std::strncmp(argv[i], "--export=", 9) == 0)
-            return QString::fromLocal8Bit(argv[i] + 9);
-    }
-    return std::nullopt;
-}
-
-} // namespace
 
 bool requested(int argc, const char* const* argv)
 {
