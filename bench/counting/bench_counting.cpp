@@ -152,20 +152,6 @@ Figures runOnce(const QString& program, double rate, const Plan& plan)
     return figures;
 }
 
-double median(QList<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values.isEmpty() ? 0 : values[values.size() / 2];
-}
-
-QString summary(const QList<double>& values)
-{
-    const auto [low, high] = std::minmax_element(values.begin(), values.end());
-    return values.isEmpty()
-               ? QStringLiteral("-")
-               : QStringLiteral("%1 [%2-%3]").arg(median(values), 0, 'f', 1).arg(*low, 0, 'f', 1).arg(*high, 0, 'f', 1);
-}
-
 const QStringList shownFigures = {QStringLiteral("cpu_percent"),
                                   QStringLiteral("commit_p50_ms"),
                                   QStringLiteral("commit_p99_ms"),

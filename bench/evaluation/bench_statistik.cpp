@@ -10,6 +10,7 @@
 // --only chart-query runs the year chart's query once and ends, to be timed as a whole process
 // against the same grouping in the sqlite3 shell.
 
+#include "bench/support/BenchSupport.h"
 #include "core/evaluation/EvaluationQueries.h"
 #include "core/storage/Database.h"
 #include "core/support/Clock.h"
@@ -193,12 +194,6 @@ const struct {
                   {4, "3D areas"},       {6, "3D steps"}, {8, "3D combination"}};
 
 constexpr int rounds = 5;
-
-double median(QVector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values.isEmpty() ? 0 : values.at(values.size() / 2);
-}
 
 QString yearGrouping()
 {

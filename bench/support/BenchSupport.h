@@ -3,7 +3,9 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QList>
+#include <QString>
 #include <QTimer>
+#include <algorithm>
 #include <unistd.h>
 
 // Lets the event loop run for ms milliseconds.
@@ -22,4 +24,21 @@ inline double cpuSeconds(qint64 pid)
         return 0;
     const QList<QByteArray> fields = stat.readAll().split(' ');
     return (fields.value(13).toDouble() + fields.value(14).toDouble()) / double(sysconf(_SC_CLK_TCK));
+}
+
+inline double median(QList<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values.isEmpty() ? 0 : values[values.size() / 2];
+}
+
+// "median [lowest-highest]" of the runs' values, with the given decimals.
+inline QString summary(const QList<double>& values, int decimals = 1)
+{
+    const auto [low, high] = std::minmax_element(values.begin(), values.end());
+    return values.isEmpty() ? QStringLiteral("-")
+                            : QStringLiteral("%1 [%2-%3]")
+                                  .arg(median(values), 0, 'f', decimals)
+                                  .arg(*low, 0, 'f', decimals)
+                                  .arg(*high, 0, 'f', decimals);
 }

@@ -2,11 +2,11 @@
 
 #include "core/counting/HourlyRecorder.h"
 #include "core/storage/Database.h"
+#include "core/storage/SqliteStatement.h"
 #include "core/support/DateValues.h"
 #include "core/support/Logs.h"
 #include "core/support/ProgramDir.h"
 
-#include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QThread>
@@ -28,14 +28,6 @@ constexpr int journalWidth = 12;
 constexpr std::size_t maxBatch = 500;
 // SQLite's own size for an automatic checkpoint.
 constexpr int checkpointPages = 1000;
-
-sqlite3* sqliteHandle(const QSqlDatabase& db)
-{
-    const QVariant handle = db.driver()->handle();
-    if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0)
-        return nullptr;
-    return *static_cast<sqlite3* const*>(handle.constData());
-}
 
 std::unique_ptr<DatabaseWriter> theStationWriter;
 

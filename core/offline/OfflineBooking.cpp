@@ -2,6 +2,7 @@
 
 #include "core/settings/StationSettings.h"
 #include "core/storage/Database.h"
+#include "core/storage/SqliteStatement.h"
 #include "core/support/DateValues.h"
 #include "core/support/Logs.h"
 
@@ -209,12 +210,11 @@ bool OfflineBooking::rememberLines(const QString& address, const QStringList& li
     forget.addBindValue(address);
     if (!execLogged(forget, runLocation))
         return false;
-    QSqlQuery remember(m_db);
-    remember.prepare(QStringLiteral("INSERT INTO tblOfflineGebucht(Adresse,Zeile) VALUES(?,?)"));
+    SqliteStatement remember(m_db, "INSERT INTO tblOfflineGebucht(Adresse,Zeile) VALUES(?1,?2)", runLocation);
+    remember.bind(1, address);
     for (const QString& line : lines) {
-        remember.addBindValue(address);
-        remember.addBindValue(line);
-        if (!execLogged(remember, runLocation))
+        remember.bind(2, line);
+        if (!remember.run())
             return false;
     }
     return true;

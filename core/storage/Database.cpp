@@ -198,12 +198,17 @@ qint64 databaseErrorCount()
     return failedStatements;
 }
 
+void logFailedStatement(const QString& location, const QString& text, int number)
+{
+    ++failedStatements;
+    logError(location, text, number);
+}
+
 bool prepareLogged(QSqlQuery& query, const QString& statement, const QString& location)
 {
     if (query.prepare(statement))
         return true;
-    ++failedStatements;
-    logError(location, query.lastError().text(), query.lastError().nativeErrorCode().toInt());
+    logFailedStatement(location, query.lastError().text(), query.lastError().nativeErrorCode().toInt());
     return false;
 }
 
@@ -223,9 +228,8 @@ bool execLogged(QSqlQuery& query, const QString& location)
 {
     if (query.exec())
         return true;
-    ++failedStatements;
     const QSqlError error = query.lastError();
-    logError(location, error.text(), error.nativeErrorCode().toInt());
+    logFailedStatement(location, error.text(), error.nativeErrorCode().toInt());
     return false;
 }
 

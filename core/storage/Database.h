@@ -70,8 +70,10 @@ void bindValues(QSqlQuery& query, const QVariantList& values);
 // Runs a prepared query; a failure is written to the error log under location.
 bool execLogged(QSqlQuery& query, const QString& location);
 
-// Statements that failed in prepareLogged() or execLogged() since the program started.
+// Statements that failed since the program started.
 qint64 databaseErrorCount();
+// Writes a failed statement's error to the error log under location and counts it.
+void logFailedStatement(const QString& location, const QString& text, int number);
 
 // Write transactions take the write lock at once (and wait for it up to the busy timeout).
 bool beginImmediate(QSqlDatabase& db, const QString& location);

@@ -3,29 +3,23 @@
 #include "core/storage/Database.h"
 #include "core/support/DateValues.h"
 
-#include <QVariant>
 #include <QVector>
 #include <algorithm>
 
 HourRows::HourRows(const QSqlDatabase& db, const QString& location)
-    : m_location(location), m_find(db), m_update(db), m_insert(db)
+    : m_find(db,
+             "SELECT rowid, Haeufigkeit FROM tblstatistik "
+             "WHERE IP=?1 AND Eingang=?2 AND Datum=?3 AND Stunde=?4 ORDER BY rowid",
+             location),
+      m_update(db, "UPDATE tblstatistik SET Haeufigkeit=?1 WHERE rowid=?2", location),
+      m_insert(db, "INSERT INTO tblstatistik(IP,Eingang,Datum,Stunde,Haeufigkeit) VALUES(?1,?2,?3,?4,?5)", location)
 {
-    m_find.setForwardOnly(true);
-    m_prepared =
-        prepareLogged(m_find,
-                      QStringLiteral("SELECT rowid, Haeufigkeit FROM tblstatistik "
-                                     "WHERE IP=? AND Eingang=? AND Datum=? AND Stunde=? ORDER BY rowid"),
-                      location) &&
-        prepareLogged(m_update, QStringLiteral("UPDATE tblstatistik SET Haeufigkeit=? WHERE rowid=?"), location) &&
-        prepareLogged(m_insert,
-                      QStringLiteral("INSERT INTO tblstatistik(IP,Eingang,Datum,Stunde,Haeufigkeit) VALUES(?,?,?,?,?)"),
-                      location);
 }
 
 HourRows::Result HourRows::add(const HourKey& hour, qint64 n)
 {
     QVector<StoredRow> rows;
-    if (!m_prepared || !readRows(hour, rows))
+    if (!readRows(hour, rows))
         return Result::Failed;
     qint64 left = n;
     for (const StoredRow& row : rows) {
@@ -49,31 +43,29 @@ HourRows::Result HourRows::add(const HourKey& hour, qint64 n)
 // Read completely before anything is written.
 bool HourRows::readRows(const HourKey& hour, QVector<StoredRow>& rows)
 {
-    m_find.bindValue(0, hour.ip);
-    m_find.bindValue(1, hour.eingang);
-    m_find.bindValue(2, dayValue(hour.datum));
-    m_find.bindValue(3, hour.stunde);
-    if (!execLogged(m_find, m_location))
-        return false;
-    while (m_find.next())
-        rows.append(StoredRow{m_find.value(0), m_find.value(1).toLongLong()});
-    m_find.finish();
-    return true;
+    m_find.bind(1, hour.ip);
+    m_find.bind(2, hour.eingang);
+    m_find.bind(3, dayValue(hour.datum));
+    m_find.bind(4, hour.stunde);
+    SqliteStatement::Step step;
+    while ((step = m_find.step()) == SqliteStatement::Step::Row)
+        rows.append(StoredRow{m_find.integer(0), m_find.integer(1)});
+    return step == SqliteStatement::Step::Done;
 }
 
-bool HourRows::update(const QVariant& rowId, qint64 count)
+bool HourRows::update(qint64 rowId, qint64 count)
 {
-    m_update.bindValue(0, count);
-    m_update.bindValue(1, rowId);
-    return execLogged(m_update, m_location);
+    m_update.bind(1, count);
+    m_update.bind(2, rowId);
+    return m_update.run();
 }
 
 bool HourRows::insert(const HourKey& hour, qint64 count)
 {
-    m_insert.bindValue(0, hour.ip);
-    m_insert.bindValue(1, hour.eingang);
-    m_insert.bindValue(2, dayValue(hour.datum));
-    m_insert.bindValue(3, hour.stunde);
-    m_insert.bindValue(4, count);
-    return execLogged(m_insert, m_location);
+    m_insert.bind(1, hour.ip);
+    m_insert.bind(2, hour.eingang);
+    m_insert.bind(3, dayValue(hour.datum));
+    m_insert.bind(4, hour.stunde);
+    m_insert.bind(5, count);
+    return m_insert.run();
 }

@@ -1,10 +1,10 @@
 #pragma once
 
+#include "core/storage/SqliteStatement.h"
+
 #include <QDate>
 #include <QSqlDatabase>
-#include <QSqlQuery>
 #include <QString>
-#include <QVariant>
 #include <QVector>
 
 // The hour a row of tblstatistik counts: terminal name (IP), input name (Eingang), day (Datum)
@@ -38,16 +38,14 @@ public:
 
 private:
     struct StoredRow {
-        QVariant rowId;
+        qint64 rowId;
         qint64 count;
     };
     bool readRows(const HourKey& hour, QVector<StoredRow>& rows);
-    bool update(const QVariant& rowId, qint64 count);
+    bool update(qint64 rowId, qint64 count);
     bool insert(const HourKey& hour, qint64 count);
 
-    QString m_location;
-    QSqlQuery m_find;
-    QSqlQuery m_update;
-    QSqlQuery m_insert;
-    bool m_prepared = false;
+    SqliteStatement m_find;
+    SqliteStatement m_update;
+    SqliteStatement m_insert;
 };

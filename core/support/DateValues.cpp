@@ -6,7 +6,23 @@
 
 QString dayValue(const QDate& day)
 {
-    return day.toString(QStringLiteral("yyyy-MM-dd"));
+    // Written digit by digit: it runs for every counted hour and booked line, and the format
+    // parser costs more than the statement it is bound to.
+    int year = 0;
+    int month = 0;
+    int dayOfMonth = 0;
+    day.getDate(&year, &month, &dayOfMonth);
+    if (!day.isValid() || year < 0 || year > 9999)
+        return day.toString(QStringLiteral("yyyy-MM-dd"));
+    QString text(10, QLatin1Char('-'));
+    const auto put = [&text](int at, int value, int digits) {
+        for (int i = digits - 1; i >= 0; --i, value /= 10)
+            text[at + i] = QLatin1Char(char('0' + value % 10));
+    };
+    put(0, year, 4);
+    put(5, month, 2);
+    put(8, dayOfMonth, 2);
+    return text;
 }
 
 namespace {

@@ -117,12 +117,29 @@ void FtpTestServer::writeLater(const QString& name, const QByteArray& bytes, int
         file.setFileTime(QDateTime::currentDateTime().addSecs(seconds), QFileDevice::FileModificationTime);
 }
 
-QStringList FtpTestServer::commands() const
+QStringList FtpTestServer::commandLines() const
 {
     QFile file(QDir(m_dir.path()).filePath(QStringLiteral("commands.log")));
     if (!file.open(QIODevice::ReadOnly))
         return {};
     return QString::fromLatin1(file.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+}
+
+QStringList FtpTestServer::commands() const
+{
+    QStringList verbs;
+    for (const QString& line : commandLines())
+        verbs.append(line.section(QLatin1Char(' '), 0, 0));
+    return verbs;
+}
+
+double FtpTestServer::lastArrival(const QString& verb) const
+{
+    double seconds = -1;
+    for (const QString& line : commandLines())
+        if (line.section(QLatin1Char(' '), 0, 0) == verb)
+            seconds = line.section(QLatin1Char(' '), 1, 1).toDouble();
+    return seconds;
 }
 
 void FtpTestServer::clearCommands() const

@@ -44,9 +44,12 @@ public:
 
     // Command verbs the server received so far, in order.
     QStringList commands() const;
+    // When the verb last arrived, in seconds of the monotonic clock; -1 when it never came.
+    double lastArrival(const QString& verb) const;
     void clearCommands() const;
 
 private:
+    QStringList commandLines() const;
     QTemporaryDir m_dir;
     QProcess m_process;
     QString m_host;

@@ -1,13 +1,15 @@
 """A terminal's FTP server for tests: loopback only, one user, one directory.
 
 Prints "PORT <n>" once it listens. Every command verb it receives is appended to
-the command log (one per line, arguments left out so no password is written).
+the command log, one per line with the monotonic time it arrived in seconds (arguments
+left out so no password is written).
 """
 import argparse
 import ipaddress
 import os
 import socket
 import sys
+import time
 
 from pyftpdlib.authorizers import DummyAuthorizer
 from pyftpdlib.handlers import FTPHandler
@@ -45,7 +47,7 @@ def make_handler(args):
     class TerminalHandler(FTPHandler):
         def process_command(self, cmd, *rest, **kwargs):
             with open(args.command_log, "a", encoding="ascii") as log:
-                log.write(cmd + "\n")
+                log.write(f"{cmd} {time.monotonic():.6f}\n")
             if cmd in fatal:
                 os._exit(3)
             if cmd in refused:

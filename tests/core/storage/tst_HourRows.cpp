@@ -144,8 +144,28 @@ private Q_SLOTS:
         QCOMPARE(storedCounts(m_db), Counts{32760});
     }
 
+    void rowsOfNamesBeyondAsciiAreFoundAsOthersWroteThem()
+    {
+        const HourKey door{QStringLiteral("Südtür"), QStringLiteral("Ausgang Ö"), QDate(2024, 3, 1), 8};
+        const QVariantList key{door.ip, door.eingang, QStringLiteral("2024-03-01"), door.stunde};
+        QSqlQuery others(m_db);
+        others.prepare(QStringLiteral("INSERT INTO tblstatistik(IP,Eingang,Datum,Stunde,Haeufigkeit) "
+                                      "VALUES(?,?,?,?,5)"));
+        bindValues(others, key);
+        QVERIFY(others.exec());
+        QCOMPARE(HourRows(m_db, QStringLiteral(" test ")).add(door, 2), HourRows::Result::Added);
+        QSqlQuery stored(m_db);
+        stored.prepare(QStringLiteral("SELECT Haeufigkeit FROM tblstatistik WHERE IP=? AND Eingang=? AND Datum=? "
+                                      "AND Stunde=?"));
+        bindValues(stored, key);
+        QVERIFY(stored.exec() && stored.next());
+        QCOMPARE(stored.value(0).toInt(), 7);
+        QVERIFY(!stored.next());
+    }
+
     void aFailedWriteIsReported()
     {
+        const qint64 failedBefore = databaseErrorCount();
         HourRows rows(m_db, QStringLiteral(" test "));
         QVERIFY(QSqlQuery(m_db).exec(QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON tblstatistik "
                                                     "BEGIN SELECT RAISE(ABORT, 'refused'); END")));
@@ -154,6 +174,7 @@ private Q_SLOTS:
         rollback(m_db);
         QVERIFY(storedCounts(m_db).isEmpty());
         QVERIFY(m_dir->read(QStringLiteral("error.log")).contains("refused"));
+        QCOMPARE(databaseErrorCount(), failedBefore + 1);
     }
 
 private:

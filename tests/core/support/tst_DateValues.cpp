@@ -11,6 +11,7 @@ private Q_SLOTS:
         QTest::addColumn<QString>("stored");
         QTest::addColumn<QDate>("day");
         QTest::newRow("day") << QStringLiteral("2024-02-29") << QDate(2024, 2, 29);
+        QTest::newRow("three-digit year") << QStringLiteral("0987-03-04") << QDate(987, 3, 4);
         QTest::newRow("with a time") << QStringLiteral("2025-12-31 23:00:00") << QDate(2025, 12, 31);
         QTest::newRow("no such day") << QStringLiteral("2023-02-29") << QDate();
         QTest::newRow("month 13") << QStringLiteral("2023-13-01") << QDate();
