@@ -1,6 +1,7 @@
 #include "core/evaluation/GroupedEvaluation.h"
 
 #include "core/counting/InputDirection.h"
+#include "core/storage/SqliteStatement.h"
 #include "core/support/DateValues.h"
 
 #include <QHash>
@@ -52,49 +53,121 @@ QString countStatement(const EvaluationSource& source, bool hours, bool perTermi
            source.nameKey(QStringLiteral("Eingang"));
 }
 
+// The series a row counts for and whether its input is an exit.
+struct InputSeries {
+    QString series;
+    bool exit = false;
+};
+
 // The series of a count: the input, after its terminal and store where they are apart.
-QString seriesOf(const QSqlQuery& query, const QString& input)
+InputSeries inputSeries(const QVariant& store, const QVariant& terminal, const QString& input)
 {
-    const QVariant terminal = EvaluationSource::seriesName(query.value(1), input);
-    return EvaluationSource::seriesName(query.value(0), terminal).toString();
+    const QVariant name = EvaluationSource::seriesName(terminal, input);
+    return InputSeries{EvaluationSource::seriesName(store, name).toString(), isExitName(input)};
 }
 
-std::optional<Failure> readCounts(const QSqlDatabase& db, const EvaluationSource& source,
-                                  const EvaluationRequest& request, PeriodCounts* period)
+// One grouped row: its day had rows; a row without input (or, by hours, without hour) counts nothing.
+void addRow(PeriodCounts* period, bool hours, const QDate& day, const InputSeries* input, int hour, qint64 count)
 {
-    const bool hours = request.grouping == Grouping::Hours;
+    period->openDays.insert(day.toJulianDay());
+    if (!input)
+        return;
+    period->counts.append(Count{day, hours ? hour : 0, input->series, input->exit, count});
+    if (hours) {
+        period->firstHour = std::min(period->firstHour, hour);
+        period->lastHour = std::max(period->lastHour, hour);
+    }
+}
+
+// The columns of countStatement().
+enum CountStatementColumn { StoreColumn, TerminalColumn, InputColumn, DayColumn, HourColumn, CountColumn };
+
+std::optional<Failure> readCountsThroughQt(const QSqlDatabase& db, const EvaluationSource& source,
+                                           const QString& statement, bool hours, PeriodCounts* period)
+{
     QSqlQuery query(db);
     query.setForwardOnly(true);
-    if (!source.prepare(query, countStatement(source, hours, request.perTerminal)))
+    if (!source.prepare(query, statement))
         return queryFailure(query.lastError());
     query.addBindValue(dayValue(period->from));
     query.addBindValue(dayValue(period->to));
     if (!query.exec())
         return queryFailure(query.lastError());
     while (query.next()) {
-        const auto day = fromDayValue(query.value(3).toString());
+        const auto day = fromDayValue(query.value(DayColumn).toString());
         if (!day)
             continue;
-        period->openDays.insert(day->toJulianDay());
-        if (query.value(2).isNull() || (hours && query.value(4).isNull()))
-            continue;
-        Count count;
-        count.day = *day;
-        count.hour = hours ? query.value(4).toInt() : 0;
-        const QString input = query.value(2).toString();
-        count.series = seriesOf(query, input);
-        count.exit = isExitName(input);
-        count.count = query.value(5).toLongLong();
-        period->counts.append(count);
-        if (hours) {
-            period->firstHour = std::min(period->firstHour, count.hour);
-            period->lastHour = std::max(period->lastHour, count.hour);
-        }
+        const bool counts = !query.value(InputColumn).isNull() && !(hours && query.value(HourColumn).isNull());
+        const InputSeries input = counts ? inputSeries(query.value(StoreColumn), query.value(TerminalColumn),
+                                                       query.value(InputColumn).toString())
+                                         : InputSeries();
+        addRow(period, hours, *day, counts ? &input : nullptr, query.value(HourColumn).toInt(),
+               query.value(CountColumn).toLongLong());
     }
     // A read that stops part-way must not pass for the whole period.
     if (query.lastError().isValid())
         return readFailure(query.lastError());
     return std::nullopt;
+}
+
+// The station's own file, read through SQLite itself: Qt's driver would make a variant of every
+// value of a year's 75,000 rows, a sixth of an export's time. The rows come day by day and name
+// the same inputs again and again, so a day and an input's series are worked out once.
+std::optional<Failure> readCountsOfFile(const QSqlDatabase& db, const QString& statement, bool hours,
+                                        PeriodCounts* period)
+{
+    SqliteStatement query(db, statement.toUtf8().constData(), QString());
+    if (!query.isValid())
+        return queryFailure(query.lastError());
+    query.bind(1, dayValue(period->from));
+    query.bind(2, dayValue(period->to));
+    QByteArray dayText;
+    std::optional<QDate> day;
+    QHash<QByteArray, InputSeries> seriesOfInput;
+    QByteArray inputKey;
+    bool first = true;
+    SqliteStatement::Step step;
+    while ((step = query.step()) == SqliteStatement::Step::Row) {
+        first = false;
+        if (query.utf8(DayColumn) != dayText) {
+            dayText = query.utf8(DayColumn).toByteArray();
+            day = fromDayValue(QString::fromLatin1(dayText));
+        }
+        if (!day)
+            continue;
+        const bool counts = !query.isNull(InputColumn) && !(hours && query.isNull(HourColumn));
+        const InputSeries* input = nullptr;
+        if (counts) {
+            // Built in place, keeping its memory; a NULL terminal is kept apart from an empty name.
+            inputKey.resize(0);
+            inputKey += query.isNull(TerminalColumn) ? '\1' : '\2';
+            inputKey += query.utf8(TerminalColumn);
+            inputKey += '\0';
+            inputKey += query.utf8(InputColumn);
+            auto known = seriesOfInput.find(inputKey);
+            if (known == seriesOfInput.end()) {
+                const QString terminal = query.text(TerminalColumn);
+                known =
+                    seriesOfInput.insert(inputKey, inputSeries(QVariant(), terminal.isNull() ? QVariant() : terminal,
+                                                               query.text(InputColumn)));
+            }
+            input = &known.value();
+        }
+        addRow(period, hours, *day, input, int(query.integer(HourColumn)), query.integer(CountColumn));
+    }
+    if (step == SqliteStatement::Step::Failed)
+        return first ? queryFailure(query.lastError()) : readFailure(query.lastError());
+    return std::nullopt;
+}
+
+std::optional<Failure> readCounts(const QSqlDatabase& db, const EvaluationSource& source,
+                                  const EvaluationRequest& request, PeriodCounts* period)
+{
+    const bool hours = request.grouping == Grouping::Hours;
+    const QString statement = countStatement(source, hours, request.perTerminal);
+    if (source.isCentral())
+        return readCountsThroughQt(db, source, statement, hours, period);
+    return readCountsOfFile(db, statement, hours, period);
 }
 
 // The rows of the result and which day and hour falls into which row.

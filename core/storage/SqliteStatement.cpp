@@ -20,7 +20,9 @@ SqliteStatement::SqliteStatement(const QSqlDatabase& db, const char* sql, const 
     : m_db(sqliteHandle(db)), m_location(location)
 {
     if (!m_db) {
-        logFailedStatement(m_location, QStringLiteral("Datenbank nicht geöffnet"), 0);
+        m_error = QSqlError(QString(), QStringLiteral("Datenbank nicht geöffnet"), QSqlError::ConnectionError);
+        if (!m_location.isEmpty())
+            logFailedStatement(m_location, m_error.text(), 0);
         return;
     }
     if (sqlite3_prepare_v2(m_db, sql, -1, &m_statement, nullptr) != SQLITE_OK)
@@ -66,13 +68,32 @@ qint64 SqliteStatement::integer(int column) const
     return sqlite3_column_int64(m_statement, column);
 }
 
+bool SqliteStatement::isNull(int column) const
+{
+    return sqlite3_column_type(m_statement, column) == SQLITE_NULL;
+}
+
+QByteArrayView SqliteStatement::utf8(int column) const
+{
+    const auto* bytes = reinterpret_cast<const char*>(sqlite3_column_text(m_statement, column));
+    return QByteArrayView(bytes, sqlite3_column_bytes(m_statement, column));
+}
+
+QString SqliteStatement::text(int column) const
+{
+    return isNull(column) ? QString() : QString::fromUtf8(utf8(column));
+}
+
 void SqliteStatement::reset()
 {
     sqlite3_reset(m_statement);
 }
 
-bool SqliteStatement::fail()
+void SqliteStatement::fail()
 {
-    logFailedStatement(m_location, QString::fromUtf8(sqlite3_errmsg(m_db)), sqlite3_errcode(m_db));
-    return false;
+    const int code = sqlite3_errcode(m_db);
+    m_error =
+        QSqlError(QString(), QString::fromUtf8(sqlite3_errmsg(m_db)), QSqlError::StatementError, QString::number(code));
+    if (!m_location.isEmpty())
+        logFailedStatement(m_location, m_error.text(), code);
 }

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QByteArrayView>
 #include <QSqlDatabase>
+#include <QSqlError>
 #include <QString>
 
 struct sqlite3;
@@ -12,7 +14,8 @@ sqlite3* sqliteHandle(const QSqlDatabase& db);
 // A statement prepared once on a connection's SQLite handle, for the statements that run once per
 // counted hour or booked line: Qt's driver spends more on binding a value than SQLite on the whole
 // statement. Values are bound by position from 1 and stay until bound anew; a failure is logged
-// under the location and counted like every failed statement.
+// under the location and counted like every failed statement. Without a location nothing is
+// logged: the caller reports lastError() itself.
 class SqliteStatement {
 public:
     SqliteStatement(const QSqlDatabase& db, const char* sql, const QString& location);
@@ -31,13 +34,21 @@ public:
     // Runs a statement that returns no rows.
     bool run() { return step() == Step::Done; }
     qint64 integer(int column) const;
+    bool isNull(int column) const;
+    // A text column's bytes, valid until the next step.
+    QByteArrayView utf8(int column) const;
+    // A null string for a NULL.
+    QString text(int column) const;
     // Ends a query before its last row.
     void reset();
 
+    QSqlError lastError() const { return m_error; }
+
 private:
-    bool fail();
+    void fail();
 
     sqlite3* m_db = nullptr;
     sqlite3_stmt* m_statement = nullptr;
     QString m_location;
+    QSqlError m_error;
 };
