@@ -1,6 +1,7 @@
 #include "core/counting/CountingDay.h"
 
 #include "core/support/Clock.h"
+#include "core/support/DateValues.h"
 #include "core/support/TextChecks.h"
 
 namespace {
@@ -52,4 +53,16 @@ const std::array<CountingDay::HourRange, 2>& CountingDay::currentRanges() const
         m_currentRanges = totalRanges(QDateTime::fromMSecsSinceEpoch(nowMs));
     }
     return m_currentRanges;
+}
+
+QVariantList dayRangesValues(const std::array<CountingDay::HourRange, 2>& ranges)
+{
+    // An unused range names no day, so it matches no row.
+    const auto dayOf = [](const CountingDay::HourRange& range) {
+        return range.day.isValid() ? dayValue(range.day) : QStringLiteral("");
+    };
+    QVariantList values{dayOf(ranges[0]), dayOf(ranges[1])};
+    for (const CountingDay::HourRange& range : ranges)
+        values << dayOf(range) << range.fromHour << range.toHour;
+    return values;
 }

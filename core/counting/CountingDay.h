@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QDateTime>
+#include <QString>
+#include <QVariantList>
 #include <array>
 
 // The part of the day in which passages are recorded, from the begin and end times of the
@@ -43,3 +45,10 @@ private:
     mutable qint64 m_rangesMinute = -1;
     mutable std::array<HourRange, 2> m_currentRanges{};
 };
+
+// The rows of tblstatistik within the (at most two) hour ranges, as a condition whose values come
+// from dayRangesValues(). The days are named once more in an IN list: with the OR of the ranges
+// alone SQLite searches the index by terminal and input only, so a long history is read whole.
+inline const QString dayRangesCondition = QStringLiteral(
+    "Datum IN (?, ?) AND ((Datum=? AND Stunde>=? AND Stunde<=?) OR (Datum=? AND Stunde>=? AND Stunde<=?))");
+QVariantList dayRangesValues(const std::array<CountingDay::HourRange, 2>& ranges);

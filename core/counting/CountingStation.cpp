@@ -41,7 +41,8 @@ Synchronizer::Lookups CountingStation::synchronizerLookups() const
                 const auto index = m_settings.terminalIndexOf(address);
                 return index ? std::optional(terminalNames(m_settings, *index)) : std::nullopt;
             },
-            [] { return loadFtpSettings(settingsFile()); }};
+            [] { return loadFtpSettings(settingsFile()); },
+            [this] { return qint32(m_settings.largestOfflineHourCount()); }};
 }
 
 CountingStation::~CountingStation()

@@ -36,9 +36,8 @@ HourlyRecorder::HourlyRecorder(const QSqlDatabase& db)
 {
     prepare(m_hourSum, QStringLiteral("SELECT SUM(Haeufigkeit) FROM tblstatistik "
                                       "WHERE IP=? AND Eingang=? AND Datum=? AND Stunde=?"));
-    prepare(m_dayTotal,
-            QStringLiteral("SELECT SUM(Haeufigkeit) FROM tblstatistik WHERE IP=? AND Eingang=? AND "
-                           "((Datum=? AND Stunde>=? AND Stunde<=?) OR (Datum=? AND Stunde>=? AND Stunde<=?))"));
+    prepare(m_dayTotal, QStringLiteral("SELECT SUM(Haeufigkeit) FROM tblstatistik WHERE IP=? AND Eingang=? AND ") +
+                            dayRangesCondition);
 }
 
 HourlyRecorder::Result HourlyRecorder::record(const QString& terminalName, const QString& inputName,
@@ -90,12 +89,7 @@ void HourlyRecorder::logPreviousHour(const QString& terminalName, const QDateTim
 std::optional<qint32> HourlyRecorder::dayTotal(const QString& terminalName, const QString& inputName,
                                                const CountingDay& day, const QDateTime& now)
 {
-    const auto ranges = day.totalRanges(now);
-    const auto rangeValues = [](const CountingDay::HourRange& range) -> QVariantList {
-        // An unused range names no day, so it matches no row.
-        return {range.day.isValid() ? dayValue(range.day) : QStringLiteral(""), range.fromHour, range.toHour};
-    };
-    bindAll(m_dayTotal, QVariantList{terminalName, inputName} + rangeValues(ranges[0]) + rangeValues(ranges[1]));
+    bindAll(m_dayTotal, QVariantList{terminalName, inputName} + dayRangesValues(day.totalRanges(now)));
     std::optional<qint32> total;
     if (m_dayTotal.exec()) {
         total = m_dayTotal.next() ? m_dayTotal.value(0).toInt() : 0;

@@ -42,11 +42,8 @@ QString loggedLine(const QString& line)
     return line.size() <= longestLoggedLine ? line : line.left(longestLoggedLine) + QStringLiteral("...");
 }
 
-// The most a terminal writes for one input and hour: its six-digit count column. More than that
-// is no terminal's count; the hour rows take any count up to it exactly. A negative count books
-// nothing.
-constexpr qint32 largestRecordCount = 999999;
-
+// More than a record's column holds is no terminal's count; the hour rows take any count up to it
+// exactly. A negative count books nothing.
 bool isStoredCount(qint32 count)
 {
     return count <= largestRecordCount;
@@ -174,6 +171,13 @@ OfflineBooking::Outcome OfflineBooking::Add2Database(const QString& strRemoteEin
     const auto record = readOfflineLine(strRemoteEintrag, &error);
     if (!record) {
         logError(bookingLocation, error, typeMismatch);
+        return Outcome::Skipped;
+    }
+    if (std::max(record->count0, record->count1) > m_largestHourCount) {
+        logError(bookingLocation,
+                 QStringLiteral("Zählerstand über %1 pro Stunde nicht plausibel: ").arg(m_largestHourCount) +
+                     loggedLine(strRemoteEintrag),
+                 typeMismatch);
         return Outcome::Skipped;
     }
     const std::array<std::pair<QString, qint32>, 2> counts = {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/offline/OfflineLog.h"
 #include "core/storage/HourRows.h"
 #include "core/support/Logs.h"
 
@@ -61,6 +62,10 @@ class OfflineBooking {
 public:
     explicit OfflineBooking(QSqlDatabase db);
 
+    // A record that counts more than this for an input is a damaged line, refused and logged like
+    // an unreadable one; by default only what the column cannot hold.
+    void setLargestHourCount(qint32 count) { m_largestHourCount = count; }
+
     // Books, in one transaction, every record of lines not booked from this address before, and
     // remembers lines as booked with the file's version, marked as about to be deleted. Unreadable
     // records are skipped and logged. After the commit, one log.txt line per newly read record.
@@ -92,6 +97,7 @@ private:
     bool rememberLines(const QString& address, const QStringList& lines);
 
     QSqlDatabase m_db;
+    qint32 m_largestHourCount = largestRecordCount;
     int m_bookedRecords = 0;
     std::optional<HourRows> m_hourRows;
 };

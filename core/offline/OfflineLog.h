@@ -11,6 +11,9 @@
 
 inline const QString offlineLogName = QStringLiteral("clog.txt");
 
+// The most a terminal writes for one input and hour: its six-digit count column.
+constexpr qint32 largestRecordCount = 999999;
+
 // Lines ended by CR LF, LF or a lone CR; a last line without ending counts too.
 QStringList offlineLogLines(const QByteArray& bytes);
 // Every line followed by CR LF.

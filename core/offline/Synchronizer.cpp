@@ -229,12 +229,13 @@ void Synchronizer::bookLocalCopy(Run& run, const FtpResult& download)
     const QString address = run.address;
     const bool forget = m_deletedNotForgotten.contains(address);
     run.booking.reset(QThread::create([this, forget, address, names = run.names, lines = *lines,
-                                       identity = fileIdentity(download)] {
+                                       identity = fileIdentity(download), limit = m_lookups.largestHourCount()] {
         bool forgotten = !forget;
         int records = 0;
         const bool booked = withBooking([&](OfflineBooking& booking) {
             // Lines remembered from a file that is gone already would hide equal new records.
             forgotten = forgotten || booking.forgetBooked(address);
+            booking.setLargestHourCount(limit);
             if (!forgotten || !booking.bookDownload(address, names, lines, identity))
                 return false;
             records = booking.bookedRecords();

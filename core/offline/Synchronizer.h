@@ -27,6 +27,8 @@ public:
         // The names a terminal's counts are stored under; no value for an unknown address.
         std::function<std::optional<TerminalNames>(const QString& address)> terminal;
         std::function<FtpSettings()> ftpSettings;
+        // The most an input's offline record may count in an hour.
+        std::function<qint32()> largestHourCount;
     };
 
     explicit Synchronizer(Lookups lookups, QObject* parent = nullptr);

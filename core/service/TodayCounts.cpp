@@ -12,12 +12,6 @@ namespace {
 
 const QString location = QStringLiteral("Statusdienst Stundenwerte: ");
 
-QVariantList rangeValues(const CountingDay::HourRange& range)
-{
-    // An unused range names no day, so it matches no row.
-    return {range.day.isValid() ? dayValue(range.day) : QString(), range.fromHour, range.toHour};
-}
-
 } // namespace
 
 TodayCounts::TodayCounts() : m_connection(QStringLiteral("statusApi%1").arg(quintptr(this))) {}
@@ -43,8 +37,8 @@ bool TodayCounts::open()
     m_query = QSqlQuery(opened.db);
     if (!prepareLogged(m_query,
                        QStringLiteral("SELECT Datum, Stunde, SUM(Haeufigkeit) FROM tblstatistik WHERE IP=? AND "
-                                      "Eingang=? AND ((Datum=? AND Stunde>=? AND Stunde<=?) OR "
-                                      "(Datum=? AND Stunde>=? AND Stunde<=?)) GROUP BY Datum, Stunde"),
+                                      "Eingang=? AND ") +
+                           dayRangesCondition + QStringLiteral(" GROUP BY Datum, Stunde"),
                        location)) {
         m_query = QSqlQuery();
         opened.db = QSqlDatabase();
@@ -61,8 +55,7 @@ QVector<TodayCounts::Hour> TodayCounts::hours(const QString& terminalName, const
     const auto ranges = day.totalRanges(now);
     QHash<QString, qint64> stored;
     if (open()) {
-        const QVariantList values =
-            QVariantList{terminalName, inputName} + rangeValues(ranges[0]) + rangeValues(ranges[1]);
+        const QVariantList values = QVariantList{terminalName, inputName} + dayRangesValues(ranges);
         for (int i = 0; i < values.size(); ++i)
             m_query.bindValue(i, values[i]);
         if (execLogged(m_query, location)) {

@@ -122,6 +122,9 @@ void StationSettings::load()
     read.number(m_synchronizeMinute, QStringLiteral("Synchronisation"), QStringLiteral("Minute"), "00");
     read.number(m_synchronizeIntervalMinutes, QStringLiteral("Synchronisation"), QStringLiteral("Intervall"), "20");
     m_synchronizeIntervalMinutes = std::clamp(m_synchronizeIntervalMinutes, 1, 24 * 60);
+    read.number(m_largestOfflineHourCount, QStringLiteral("Synchronisation"), QStringLiteral("HoechstzahlProStunde"),
+                "20000");
+    m_largestOfflineHourCount = std::max(m_largestOfflineHourCount, 1);
     m_countsInputStates = read.flag(verbindung, QStringLiteral("Zaehlimpuls"), "1");
     read.number(m_connectionCheckMinutes, verbindung, QStringLiteral("MinutenIntervall"), "30");
     m_pairingHoldsWhileCovered = read.flag(verbindung, QStringLiteral("PaarungHalten"), "0");

@@ -84,6 +84,9 @@ public:
     int synchronizeMinute() const { return m_synchronizeMinute; }
     // Minutes between two timed synchronisations of a terminal.
     int synchronizeIntervalMinutes() const { return m_synchronizeIntervalMinutes; }
+    // The most one input of a terminal can have counted in an hour: an offline record above it
+    // is a damaged line, refused rather than booked.
+    int largestOfflineHourCount() const { return m_largestOfflineHourCount; }
     const CountingPeriod& countingPeriod() const { return m_countingPeriod; }
     const CountingDay& countingDay() const;
     bool sabotageEnabled() const { return m_sabotageEnabled; }
@@ -136,6 +139,7 @@ private:
     int m_synchronizeHour = 0;
     int m_synchronizeMinute = 0;
     int m_synchronizeIntervalMinutes = 20;
+    int m_largestOfflineHourCount = 20000;
     CountingPeriod m_countingPeriod;
     // Parsed once from m_countingPeriod; it keeps its ranges of the current minute.
     CountingDay m_countingDay{m_countingPeriod.begin, m_countingPeriod.end, m_countingPeriod.spansMidnight};

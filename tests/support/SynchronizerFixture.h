@@ -47,6 +47,7 @@ public:
     void setFtpPort(int port) { m_ftp.port = port; }
     void setFtpPassword(const QString& password) { m_ftp.password = password; }
     void setConnectTimeout(int seconds) { m_ftp.connectTimeoutSeconds = seconds; }
+    void setLargestHourCount(qint32 count) { m_largestHourCount = count; }
 
     // One more terminal at this address, served by a server started with these options.
     FtpTestServer& addTerminal(const QString& address, FtpTestServer::Options options)
@@ -67,7 +68,7 @@ public:
                     const auto found = m_terminals.constFind(address);
                     return found == m_terminals.cend() ? std::nullopt : std::optional(found.value());
                 },
-                [this] { return m_ftp; }};
+                [this] { return m_ftp; }, [this] { return m_largestHourCount; }};
     }
 
     QStringList rows()
@@ -94,6 +95,7 @@ private:
     std::vector<std::unique_ptr<FtpTestServer>> m_servers;
     QHash<QString, TerminalNames> m_terminals;
     FtpSettings m_ftp;
+    qint32 m_largestHourCount = 20000;
 };
 
 inline FtpTestServer::Options refusing(const QString& verb)

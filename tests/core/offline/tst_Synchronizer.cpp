@@ -53,6 +53,25 @@ private Q_SLOTS:
         QVERIFY(commands.indexOf(QStringLiteral("RETR")) < commands.indexOf(QStringLiteral("DELE")));
     }
 
+    void anImplausibleRecordIsRefusedAndTheRestBooked()
+    {
+        SynchronizerFixture fixture;
+        fixture.setLargestHourCount(30);
+        const QString damaged = QStringLiteral("24.03.2008 15:00     31      1");
+        fixture.server().write(QStringLiteral("clog.txt"), crlfLines({exampleLine, damaged}));
+        Synchronizer synchronizer(fixture.lookups());
+        QSignalSpy finished(&synchronizer, &Synchronizer::finished);
+        synchronizer.synchronize(terminal);
+        QVERIFY(finished.wait(30000));
+
+        QCOMPARE(fixture.rows(), exampleRows);
+        QVERIFY(!fixture.server().exists(QStringLiteral("clog.txt")));
+        const QStringList errors = programLogLines(QStringLiteral("error.log"));
+        QCOMPARE(errors.size(), 1);
+        QVERIFY2(errors.first().contains(QStringLiteral("Zählerstand über 30 pro Stunde nicht plausibel: ") + damaged),
+                 qPrintable(errors.first()));
+    }
+
     void failedDownloadKeepsTheTerminalsFile()
     {
         SynchronizerFixture fixture;

@@ -39,6 +39,7 @@ private Q_SLOTS:
         QCOMPARE(settings->connectionCheckMinutes(), 30);
         QCOMPARE(settings->synchronizeHour(), 0);
         QCOMPARE(settings->synchronizeMinute(), 0);
+        QCOMPARE(settings->largestOfflineHourCount(), 20000);
         QVERIFY(!settings->pairingHoldsWhileCovered());
         QVERIFY(!settings->pairingOrdersByClearing());
     }
@@ -125,6 +126,21 @@ private Q_SLOTS:
         QVERIFY2(lines.at(1).endsWith(QStringLiteral(
                      "K: Einstellung [Verbindung] AnzahlEinheiten0=zwei ist keine Zahl; es gilt weiter 1.")),
                  qPrintable(lines.at(1)));
+    }
+
+    void largestOfflineHourCountIsBounded_data()
+    {
+        QTest::addColumn<QByteArray>("stored");
+        QTest::addColumn<int>("loaded");
+        QTest::newRow("own") << QByteArray("500") << 500;
+        QTest::newRow("none") << QByteArray("0") << 1;
+        QTest::newRow("beyond a settings number") << QByteArray("5000000") << 20000;
+    }
+    void largestOfflineHourCountIsBounded()
+    {
+        QFETCH(QByteArray, stored);
+        const auto settings = load("[Synchronisation]\r\nHoechstzahlProStunde=" + stored + "\r\n");
+        QTEST(settings->largestOfflineHourCount(), "loaded");
     }
 
     void terminalCountIsBounded_data()
