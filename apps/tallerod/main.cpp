@@ -36,8 +36,8 @@ int main(int argc, char* argv[])
     if (const auto code = service.start(); code != CountingService::Done)
         return code;
     QObject::connect(&stopSignals, &StopSignals::stopRequested, &app, [&service] {
-        service.stop();
-        QCoreApplication::exit(0);
+        // A stop that leaves passages unwritten is no clean end: systemd and the journal must see it.
+        QCoreApplication::exit(service.stop() > 0 ? CountingService::Failed : CountingService::Done);
     });
     return QCoreApplication::exec();
 }

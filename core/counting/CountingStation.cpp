@@ -93,6 +93,12 @@ void CountingStation::close()
     insertProgramEvent(db, Grund::programmende, QStringLiteral(" Private Sub Form_Unload "));
 }
 
+int CountingStation::finishWriting()
+{
+    removeLinks();
+    return m_open ? closeStationWriter() : 0;
+}
+
 void CountingStation::createLinks()
 {
     removeLinks();

@@ -27,6 +27,9 @@ public:
     std::optional<QString> open();
     // Records the program end; the links stop with the station.
     void close();
+    // Removes the links and writes what waits within the writer's closing time; how many passages
+    // could not be written.
+    int finishWriting();
 
     // Removes every link and creates one per configured terminal (not yet started).
     void createLinks();

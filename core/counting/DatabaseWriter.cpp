@@ -108,6 +108,13 @@ DatabaseWriter::DatabaseWriter(const QString& path, QObject* parent)
 
 DatabaseWriter::~DatabaseWriter()
 {
+    stop();
+}
+
+void DatabaseWriter::stop()
+{
+    if (!m_thread.joinable())
+        return;
     {
         const std::lock_guard<std::mutex> lock(m_mutex);
         m_stopping = true;
@@ -397,7 +404,12 @@ DatabaseWriter& openStationWriter()
     return *theStationWriter;
 }
 
-void closeStationWriter()
+int closeStationWriter()
 {
+    if (!theStationWriter)
+        return 0;
+    theStationWriter->stop();
+    const int unwritten = theStationWriter->waitingPassages();
     theStationWriter.reset();
+    return unwritten;
 }

@@ -45,6 +45,9 @@ public:
     explicit DatabaseWriter(const QString& path, QObject* parent = nullptr);
     ~DatabaseWriter() override;
 
+    // Writes what waits, for at most closeTimeoutMs, and ends the writer's thread.
+    void stop();
+
     // Passages left waiting by the previous run of the program (it was killed or could not write).
     int lostAtStart() const { return m_lostAtStart; }
 
@@ -134,4 +137,6 @@ Q_DECLARE_METATYPE(DatabaseWriter::Passage)
 // connection, closed (after writing what waits) before it.
 DatabaseWriter* stationWriter();
 DatabaseWriter& openStationWriter();
-void closeStationWriter();
+// The passages that could not be written within the closing time; they stay counted in the file
+// for the next start's report.
+int closeStationWriter();

@@ -104,13 +104,21 @@ void CountingService::reportBoundedSettings()
                              .arg(maxTerminals));
 }
 
-void CountingService::stop()
+int CountingService::stop()
 {
     if (!m_running)
-        return;
+        return 0;
     m_running = false;
     m_server.reset();
     m_station->close();
-    m_station->removeLinks();
+    const int unwritten = m_station->finishWriting();
     m_lock->release();
+    if (unwritten == 1)
+        reportUnattended(QStringLiteral("1 Durchgang konnte beim Beenden nicht in die Datenbank geschrieben werden; "
+                                        "er fehlt in der Statistik."));
+    else if (unwritten > 1)
+        reportUnattended(QStringLiteral("%1 Durchgänge konnten beim Beenden nicht in die Datenbank geschrieben werden; "
+                                        "sie fehlen in der Statistik.")
+                             .arg(unwritten));
+    return unwritten;
 }

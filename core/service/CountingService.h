@@ -25,8 +25,9 @@ public:
     // Takes the counter lock, opens the database, starts the terminals and the status API.
     // Done, or the exit code after the reason has been reported.
     ExitCode start();
-    // Records the program end and gives the lock up.
-    void stop();
+    // Records the program end, writes what waits and gives the lock up; the passages that could
+    // not be written, reported.
+    int stop();
 
     const CountingStation& station() const { return *m_station; }
     const StatusServer* statusServer() const { return m_server.get(); }

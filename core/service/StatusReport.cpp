@@ -175,6 +175,8 @@ QByteArray metrics(const CountingStation& station, const ServiceCounters& counte
     out.sample("tallero_offline_lines_booked_total", {}, double(counters.offlineLinesBooked));
     out.family("tallero_database_errors_total", "counter", "Failed database statements since the start.");
     out.sample("tallero_database_errors_total", {}, double(counters.databaseErrors));
+    out.family("tallero_passages_waiting", "gauge", "Passages counted and not yet written to the database.");
+    out.sample("tallero_passages_waiting", {}, double(counters.passagesWaiting));
     return out.text();
 }
 

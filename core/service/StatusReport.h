@@ -20,6 +20,7 @@ QJsonArray today(const CountingStation& station, TodayCounts& counts);
 struct ServiceCounters {
     qint64 offlineLinesBooked = 0;
     qint64 databaseErrors = 0;
+    qint64 passagesWaiting = 0;
 };
 QByteArray metrics(const CountingStation& station, const ServiceCounters& counters);
 

@@ -1,6 +1,7 @@
 #include "core/service/StatusServer.h"
 
 #include "core/counting/CountingStation.h"
+#include "core/counting/DatabaseWriter.h"
 #include "core/service/TodayCounts.h"
 #include "core/storage/Database.h"
 
@@ -84,6 +85,8 @@ bool StatusServer::handleRequest(const QHttpServerRequest& request, QTcpSocket* 
         json(StatusReport::today(m_station, *m_todayCounts));
     } else if (path == QLatin1String("/metrics")) {
         m_counters.databaseErrors = databaseErrorCount();
+        const DatabaseWriter* writer = stationWriter();
+        m_counters.passagesWaiting = writer ? writer->waitingPassages() : 0;
         responder.write(StatusReport::metrics(m_station, m_counters), "text/plain; version=0.0.4; charset=utf-8");
     } else if (path == QLatin1String("/")) {
         responder.write(livePage(), "text/html; charset=utf-8");

@@ -110,6 +110,35 @@ private Q_SLOTS:
                      .arg(dir.path(), apiBase));
     }
 
+    void aStopThatCannotWriteSaysHowManyPassagesAreMissing()
+    {
+        TempProgramDir dir;
+        writeSettings(dir, "Adresse=127.0.12.110\r\n[Sabotage]\r\nisOn=False\r\n");
+        SimulatedTerminal terminal(QHostAddress(QStringLiteral("127.0.12.11")));
+        QVERIFY(terminal.listen());
+        ServiceProcess service(dir.path());
+        service.start();
+        QVERIFY(service.waitForApi(apiBase));
+        QTRY_VERIFY_WITH_TIMEOUT(terminal.inputConnected(), 10000);
+        QTest::qWait(200);
+        // Another program holds the write lock until after the stop.
+        const QString holder = QStringLiteral("holder");
+        {
+            OpenedDatabase opened = openDatabase(dir.file(QStringLiteral("tallero.mdb")), holder, OpenMode::ReadWrite);
+            QVERIFY(QSqlQuery(opened.db).exec(QStringLiteral("BEGIN EXCLUSIVE")));
+            terminal.passage(1, 0, 100, 150, [&terminal] {
+                QTimer::singleShot(300, &terminal, [&terminal] { terminal.passage(1, 0); });
+            });
+            QTRY_VERIFY_WITH_TIMEOUT(
+                httpGet(apiBase + QStringLiteral("/metrics")).body.contains("\ntallero_passages_waiting 2\n"), 10000);
+            QCOMPARE(service.terminate(), 1);
+        }
+        closeDatabase(holder);
+        QVERIFY2(service.standardError().contains(
+                     QStringLiteral("2 Durchgänge konnten beim Beenden nicht in die Datenbank geschrieben werden")),
+                 qPrintable(service.standardError()));
+    }
+
     void startsWithDefaultsAndSaysSoWithoutSettingsFile()
     {
         TempProgramDir dir;
