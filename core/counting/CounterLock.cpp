@@ -1,5 +1,6 @@
 #include "core/counting/CounterLock.h"
 
+#include "core/storage/Database.h"
 #include "core/support/ProgramDir.h"
 
 CounterLock::CounterLock() : m_lock(file())
@@ -32,8 +33,11 @@ void CounterLock::release()
 
 QString CounterLock::failureText() const
 {
-    if (m_lock.error() != QLockFile::LockFailedError)
-        return QStringLiteral("Die Sperrdatei %1 kann nicht angelegt werden.").arg(file());
+    if (m_lock.error() != QLockFile::LockFailedError) {
+        // The lock lies beside the database: why that place cannot be written says more.
+        const QString place = databaseWriteProblem(databaseFile());
+        return place.isEmpty() ? QStringLiteral("Die Sperrdatei %1 kann nicht angelegt werden.").arg(file()) : place;
+    }
     return QStringLiteral("Im Programmverzeichnis %1 zählt bereits ein anderes Programm (%2, Prozess %3).")
         .arg(programDir(), m_holderProgram.isEmpty() ? QStringLiteral("unbekannt") : m_holderProgram)
         .arg(m_holderPid);

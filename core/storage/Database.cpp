@@ -71,11 +71,21 @@ bool isReadable(QSqlDatabase& db)
     return probe.exec(QStringLiteral("SELECT COUNT(*) FROM sqlite_master"));
 }
 
-// Why a database that is to be written cannot be, before SQLite reports it as unreadable.
-QString writeProblem(const QString& path, bool existed)
+} // namespace
+
+QString databaseFile()
 {
+    return programFile(QStringLiteral("tallero.mdb"));
+}
+
+QString databaseWriteProblem(const QString& path)
+{
+    const bool existed = QFileInfo::exists(path);
     const QFileInfo file(path);
     const QFileInfo directory(file.absolutePath());
+    if (directory.exists() && !directory.isDir())
+        return directory.filePath() + QStringLiteral(", der Ort der Datenbank ") + path +
+               QStringLiteral(", ist eine Datei und kein Verzeichnis.");
     if (!directory.isDir())
         return QStringLiteral("Das Verzeichnis ") + directory.filePath() + QStringLiteral(" der Datenbank ") + path +
                QStringLiteral(" ist nicht vorhanden.");
@@ -89,13 +99,6 @@ QString writeProblem(const QString& path, bool existed)
     return {};
 }
 
-} // namespace
-
-QString databaseFile()
-{
-    return programFile(QStringLiteral("tallero.mdb"));
-}
-
 OpenedDatabase openDatabase(const QString& path, const QString& connectionName, OpenMode mode)
 {
     OpenedDatabase opened;
@@ -105,7 +108,7 @@ OpenedDatabase openDatabase(const QString& path, const QString& connectionName, 
         return opened;
     }
     if (mode == OpenMode::ReadWrite) {
-        opened.error = writeProblem(path, existed);
+        opened.error = databaseWriteProblem(path);
         if (!opened.ok())
             return opened;
     }

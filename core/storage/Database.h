@@ -8,6 +8,10 @@
 
 QString databaseFile();
 
+// Why the database at path cannot be written (its directory missing, a file, read-only, or the
+// file read-only), told before SQLite would call it unreadable; empty when nothing speaks against it.
+QString databaseWriteProblem(const QString& path);
+
 enum class OpenMode { ReadWrite, ReadOnly };
 
 struct OpenedDatabase {

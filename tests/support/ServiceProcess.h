@@ -6,6 +6,7 @@
 #include <QtTest>
 
 #include <csignal>
+#include <unistd.h>
 
 // tallerod run for one program directory, as a user or systemd starts it.
 class ServiceProcess {
@@ -29,7 +30,35 @@ public:
 
     static QString program() { return QStringLiteral(TEST_BIN_DIR "/tallerod"); }
 
-    void start() { process.start(program(), {QStringLiteral("--home"), m_home}); }
+    void start()
+    {
+        const QStringList arguments = {QStringLiteral("--home"), m_home};
+        if (m_asNobody)
+            process.start(QStringLiteral("setpriv"),
+                          QStringList{QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"),
+                                      QStringLiteral("--clear-groups"), program()} +
+                              arguments);
+        else
+            process.start(program(), arguments);
+    }
+
+    // Starts as the unprivileged user nobody, who may enter the given directory; false where the
+    // switch is not possible or nobody cannot run the program here.
+    bool runAsNobody(const QString& enteredDirectory)
+    {
+        m_asNobody = ::geteuid() == 0 &&
+                     QFile::setPermissions(enteredDirectory,
+                                           QFile::permissions(enteredDirectory) | QFile::ReadOther | QFile::ExeOther);
+        if (!m_asNobody)
+            return false;
+        QProcess version;
+        version.start(QStringLiteral("setpriv"),
+                      {QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"),
+                       QStringLiteral("--clear-groups"), program(), QStringLiteral("--version")});
+        m_asNobody =
+            version.waitForFinished(30000) && version.exitStatus() == QProcess::NormalExit && version.exitCode() == 0;
+        return m_asNobody;
+    }
 
     // Runs to its end; the exit code, or -1 when it did not end within 30 s.
     int run()
@@ -65,4 +94,5 @@ public:
 
 private:
     QString m_home;
+    bool m_asNobody = false;
 };

@@ -139,6 +139,41 @@ private Q_SLOTS:
                  qPrintable(service.standardError()));
     }
 
+    void aProgramDirectoryThatCannotBeWrittenIsNamedForWhatItIs_data()
+    {
+        QTest::addColumn<QString>("place");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("missing") << "missing"
+                                 << "der Datenbank %1/tallero.mdb ist nicht vorhanden.";
+        QTest::newRow("a file") << "file"
+                                << "%1, der Ort der Datenbank %1/tallero.mdb, ist eine Datei";
+        QTest::newRow("read-only") << "read-only"
+                                   << "Die Datenbank %1/tallero.mdb fehlt und kann nicht angelegt werden: das "
+                                      "Verzeichnis %1 ist schreibgeschützt.";
+    }
+    void aProgramDirectoryThatCannotBeWrittenIsNamedForWhatItIs()
+    {
+        QFETCH(QString, place);
+        QFETCH(QString, reason);
+        TempProgramDir dir;
+        const QString home = dir.file(QStringLiteral("station"));
+        ServiceProcess service(home);
+        std::optional<ReadOnlyDirectory> readOnly;
+        if (place == QLatin1String("file")) {
+            dir.write(QStringLiteral("station"), "keine Station");
+        } else if (place == QLatin1String("read-only")) {
+            QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("station")));
+            readOnly.emplace(home);
+            // Root writes anyway: the service then runs as the unprivileged user nobody.
+            if (!readOnly->stopsWrites() && !service.runAsNobody(dir.path()))
+                QSKIP("neither these rights nor the user nobody stop writes here");
+        }
+        QCOMPARE(service.run(), 1);
+        const QString error = service.standardError();
+        QVERIFY2(error.contains(reason.arg(home)), qPrintable(error));
+        QVERIFY2(!error.contains(QStringLiteral("Sperrdatei")), qPrintable(error));
+    }
+
     void startsWithDefaultsAndSaysSoWithoutSettingsFile()
     {
         TempProgramDir dir;

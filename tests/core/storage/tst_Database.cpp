@@ -64,7 +64,7 @@ private Q_SLOTS:
             << false << false << QStringLiteral("fehlt und kann nicht angelegt werden: das Verzeichnis");
         QTest::newRow("database in a read-only directory")
             << true << false << QStringLiteral("kann nicht beschrieben werden: das Verzeichnis");
-        QTest::newRow("directory is a file") << false << true << QStringLiteral("ist nicht vorhanden.");
+        QTest::newRow("directory is a file") << false << true << QStringLiteral("ist eine Datei und kein Verzeichnis.");
     }
 
     void unwritablePlaceIsToldApartFromAnUnreadableFile()
