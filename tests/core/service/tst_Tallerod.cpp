@@ -36,6 +36,18 @@ QStringList programEvents(const TempProgramDir& dir)
     return result;
 }
 
+// The service counting at the terminal: its API answers and it polls the terminal.
+bool startCounting(ServiceProcess& service, SimulatedTerminal& terminal)
+{
+    if (!terminal.listen())
+        return false;
+    service.start();
+    if (!service.waitForApi(apiBase) || !QTest::qWaitFor([&] { return terminal.inputConnected(); }, 10000))
+        return false;
+    QTest::qWait(200);
+    return true;
+}
+
 QString chromium()
 {
     return QStandardPaths::findExecutable(QStringLiteral("chromium"));
@@ -84,12 +96,8 @@ private Q_SLOTS:
         TempProgramDir dir;
         writeSettings(dir);
         SimulatedTerminal terminal(QHostAddress(QStringLiteral("127.0.12.11")));
-        QVERIFY(terminal.listen());
         ServiceProcess service(dir.path());
-        service.start();
-        QVERIFY(service.waitForApi(apiBase));
-        QTRY_VERIFY_WITH_TIMEOUT(terminal.inputConnected(), 10000);
-        QTest::qWait(200);
+        QVERIFY(startCounting(service, terminal));
         terminal.passage(1, 0);
         QTRY_COMPARE_WITH_TIMEOUT(httpGet(apiBase + QStringLiteral("/api/terminals"))
                                       .json()[0]
@@ -115,12 +123,8 @@ private Q_SLOTS:
         TempProgramDir dir;
         writeSettings(dir, "Adresse=127.0.12.110\r\n[Sabotage]\r\nisOn=False\r\n");
         SimulatedTerminal terminal(QHostAddress(QStringLiteral("127.0.12.11")));
-        QVERIFY(terminal.listen());
         ServiceProcess service(dir.path());
-        service.start();
-        QVERIFY(service.waitForApi(apiBase));
-        QTRY_VERIFY_WITH_TIMEOUT(terminal.inputConnected(), 10000);
-        QTest::qWait(200);
+        QVERIFY(startCounting(service, terminal));
         // Another program holds the write lock until after the stop.
         const QString holder = QStringLiteral("holder");
         {
@@ -244,11 +248,8 @@ private Q_SLOTS:
         TempProgramDir dir;
         writeSettings(dir);
         SimulatedTerminal terminal(QHostAddress(QStringLiteral("127.0.12.11")));
-        QVERIFY(terminal.listen());
         ServiceProcess service(dir.path());
-        service.start();
-        QVERIFY(service.waitForApi(apiBase));
-        QTRY_VERIFY_WITH_TIMEOUT(terminal.inputConnected(), 10000);
+        QVERIFY(startCounting(service, terminal));
 
         const QString before = renderedPage(apiBase + QStringLiteral("/"));
         QVERIFY2(before.contains(QStringLiteral("<tr id=\"terminal-0\" data-state=\"online\">")), qPrintable(before));
