@@ -10,12 +10,17 @@ namespace {
 bool appendLines(const QString& fileName, const QStringList& lines)
 {
     QFile file(programFile(fileName));
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Append))
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered))
         return false;
     QByteArray bytes;
     for (const QString& line : lines)
         bytes += (line + QStringLiteral("\r\n")).toUtf8();
-    return file.write(bytes) == bytes.size();
+    const qint64 before = file.size();
+    if (file.write(bytes) == bytes.size())
+        return true;
+    // A full disk cuts the write: the piece would run into the next entry.
+    file.resize(before);
+    return false;
 }
 
 bool appendLine(const QString& fileName, const QString& line)

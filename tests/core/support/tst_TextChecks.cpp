@@ -5,6 +5,37 @@
 
 #include <QtTest>
 
+#include <csignal>
+#include <sys/resource.h>
+
+namespace {
+
+// Cuts the writes of this process at a file size, as a full disk does, for its own life.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes)
+    {
+        m_signal = std::signal(SIGXFSZ, SIG_IGN);
+        getrlimit(RLIMIT_FSIZE, &m_before);
+        rlimit limited = m_before;
+        limited.rlim_cur = bytes;
+        setrlimit(RLIMIT_FSIZE, &limited);
+    }
+    ~FileSizeLimit()
+    {
+        setrlimit(RLIMIT_FSIZE, &m_before);
+        std::signal(SIGXFSZ, m_signal);
+    }
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+private:
+    rlimit m_before{};
+    void (*m_signal)(int) = nullptr;
+};
+
+} // namespace
+
 class TestHelp : public QObject {
     Q_OBJECT
 
@@ -96,6 +127,21 @@ private Q_SLOTS:
         QCOMPARE(textLines(dir.read(QStringLiteral("error.log"))),
                  QStringList({QStringLiteral("07.03.2002|14:05:33K:  Public Sub zaehle Typen unverträglich : 13"),
                               QStringLiteral("07.03.2002|14:05:33K: Sub SaveStat x : 3021")}));
+    }
+
+    void anEntryCutByAFullDiskLeavesNoPiece()
+    {
+        TempProgramDir dir;
+        Clock::setNow(QDateTime(QDate(2026, 12, 14), QTime(4, 23, 35)));
+        writeErrorLog(QStringLiteral("erste Meldung"));
+        {
+            const FileSizeLimit full(rlim_t(QFileInfo(dir.file(QStringLiteral("error.log"))).size() + 12));
+            writeErrorLog(QStringLiteral("eine Meldung, die nicht mehr ganz passt"));
+        }
+        writeErrorLog(QStringLiteral("dritte Meldung"));
+        QCOMPARE(textLines(dir.read(QStringLiteral("error.log"))),
+                 QStringList({QStringLiteral("14.12.2026|04:23:35K: erste Meldung"),
+                              QStringLiteral("14.12.2026|04:23:35K: dritte Meldung")}));
     }
 
     void countLogAndEvaluationLogLines()
