@@ -42,8 +42,8 @@ struct DatabaseWriter::ImmediateWriter {
     };
 
     ImmediateWriter(const QString& path, const QString& name)
-        : connection{name}, db(openDatabase(path, name, OpenMode::ReadWrite).db), recorder(db), begin(db), commit(db),
-          version(db)
+        : connection{name}, db(openDatabase(path, name, OpenMode::ReadWrite).db),
+          recorder(db, HourlyRecorder::RowFailures::ToCaller), begin(db), commit(db), version(db)
     {
         ready = db.isOpen() && QSqlQuery(db).exec(QStringLiteral("PRAGMA busy_timeout=0")) &&
                 begin.prepare(QStringLiteral("BEGIN IMMEDIATE")) && commit.prepare(QStringLiteral("COMMIT")) &&
@@ -225,7 +225,7 @@ void DatabaseWriter::writeLoop(const QString& path)
     {
         QSqlDatabase db = openDatabase(path, name, OpenMode::ReadWrite).db;
         QSqlQuery(db).exec(QStringLiteral("PRAGMA busy_timeout=%1").arg(attemptTimeoutMs));
-        HourlyRecorder recorder(db);
+        HourlyRecorder recorder(db, HourlyRecorder::RowFailures::ToCaller);
         std::chrono::steady_clock::time_point giveUp;
         for (;;) {
             std::unique_lock<std::mutex> lock(m_mutex);
@@ -313,32 +313,37 @@ bool DatabaseWriter::writeBatch(QSqlDatabase& db, HourlyRecorder& recorder)
     }
     QSqlQuery begin(db);
     if (!begin.exec(QStringLiteral("BEGIN IMMEDIATE"))) {
-        noteFailure(saveStatLocation, begin.lastError().text(), begin.lastError().nativeErrorCode().toInt());
+        noteFailure(begin.lastError());
         return false;
     }
     begin.finish();
     std::vector<Passage> written;
     std::vector<std::size_t> startedHours;
-    bool ok = true;
+    QSqlError failure;
     for (const Item& item : batch) {
         if (const auto* passage = std::get_if<Passage>(&item)) {
             const auto added = recorder.add(passage->terminal, passage->input, passage->time);
-            ok = added != HourRows::Result::Failed;
+            if (added == HourRows::Result::Failed)
+                failure = recorder.lastRowError();
             if (added == HourRows::Result::StartedHour)
                 startedHours.push_back(written.size());
             written.push_back(*passage);
         } else if (const auto* event = std::get_if<Event>(&item)) {
-            ok = insertEventAt(db, event->terminal, event->eingang, event->grund, event->datum, event->location);
+            if (!insertEventAt(db, event->terminal, event->eingang, event->grund, event->datum, event->location))
+                failure = QSqlError(QString(), QStringLiteral("Ereignis nicht gespeichert"), QSqlError::StatementError);
         }
-        if (!ok)
+        if (failure.isValid())
             break;
     }
-    if (!ok || !commit(db, saveStatLocation)) {
+    QSqlQuery commit(db);
+    if (!failure.isValid() && !commit.exec(QStringLiteral("COMMIT")))
+        failure = commit.lastError();
+    if (failure.isValid()) {
         rollback(db);
-        noteFailure(saveStatLocation, db.lastError().text(), db.lastError().nativeErrorCode().toInt());
+        noteFailure(failure);
         return false;
     }
-    m_failing = false;
+    noteWritten();
     // Before the batch counts as written: whoever waits for it may read the count log next.
     for (const std::size_t i : startedHours)
         recorder.logPreviousHour(written[i].terminal, written[i].time);
@@ -385,12 +390,31 @@ void DatabaseWriter::handBack(const Passage& passage)
     }
 }
 
-// One line per outage, not one per attempt.
-void DatabaseWriter::noteFailure(const QString& location, const QString& error, int number)
+// One line per outage, not one per attempt: a failure says so when it begins, a lock held by
+// others only when it ends, since the passages then arrive after all.
+void DatabaseWriter::noteFailure(const QSqlError& error)
 {
-    if (!m_failing)
-        logError(location, error, number);
-    m_failing = true;
+    ++m_failedWrites;
+    if (m_outage)
+        return;
+    const int number = error.nativeErrorCode().toInt();
+    m_outage = Outage{std::chrono::steady_clock::now(), number == SQLITE_BUSY || number == SQLITE_LOCKED};
+    if (!m_outage->locked)
+        logError(saveStatLocation, error.text(), number);
+}
+
+void DatabaseWriter::noteWritten()
+{
+    if (!m_outage)
+        return;
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - m_outage->since).count();
+    const QString text = m_outage->locked
+                             ? QStringLiteral("Die Datenbank war %1 s lang gesperrt; %2 Durchgänge warteten darauf "
+                                              "und werden jetzt gespeichert.")
+                             : QStringLiteral("Das Schreiben in die Datenbank geht nach %1 s wieder; %2 Durchgänge "
+                                              "warteten darauf und werden jetzt gespeichert.");
+    writeErrorLog(text.arg(seconds, 0, 'f', 1).arg(waitingPassages()));
+    m_outage.reset();
 }
 
 DatabaseWriter* stationWriter()

@@ -6,13 +6,17 @@
 #include <QObject>
 #include <QPointer>
 #include <QSqlDatabase>
+#include <QSqlError>
 #include <QString>
 #include <QVariant>
+#include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <variant>
 
@@ -69,6 +73,8 @@ public:
 
     // Passages not yet written.
     int waitingPassages() const;
+    // Attempts of the writer's thread that failed since the start (a lock, a full disk).
+    qint64 failedWrites() const { return m_failedWrites; }
     // Blocks until everything added so far is written or the time is up; true when nothing waits.
     bool waitUntilWritten(int timeoutMs);
 
@@ -108,7 +114,8 @@ private:
     // database could not be written (they stay queued).
     bool writeBatch(QSqlDatabase& db, class HourlyRecorder& recorder);
     void runJob(QSqlDatabase& db);
-    void noteFailure(const QString& location, const QString& error, int number);
+    void noteFailure(const QSqlError& error);
+    void noteWritten();
     void storeWaitingCount();
     int readLostCount();
 
@@ -125,7 +132,13 @@ private:
     int m_waitingPassages = 0;
     bool m_stopping = false;
     bool m_checkpointWanted = false;
-    bool m_failing = false;
+    // Since when the writer's thread cannot write, and whether only a lock held by others stops it.
+    struct Outage {
+        std::chrono::steady_clock::time_point since;
+        bool locked = false;
+    };
+    std::optional<Outage> m_outage;
+    std::atomic<qint64> m_failedWrites{0};
     std::thread m_thread;
     // By case-folded terminal name; only used on this object's thread.
     QHash<QString, std::vector<Route>> m_routes;

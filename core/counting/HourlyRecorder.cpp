@@ -31,8 +31,9 @@ QString twoDigits(int number)
 
 } // namespace
 
-HourlyRecorder::HourlyRecorder(const QSqlDatabase& db)
-    : m_db(db), m_hourRows(db, saveStatLocation), m_hourSum(db), m_dayTotal(db)
+HourlyRecorder::HourlyRecorder(const QSqlDatabase& db, RowFailures rowFailures)
+    : m_db(db), m_hourRows(db, rowFailures == RowFailures::Logged ? saveStatLocation : QString()), m_hourSum(db),
+      m_dayTotal(db)
 {
     prepare(m_hourSum, QStringLiteral("SELECT SUM(Haeufigkeit) FROM tblstatistik "
                                       "WHERE IP=? AND Eingang=? AND Datum=? AND Stunde=?"));

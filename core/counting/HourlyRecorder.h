@@ -11,7 +11,9 @@ class CountingDay;
 // Adds passages to the hourly rows of tblstatistik and reads day totals back.
 class HourlyRecorder {
 public:
-    explicit HourlyRecorder(const QSqlDatabase& db);
+    // Whether a failed hour row is logged here, or by the caller, which reports an outage once.
+    enum class RowFailures { Logged, ToCaller };
+    explicit HourlyRecorder(const QSqlDatabase& db, RowFailures rowFailures = RowFailures::Logged);
 
     enum class Result { Recorded, OutsideCountingDay, Failed };
 
@@ -22,6 +24,8 @@ public:
 
     // One passage at time inside the caller's write transaction.
     HourRows::Result add(const QString& terminalName, const QString& inputName, const QDateTime& time);
+    // Why the last add() failed.
+    QSqlError lastRowError() const { return m_hourRows.lastError(); }
     // After the commit of a passage that started its hour: the previous hour's IN/OUT totals go to
     // the count log.
     void logPreviousHour(const QString& terminalName, const QDateTime& now);

@@ -177,6 +177,9 @@ QByteArray metrics(const CountingStation& station, const ServiceCounters& counte
     out.sample("tallero_database_errors_total", {}, double(counters.databaseErrors));
     out.family("tallero_passages_waiting", "gauge", "Passages counted and not yet written to the database.");
     out.sample("tallero_passages_waiting", {}, double(counters.passagesWaiting));
+    out.family("tallero_database_write_failures_total", "counter",
+               "Attempts to write waiting passages that failed since the start (a lock held by others, a full disk).");
+    out.sample("tallero_database_write_failures_total", {}, double(counters.failedWrites));
     return out.text();
 }
 

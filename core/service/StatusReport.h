@@ -21,6 +21,7 @@ struct ServiceCounters {
     qint64 offlineLinesBooked = 0;
     qint64 databaseErrors = 0;
     qint64 passagesWaiting = 0;
+    qint64 failedWrites = 0;
 };
 QByteArray metrics(const CountingStation& station, const ServiceCounters& counters);
 

@@ -87,6 +87,7 @@ bool StatusServer::handleRequest(const QHttpServerRequest& request, QTcpSocket* 
         m_counters.databaseErrors = databaseErrorCount();
         const DatabaseWriter* writer = stationWriter();
         m_counters.passagesWaiting = writer ? writer->waitingPassages() : 0;
+        m_counters.failedWrites = writer ? writer->failedWrites() : 0;
         responder.write(StatusReport::metrics(m_station, m_counters), "text/plain; version=0.0.4; charset=utf-8");
     } else if (path == QLatin1String("/")) {
         responder.write(livePage(), "text/html; charset=utf-8");

@@ -50,14 +50,14 @@ bool HourRows::readRows(const HourKey& hour, QVector<StoredRow>& rows)
     SqliteStatement::Step step;
     while ((step = m_find.step()) == SqliteStatement::Step::Row)
         rows.append(StoredRow{m_find.integer(0), m_find.integer(1)});
-    return step == SqliteStatement::Step::Done;
+    return step == SqliteStatement::Step::Done || failed(m_find);
 }
 
 bool HourRows::update(qint64 rowId, qint64 count)
 {
     m_update.bind(1, count);
     m_update.bind(2, rowId);
-    return m_update.run();
+    return m_update.run() || failed(m_update);
 }
 
 bool HourRows::insert(const HourKey& hour, qint64 count)
@@ -67,5 +67,11 @@ bool HourRows::insert(const HourKey& hour, qint64 count)
     m_insert.bind(3, dayValue(hour.datum));
     m_insert.bind(4, hour.stunde);
     m_insert.bind(5, count);
-    return m_insert.run();
+    return m_insert.run() || failed(m_insert);
+}
+
+bool HourRows::failed(const SqliteStatement& statement)
+{
+    m_lastError = statement.lastError();
+    return false;
 }

@@ -19,7 +19,8 @@ struct HourKey {
 // Adds passages to the rows of an hour. Every stored count stays within the 16-bit range that
 // files and both programs rely on: what a row has no room for goes into further rows of the same
 // hour, so the hour's sum is exact. Runs inside the caller's write transaction; the queries are
-// prepared once per connection.
+// prepared once per connection. A failure is logged under the location; without one the caller
+// reports lastError() itself.
 class HourRows {
 public:
     static constexpr int maxRowCount = 32767;
@@ -35,6 +36,7 @@ public:
     // Adds n > 0 passages. Rows are filled in rowid order, each at most once; a negative stored
     // count counts as 0 before adding, and a row above the range is left as it is.
     Result add(const HourKey& hour, qint64 n);
+    QSqlError lastError() const { return m_lastError; }
 
 private:
     struct StoredRow {
@@ -45,7 +47,10 @@ private:
     bool update(qint64 rowId, qint64 count);
     bool insert(const HourKey& hour, qint64 count);
 
+    bool failed(const SqliteStatement& statement);
+
     SqliteStatement m_find;
     SqliteStatement m_update;
     SqliteStatement m_insert;
+    QSqlError m_lastError;
 };

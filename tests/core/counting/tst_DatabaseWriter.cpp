@@ -14,9 +14,9 @@ namespace {
 // Longer than the busy timeout every connection of the station is opened with.
 constexpr int beyondBusyTimeoutMs = 9000;
 
-int errorLogLines(const StationFixture& station)
+QStringList errorLog(const StationFixture& station)
 {
-    return textLines(station.dir().read(QStringLiteral("error.log"))).size();
+    return textLines(station.dir().read(QStringLiteral("error.log")));
 }
 
 } // namespace
@@ -66,8 +66,12 @@ private Q_SLOTS:
         QCOMPARE(station.rows(QStringLiteral("tblstatistik")), 1);
         QCOMPARE(stationWriter()->waitingPassages(), 0);
         QTRY_COMPARE(link.dayTotal(1), passages);
-        // One line for the whole outage, not one per attempt.
-        QCOMPARE(errorLogLines(station), 1);
+        // One line for the whole wait, when it ends: the passages arrived after all.
+        const QStringList logged = errorLog(station);
+        QCOMPARE(logged.size(), 1);
+        QVERIFY2(logged.first().contains(QStringLiteral(" s lang gesperrt; %1 Durchgänge warteten").arg(passages)),
+                 qPrintable(logged.first()));
+        QVERIFY(stationWriter()->failedWrites() > 0);
     }
 
     // Waiting passages keep their order and their own hour.
@@ -90,6 +94,33 @@ private Q_SLOTS:
         // The hour turned while they waited: the count log says what hour 9 held, as it does live.
         QCOMPARE(textLines(station.dir().read(QStringLiteral("log.txt"))),
                  QStringList{QStringLiteral("02/03/2026 09:00 1 0")});
+    }
+
+    // A write that fails for another reason than a lock says so when it begins and when it works
+    // again, once each however often the writer tries meanwhile.
+    void aFailingWriteIsLoggedWhenItBeginsAndWhenItEnds()
+    {
+        StationFixture station;
+        DatabaseWriter& writer = *stationWriter();
+        QVERIFY(QSqlQuery(station.db())
+                    .exec(QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON tblstatistik BEGIN SELECT "
+                                         "RAISE(ABORT, 'kein Platz'); END")));
+        for (int i = 0; i < 3; ++i)
+            writer.addPassage({QStringLiteral("T"), QStringLiteral("IN"), Clock::now()});
+        QTRY_VERIFY(writer.failedWrites() >= 3);
+        QCOMPARE(writer.waitingPassages(), 3);
+        QStringList logged = errorLog(station);
+        QCOMPARE(logged.size(), 1);
+        QVERIFY2(logged.first().contains(QStringLiteral("kein Platz")), qPrintable(logged.first()));
+
+        QVERIFY(QSqlQuery(station.db()).exec(QStringLiteral("DROP TRIGGER refuse")));
+        QVERIFY(writer.waitUntilWritten(5000));
+        QCOMPARE(station.storedCount(QStringLiteral("IN")), 3);
+        logged = errorLog(station);
+        QCOMPARE(logged.size(), 2);
+        QVERIFY2(logged.last().contains(QStringLiteral("geht nach")) &&
+                     logged.last().contains(QStringLiteral("3 Durchgänge warteten")),
+                 qPrintable(logged.last()));
     }
 
     // With nothing waiting, a passage is committed before addPassage returns. Committed that way
