@@ -7,6 +7,7 @@
 #include "core/support/Logs.h"
 #include "core/support/ProgramDir.h"
 
+#include <QLocale>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QThread>
@@ -413,7 +414,7 @@ void DatabaseWriter::noteWritten()
                                               "und werden jetzt gespeichert.")
                              : QStringLiteral("Das Schreiben in die Datenbank geht nach %1 s wieder; %2 Durchgänge "
                                               "warteten darauf und werden jetzt gespeichert.");
-    writeErrorLog(text.arg(seconds, 0, 'f', 1).arg(waitingPassages()));
+    writeErrorLog(text.arg(QLocale(QLocale::German).toString(seconds, 'f', 1)).arg(waitingPassages()));
     m_outage.reset();
 }
 
