@@ -1,6 +1,7 @@
 #include "station/TerminalSettingsDialog.h"
 #include "ui/Named.h"
 
+#include "core/settings/IniDocument.h"
 #include "core/settings/StationSettings.h"
 #include "ui/MessageBox.h"
 
@@ -18,6 +19,10 @@ const QString TerminalSettingsDialog::warningText =
     QStringLiteral("Warnung: Zwei oder mehrere Eingänge haben den gleichen Namen.\r"
                    "Dies führt dazu, dass sie in der Anwendung nicht mehr zu unterscheiden sind.\r\r"
                    "Wollen Sie trotzdem fortfahren?");
+
+const QString TerminalSettingsDialog::controlCharacterText =
+    QStringLiteral("Namen dürfen keine Steuerzeichen wie Zeilenumbrüche oder Tabulatoren enthalten.\r"
+                   "Bitte korrigieren Sie die Namen.");
 
 bool hasDuplicateInputNames(const InputNames& names, int unitIndex)
 {
@@ -145,6 +150,11 @@ InputNames TerminalSettingsDialog::inputNames() const
 void TerminalSettingsDialog::cmdOKClick()
 {
     const InputNames names = inputNames();
+    if (!IniDocument::isStorable(m_iname->text()) ||
+        !std::all_of(names.cbegin(), names.cend(), [](const QString& name) { return IniDocument::isStorable(name); })) {
+        MessageBox::show(this, QStringLiteral("Warnung"), controlCharacterText, QMessageBox::Ok, QMessageBox::Warning);
+        return;
+    }
     if (hasDuplicateInputNames(names, m_cmboEinheiten->currentIndex()) &&
         MessageBox::show(this, QStringLiteral("Warnung"), warningText, QMessageBox::Yes | QMessageBox::No,
                          QMessageBox::Warning) != QMessageBox::Yes)

@@ -35,6 +35,7 @@ class TerminalSettingsDialog : public QWidget {
 
 public:
     static const QString warningText;
+    static const QString controlCharacterText;
 
     explicit TerminalSettingsDialog(StationSettings& settings, QWidget* parent = nullptr);
 

@@ -74,6 +74,19 @@ public:
     {
         return m_ini.value(section, key, defaultValue);
     }
+    // A name as the station counts under it: control characters a hand-edited file holds are left
+    // out and reported, so they never reach the database.
+    QString name(const QString& section, const QString& key, const QString& defaultValue) const
+    {
+        QString value = text(section, key, defaultValue);
+        if (IniDocument::isStorable(value))
+            return value;
+        value.removeIf([](QChar c) { return c.category() == QChar::Other_Control; });
+        if (m_rejected)
+            *m_rejected
+                << QStringLiteral("Einstellung [%1] %2 enthält Steuerzeichen; es gilt %3.").arg(section, key, value);
+        return value;
+    }
     template <typename Number>
     void number(Number& target, const QString& section, const QString& key, const char* defaultValue) const
     {
@@ -153,9 +166,9 @@ void StationSettings::loadTerminal(const IniDocument& ini, int i, QStringList& r
     terminal.independentInputs = read.flag(verbindung, indexed("KUnabhaengig", i), "0");
     read.number(terminal.units, verbindung, indexed("AnzahlEinheiten", i), "1");
     terminal.address = read.text(verbindung, indexed("Adresse", i), QStringLiteral("127.0.0.1"));
-    terminal.name = read.text(namen, indexed("IPName", i), terminal.address);
+    terminal.name = read.name(namen, indexed("IPName", i), terminal.address);
     for (int k = 0; k < inputsPerTerminal; ++k)
-        terminal.inputNames[k] = read.text(namen, inputKey(k, i), QLatin1String(defaultInputNames[k]));
+        terminal.inputNames[k] = read.name(namen, inputKey(k, i), QLatin1String(defaultInputNames[k]));
 }
 
 void StationSettings::loadFloors(const IniDocument& ini, QStringList& rejected)
@@ -236,10 +249,14 @@ void StationSettings::setTerminalAddress(int i, const QString& address)
 void StationSettings::setTerminalNaming(int i, const TerminalSettings& terminal)
 {
     TerminalSettings& stored = m_terminals[i];
-    // Counting goes on under the names as the file holds them, so the next start uses the same.
-    stored.name = IniDocument::storedForm(terminal.name);
+    // Counting goes on under the names as the file holds them, so the next start uses the same; a
+    // name the file refuses is not taken at all.
+    const auto taken = [](const QString& typed, const QString& current) {
+        return IniDocument::isStorable(typed) ? IniDocument::storedForm(typed) : current;
+    };
+    stored.name = taken(terminal.name, stored.name);
     for (int k = 0; k < inputsPerTerminal; ++k)
-        stored.inputNames[k] = IniDocument::storedForm(terminal.inputNames[k]);
+        stored.inputNames[k] = taken(terminal.inputNames[k], stored.inputNames[k]);
     stored.units = terminal.units;
     stored.independentInputs = terminal.independentInputs;
     put(TerminalNaming, verbindung, indexed("KUnabhaengig", i), flagText(terminal.independentInputs));

@@ -294,6 +294,20 @@ private Q_SLOTS:
         QCOMPARE(ini(QStringLiteral("Namenszuweisungen"), QStringLiteral("Input03")), QStringLiteral("Tor"));
     }
 
+    void aNameWithAControlCharacterIsRefused()
+    {
+        MessageBoxRecorder boxes(QMessageBox::Ok);
+        m_form->initializeForm(terminal);
+        m_form->show();
+        setNames({QStringLiteral("Rein"), QStringLiteral("Pwn\r\n[Verbindung]\r\nAnzahl=0"), QString(), QString()});
+        click("cmdOK");
+
+        QCOMPARE(boxes.texts(), QStringList{TerminalSettingsDialog::controlCharacterText});
+        QVERIFY(m_form->isVisible());
+        QVERIFY(!QFile::exists(settingsFile()));
+        QCOMPARE(m_settings->terminal(terminal).inputNames[1], QStringLiteral("Raus"));
+    }
+
     void cancelAsksForTheConnectionAndStoresNothing()
     {
         MessageBoxRecorder boxes;

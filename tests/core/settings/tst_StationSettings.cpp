@@ -240,6 +240,23 @@ private Q_SLOTS:
         QVERIFY(!written.contains("[Passwort]"));
         QVERIFY(!written.contains("IPName0"));
         QVERIFY(written.contains("Input00=IN1"));
+        // Memory keeps what the file keeps: counting never goes on under a refused name.
+        QCOMPARE(settings.terminal(0).name, QStringLiteral("127.0.0.1"));
+    }
+
+    void controlCharactersOfAHandEditedFileAreLeftOutAndReported()
+    {
+        TempProgramDir dir;
+        dir.write(QStringLiteral("einstellung.ini"),
+                  QByteArray("[Namenszuweisungen]\r\nIPName0=Kas\0se\r\nInput10=Nord\tTor\r\n", 55));
+        const StationSettings settings(settingsFile());
+        QCOMPARE(settings.terminal(0).name, QStringLiteral("Kasse"));
+        QCOMPARE(settings.terminal(0).inputNames[1], QStringLiteral("NordTor"));
+        const QStringList logged = textLines(dir.read(QStringLiteral("error.log")));
+        QCOMPARE(logged.size(), 2);
+        QVERIFY2(logged.first().contains(QStringLiteral("[Namenszuweisungen] IPName0 enthält Steuerzeichen; es gilt "
+                                                        "Kasse.")),
+                 qPrintable(logged.first()));
     }
 
     // Counting goes on under the name the next start reads from the file.
