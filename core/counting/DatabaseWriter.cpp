@@ -396,11 +396,15 @@ void DatabaseWriter::handBack(const Passage& passage)
 void DatabaseWriter::noteFailure(const QSqlError& error)
 {
     ++m_failedWrites;
-    if (m_outage)
-        return;
     const int number = error.nativeErrorCode().toInt();
-    m_outage = Outage{std::chrono::steady_clock::now(), number == SQLITE_BUSY || number == SQLITE_LOCKED};
-    if (!m_outage->locked)
+    const bool locked = number == SQLITE_BUSY || number == SQLITE_LOCKED;
+    // A wait for a lock that turns into another failure is said then.
+    if (m_outage && (locked || !m_outage->locked))
+        return;
+    if (!m_outage)
+        m_outage = Outage{std::chrono::steady_clock::now(), locked};
+    m_outage->locked = locked;
+    if (!locked)
         logError(saveStatLocation, error.text(), number);
 }
 
