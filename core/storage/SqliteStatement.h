@@ -25,6 +25,7 @@ public:
 
     bool isValid() const { return m_statement != nullptr; }
 
+    // A null string binds as empty text, not as NULL.
     void bind(int position, const QString& text);
     void bind(int position, qint64 number);
 
