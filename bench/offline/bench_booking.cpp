@@ -73,11 +73,11 @@ qint64 bookedTotal(const QString& database)
     {
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("booked"));
         db.setDatabaseName(database);
+        const bool opened = db.open();
         QSqlQuery query(db);
-        if (db.open() &&
-            query.exec(QStringLiteral("SELECT SUM(Haeufigkeit) FROM tblstatistik WHERE IP='T0' AND Datum<'%1'")
-                           .arg(QDate::currentDate().addDays(-60).toString(Qt::ISODate))) &&
-            query.next())
+        query.prepare(QStringLiteral("SELECT SUM(Haeufigkeit) FROM tblstatistik WHERE IP='T0' AND Datum<?"));
+        query.addBindValue(QDate::currentDate().addDays(-60).toString(Qt::ISODate));
+        if (opened && query.exec() && query.next())
             total = query.value(0).toLongLong();
     }
     QSqlDatabase::removeDatabase(QStringLiteral("booked"));

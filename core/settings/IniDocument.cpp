@@ -91,7 +91,7 @@ QString IniDocument::value(const QString& section, const QString& key, const QSt
 
 bool IniDocument::isStorable(const QString& value)
 {
-    return std::none_of(value.begin(), value.end(), [](QChar c) { return c.category() == QChar::Other_Control; });
+    return std::none_of(value.begin(), value.end(), isControlCharacter);
 }
 
 QString IniDocument::storedForm(const QString& value)

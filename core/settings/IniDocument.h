@@ -21,6 +21,8 @@ public:
 
     // A value with a line break or another control character would write further lines.
     static bool isStorable(const QString& value);
+    // What isStorable() refuses: CR, LF, TAB, NUL and the other control characters.
+    static bool isControlCharacter(QChar c) { return c.category() == QChar::Other_Control; }
     // What reading the value back from the file gives: characters outside Windows-1252 become
     // "?", surrounding blanks and one pair of quotes go, at most 254 characters stay.
     static QString storedForm(const QString& value);

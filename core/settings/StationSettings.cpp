@@ -81,7 +81,7 @@ public:
         QString value = text(section, key, defaultValue);
         if (IniDocument::isStorable(value))
             return value;
-        value.removeIf([](QChar c) { return c.category() == QChar::Other_Control; });
+        value.removeIf(IniDocument::isControlCharacter);
         if (m_rejected)
             *m_rejected
                 << QStringLiteral("Einstellung [%1] %2 enthält Steuerzeichen; es gilt %3.").arg(section, key, value);
