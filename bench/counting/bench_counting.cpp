@@ -3,7 +3,9 @@
 // the plain program plain_counter against the same terminals. The peer measures from outside:
 // answer -> committed row (per answer that completed passages), answer -> flash command, the
 // longest time a terminal went without a poll, how many polls came within one millisecond, and
-// passages lost. CPU is the counting process's own, over the generating window.
+// passages lost. CPU is the counting process's own, over the generating window. Beside the gaps
+// it shows the longest time the machine itself stood still (a real-time probe in the peer) and the
+// longest gap less such stalls: on a virtual machine the host's holes reach tens of milliseconds.
 //   bench_counting [--programs tallerod,tallero,plain] [--rates 0,150,1200] [--runs 3]
 //                  [--seconds 10] [--terminals 51] [--sync]
 // With --sync every terminal synchronises once a minute (every third terminal's FTP port accepts
@@ -159,6 +161,8 @@ const QStringList shownFigures = {QStringLiteral("cpu_percent"),
                                   QStringLiteral("flash_p99_ms"),
                                   QStringLiteral("longest_gap_ms"),
                                   QStringLiteral("gaps_over_100_ms"),
+                                  QStringLiteral("machine_stall_ms"),
+                                  QStringLiteral("gap_less_stalls_ms"),
                                   QStringLiteral("most_polls_in_1_ms"),
                                   QStringLiteral("polls_in_1_ms_p50"),
                                   QStringLiteral("polls_in_1_ms_p99"),

@@ -1,5 +1,7 @@
 #include "bench/counting/peer/RunRecord.h"
 
+#include "bench/counting/peer/MachineStalls.h"
+
 #include <algorithm>
 
 namespace {
@@ -33,6 +35,7 @@ void RunRecord::notePoll(int terminal, int64_t atUs)
         if (last > 0) {
             m_report.longestGapMs = std::max(m_report.longestGapMs, ms(atUs - last));
             m_report.gapsOver100Ms += atUs - last > 100000 ? 1 : 0;
+            m_gapsUs.emplace_back(last, atUs);
         }
     }
     last = atUs;
@@ -99,10 +102,15 @@ std::vector<int> RunRecord::pollsWithinOneMs() const
     return counts;
 }
 
-RunRecord::Report RunRecord::report() const
+RunRecord::Report RunRecord::report(const MachineStalls& stalls) const
 {
     const std::lock_guard<std::mutex> lock(m_mutex);
     Report report = m_report;
+    report.longestMachineStallMs = ms(stalls.longestUs(m_startUs, m_endUs));
+    for (const auto& gap : m_gapsUs) {
+        const int64_t beyond = gap.second - gap.first - stalls.overlapUs(gap.first, gap.second);
+        report.longestGapBeyondStallsMs = std::max(report.longestGapBeyondStallsMs, ms(beyond));
+    }
     report.polls = int64_t(m_pollsUs.size());
     const std::vector<int> together = pollsWithinOneMs();
     if (!together.empty()) {

@@ -3,7 +3,10 @@
 #include <cstdint>
 #include <deque>
 #include <mutex>
+#include <utility>
 #include <vector>
+
+class MachineStalls;
 
 // What one run saw on the terminals' side: every poll, every rise an answer showed, when the
 // database held it and when the terminal was told to flash for it. Polls, answers and flashes
@@ -18,6 +21,8 @@ public:
         std::vector<double> flashMs;  // answer -> flash command, per passage
         double longestGapMs = 0;
         int64_t gapsOver100Ms = 0;
+        double longestMachineStallMs = 0;
+        double longestGapBeyondStallsMs = 0; // a gap less the time the machine itself stood still
         int64_t polls = 0;
         int mostPollsInOneMs = 0; // of different terminals
         int pollsInOneMsP50 = 0;
@@ -33,7 +38,7 @@ public:
     // count more passages of that input are in the database since the last call.
     void noteCommitted(int terminal, int input, int64_t count, int64_t atUs);
 
-    Report report() const;
+    Report report(const MachineStalls& stalls) const;
 
 private:
     struct Answer {
@@ -55,5 +60,6 @@ private:
     std::vector<std::deque<int64_t>> m_toFlash;
     std::vector<int64_t> m_lastPollUs;
     std::vector<int64_t> m_pollsUs;
+    std::vector<std::pair<int64_t, int64_t>> m_gapsUs;
     Report m_report;
 };

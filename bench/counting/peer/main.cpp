@@ -3,13 +3,15 @@
 // idle for the warm-up, then lets every input of every terminal rise at an even pace so that all
 // together make the given passages per second, then idles again while the program catches up.
 // It watches the program's database from outside (when one is given) and prints what it saw as
-// "key=value" lines.
+// "key=value" lines. A real-time probe notes when the machine itself stood still, so that a poll
+// gap can be told from a hole of the host.
 //   bench_peer --first 127.0.40.1 --terminals 51 --rate 150 --warmup 4 --seconds 10 --drain 3
 //              --database DIR/tallero.mdb [--mute-ftp-port P]
 // With a mute FTP port every third terminal accepts FTP connections there and never greets.
 // "window-start" and "window-end" lines mark the generating window as it happens.
 #include "bench/counting/peer/CommitWatch.h"
 #include "bench/counting/peer/DoorTimeline.h"
+#include "bench/counting/peer/MachineStalls.h"
 #include "bench/counting/peer/PeerClock.h"
 #include "bench/counting/peer/PeerServer.h"
 #include "bench/counting/peer/RunRecord.h"
@@ -79,6 +81,8 @@ void printReport(const RunRecord::Report& report, int64_t generated, double seco
     printf("flash_p50_ms=%.2f\nflash_p99_ms=%.2f\n", percentile(report.flashMs, 0.5), percentile(report.flashMs, 0.99));
     printf("longest_gap_ms=%.1f\ngaps_over_100_ms=%lld\npolls=%lld\n", report.longestGapMs,
            (long long)report.gapsOver100Ms, (long long)report.polls);
+    printf("machine_stall_ms=%.1f\ngap_less_stalls_ms=%.1f\n", report.longestMachineStallMs,
+           report.longestGapBeyondStallsMs);
     printf("most_polls_in_1_ms=%d\npolls_in_1_ms_p50=%d\npolls_in_1_ms_p99=%d\n", report.mostPollsInOneMs,
            report.pollsInOneMsP50, report.pollsInOneMsP99);
 }
@@ -103,6 +107,9 @@ int main(int argc, char* argv[])
         fprintf(stderr, "cannot watch %s\n", options.database.c_str());
         return 2;
     }
+    MachineStalls stalls;
+    if (!stalls.start())
+        fprintf(stderr, "bench_peer: no real-time priority for the stall probe; its stalls may be its own\n");
     mark("listening");
     const int64_t start = nowUs() + int64_t(options.warmupSeconds * 1e6);
     const int64_t end = start + int64_t(options.seconds * 1e6);
@@ -114,6 +121,7 @@ int main(int argc, char* argv[])
     mark("window-end");
     server.serveUntil(end + int64_t(options.drainSeconds * 1e6));
     commits.stop();
-    printReport(record.report(), timeline.generated(), options.seconds);
+    stalls.stop();
+    printReport(record.report(stalls), timeline.generated(), options.seconds);
     return 0;
 }
