@@ -27,8 +27,9 @@ const QString journalName = QStringLiteral("warteschlange.txt");
 constexpr int journalWidth = 12;
 // A long backlog is written in several transactions so that other programs get the lock between.
 constexpr std::size_t maxBatch = 500;
-// SQLite's own size for an automatic checkpoint.
-constexpr int checkpointPages = 1000;
+// A quarter of SQLite's own size for an automatic checkpoint: about 1 MiB of log, so that a small
+// volume never fills with it.
+constexpr int checkpointPages = 256;
 
 std::unique_ptr<DatabaseWriter> theStationWriter;
 

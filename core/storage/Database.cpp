@@ -62,6 +62,9 @@ void tuneConnection(QSqlDatabase& db)
     const QString location = QStringLiteral(" Public Sub openDatabase ");
     execStatement(db, QStringLiteral("PRAGMA journal_mode=WAL"), location);
     execStatement(db, QStringLiteral("PRAGMA synchronous=NORMAL"), location);
+    // After a checkpoint the log starts over and is cut back to this size instead of keeping its
+    // largest.
+    execStatement(db, QStringLiteral("PRAGMA journal_size_limit=1048576"), location);
 }
 
 // A file that is no SQLite database opens fine and fails at its first statement.

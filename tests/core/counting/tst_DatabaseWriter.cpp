@@ -124,7 +124,7 @@ private Q_SLOTS:
     }
 
     // With nothing waiting, a passage is committed before addPassage returns. Committed that way
-    // thousands of times, the write-ahead log stays near the size of one checkpoint.
+    // thousands of times, the write-ahead log stays near the size of one checkpoint (1 MiB).
     void passagesAreCommittedAtOnceAndCheckpointed()
     {
         StationFixture station;
@@ -142,7 +142,7 @@ private Q_SLOTS:
         QTRY_COMPARE(written.count(), passages + 1);
         // Without checkpoints the log holds every commit's pages: about 27 MB here.
         const qint64 walBytes = QFileInfo(databaseFile() + QStringLiteral("-wal")).size();
-        QVERIFY2(walBytes < 16 * 1024 * 1024, QByteArray::number(walBytes).constData());
+        QVERIFY2(walBytes < 2 * 1024 * 1024, QByteArray::number(walBytes).constData());
     }
 
     // Passages that could not be written before the station ended are counted on the next start.
