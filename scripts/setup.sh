@@ -1,14 +1,13 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the project needs, only when some are missing. Lists every package
-# the build, the tests and the programs use, also those no other package pulls in (Qt HttpServer's
-# CMake files need qt6-websockets-dev; libxlsxwriter links zlib; CPack needs file and
-# dpkg-shlibdeps).
+# the build, the tests and the programs use, also those no other package pulls in (libxlsxwriter
+# links zlib; CPack needs file and dpkg-shlibdeps).
 set -euo pipefail
 
 packages=(
     cmake ninja-build g++ pkg-config ccache
-    qt6-base-dev libqt6sql6-sqlite qt6-charts-dev qt6-httpserver-dev qt6-websockets-dev qt6-translations-l10n
-    libgl-dev libcurl4-openssl-dev libsqlite3-dev libxlsxwriter-dev zlib1g-dev
+    qt6-base-dev libqt6sql6-sqlite qt6-charts-dev qt6-translations-l10n
+    libgl-dev libcurl4-openssl-dev libsqlite3-dev libxlsxwriter-dev zlib1g-dev libmicrohttpd-dev libsystemd-dev
     file dpkg-dev lintian desktop-file-utils systemd mmdebstrap
     python3-pyftpdlib poppler-utils unzip chromium sqlite3
     postgresql libqt6sql6-psql

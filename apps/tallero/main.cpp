@@ -1,3 +1,4 @@
+#include "core/support/OpenFileLimit.h"
 #include "station/MainWindow.h"
 #include "ui/GermanUi.h"
 
@@ -5,6 +6,7 @@
 
 int main(int argc, char* argv[])
 {
+    raiseOpenFileLimit();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Tallero"));
     useGermanUi(app);

@@ -1,6 +1,7 @@
 #include "core/service/CountingService.h"
 #include "core/service/StopSignals.h"
 #include "core/support/EpollEventDispatcher.h"
+#include "core/support/OpenFileLimit.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -8,6 +9,7 @@
 
 int main(int argc, char* argv[])
 {
+    raiseOpenFileLimit();
     // Set before the application exists, so that its thread runs on it from the start.
     QCoreApplication::setEventDispatcher(new EpollEventDispatcher);
     QCoreApplication app(argc, argv);

@@ -23,6 +23,7 @@ CountingStation::CountingStation(StationSettings& settings, QObject* parent)
     connect(m_synchronizer, &Synchronizer::exchangeStarted, this, &CountingStation::pausePolling);
     connect(m_synchronizer, &Synchronizer::finished, this, &CountingStation::resumePolling);
     connect(this, &CountingStation::dayTotalsChanged, m_centralUpload, &CentralUpload::nudge);
+    connect(this, &CountingStation::dayTotalsChanged, this, &CountingStation::statusChanged);
     // The occupancy also turns to a new counting day while no terminal counts.
     auto* minute = new QTimer(this);
     connect(minute, &QTimer::timeout, this, &CountingStation::checkCountingDay);
@@ -107,8 +108,12 @@ void CountingStation::createLinks()
         auto* link = new TerminalLink(i, m_settings, this);
         connect(link, &TerminalLink::dayTotalsChanged, this, [this, i] { linkTotalsChanged(i); });
         connect(link, &TerminalLink::synchronizationWanted, m_synchronizer, &Synchronizer::synchronize);
+        connect(link, &TerminalLink::stateChanged, this, &CountingStation::statusChanged);
+        connect(link, &TerminalLink::sabotageStarted, this, &CountingStation::statusChanged);
+        connect(link, &TerminalLink::sabotageStopped, this, &CountingStation::statusChanged);
         m_links.push_back(link);
     }
+    Q_EMIT statusChanged();
 }
 
 void CountingStation::removeLinks()

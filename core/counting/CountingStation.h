@@ -60,6 +60,9 @@ public:
 
 Q_SIGNALS:
     void dayTotalsChanged();
+    // Something a status report shows: a terminal's state or sabotage, day totals, floors, the
+    // terminals themselves.
+    void statusChanged();
 
 private:
     Synchronizer::Lookups synchronizerLookups() const;

@@ -4,6 +4,7 @@
 #include "core/counting/CountingStation.h"
 #include "core/service/ServiceSettings.h"
 #include "core/service/StatusServer.h"
+#include "core/service/SystemdNotifier.h"
 #include "core/settings/IniFile.h"
 #include "core/settings/StationSettings.h"
 #include "core/support/Logs.h"
@@ -30,7 +31,8 @@ void reportUnattended(const QString& message)
 
 CountingService::CountingService(QObject* parent)
     : QObject(parent), m_settings(std::make_unique<StationSettings>(settingsFile())),
-      m_station(std::make_unique<CountingStation>(*m_settings)), m_lock(std::make_unique<CounterLock>())
+      m_station(std::make_unique<CountingStation>(*m_settings)), m_lock(std::make_unique<CounterLock>()),
+      m_systemd(new SystemdNotifier(this))
 {
 }
 
@@ -65,6 +67,7 @@ CountingService::ExitCode CountingService::start()
         return Failed;
     }
     announceStart(service);
+    m_systemd->ready();
     return Done;
 }
 
@@ -109,6 +112,7 @@ int CountingService::stop()
     if (!m_running)
         return 0;
     m_running = false;
+    m_systemd->stopping();
     m_server.reset();
     m_station->close();
     const int unwritten = m_station->finishWriting();

@@ -8,6 +8,7 @@ class CounterLock;
 class CountingStation;
 class StationSettings;
 class StatusServer;
+class SystemdNotifier;
 struct ServiceSettings;
 
 // Counting without a desktop: the counting station of the program directory with every
@@ -42,6 +43,7 @@ private:
     std::unique_ptr<CountingStation> m_station;
     std::unique_ptr<CounterLock> m_lock;
     std::unique_ptr<StatusServer> m_server;
+    SystemdNotifier* m_systemd;
     bool m_running = false;
 };
 

@@ -1,9 +1,6 @@
 #include "core/service/StatusReport.h"
 
-#include "core/counting/CountingStation.h"
-#include "core/counting/FloorTotals.h"
 #include "core/service/TodayCounts.h"
-#include "core/settings/StationSettings.h"
 #include "core/support/Clock.h"
 #include "core/support/DateValues.h"
 
@@ -29,29 +26,21 @@ QString stateName(TerminalLink::State state)
     return QStringLiteral("offline");
 }
 
-template <typename Visit> void forEachLink(const CountingStation& station, Visit visit)
-{
-    for (int i = 0; i < station.linkCount(); ++i)
-        visit(*station.link(i));
-}
-
-QJsonObject terminal(const TerminalLink& link)
+QJsonObject terminal(const StationSnapshot::Terminal& link)
 {
     QJsonArray inputs;
     QJsonArray sabotage;
-    for (int k = 0; k < inputsPerTerminal; ++k) {
-        inputs.append(
-            QJsonObject{{QStringLiteral("name"), link.inputName(k)}, {QStringLiteral("dayTotal"), link.dayTotal(k)}});
-        if (link.sabotageRunning(k))
-            sabotage.append(link.inputName(k));
+    for (const StationSnapshot::Input& input : link.inputs) {
+        inputs.append(QJsonObject{{QStringLiteral("name"), input.name}, {QStringLiteral("dayTotal"), input.dayTotal}});
+        if (input.sabotage)
+            sabotage.append(input.name);
     }
-    const QDateTime lastSeen = link.lastAnswer();
-    return {{QStringLiteral("index"), link.index()},
-            {QStringLiteral("name"), link.terminalName()},
-            {QStringLiteral("address"), link.settingsAddress()},
-            {QStringLiteral("state"), stateName(link.state())},
+    return {{QStringLiteral("index"), link.index},
+            {QStringLiteral("name"), link.name},
+            {QStringLiteral("address"), link.address},
+            {QStringLiteral("state"), stateName(link.state)},
             {QStringLiteral("lastSeen"),
-             lastSeen.isValid() ? QJsonValue(lastSeen.toString(Qt::ISODate)) : QJsonValue(QJsonValue::Null)},
+             link.lastSeen.isValid() ? QJsonValue(link.lastSeen.toString(Qt::ISODate)) : QJsonValue(QJsonValue::Null)},
             {QStringLiteral("inputs"), inputs},
             {QStringLiteral("sabotage"), sabotage}};
 }
@@ -99,78 +88,74 @@ private:
 
 namespace StatusReport {
 
-QJsonArray terminals(const CountingStation& station)
+QJsonArray terminals(const StationSnapshot& station)
 {
     QJsonArray result;
-    forEachLink(station, [&](const TerminalLink& link) { result.append(terminal(link)); });
+    for (const StationSnapshot::Terminal& link : station.terminals)
+        result.append(terminal(link));
     return result;
 }
 
-QJsonArray floors(const CountingStation& station)
+QJsonArray floors(const StationSnapshot& station)
 {
     QJsonArray result;
-    if (!station.settings().floors().enabled)
-        return result;
-    const std::vector<FloorReading>& totals = station.floorTotals();
-    for (int f = 0; f < int(totals.size()); ++f)
+    for (int f = 0; f < station.floors.size(); ++f)
         result.append(QJsonObject{{QStringLiteral("floor"), f + 1},
                                   {QStringLiteral("name"), QStringLiteral("Etage %1").arg(f + 1)},
-                                  {QStringLiteral("occupancy"), totals[f].shown},
-                                  {QStringLiteral("capacity"), totals[f].capacity}});
+                                  {QStringLiteral("occupancy"), station.floors[f].occupancy},
+                                  {QStringLiteral("capacity"), station.floors[f].capacity}});
     return result;
 }
 
-QJsonArray today(const CountingStation& station, TodayCounts& counts)
+QJsonArray today(const StationSnapshot& station, TodayCounts& counts)
 {
     QJsonArray result;
-    const CountingDay day = station.settings().countingDay();
     const QDateTime now = Clock::now();
-    forEachLink(station, [&](const TerminalLink& link) {
-        for (int k = 0; k < inputsPerTerminal; ++k) {
+    for (const StationSnapshot::Terminal& link : station.terminals) {
+        for (const StationSnapshot::Input& input : link.inputs) {
             QJsonArray hours;
-            for (const TodayCounts::Hour& hour : counts.hours(link.terminalName(), link.inputName(k), day, now))
+            for (const TodayCounts::Hour& hour : counts.hours(link.name, input.name, station.countingDay, now))
                 hours.append(QJsonObject{{QStringLiteral("date"), dayValue(hour.date)},
                                          {QStringLiteral("hour"), hour.hour},
                                          {QStringLiteral("count"), hour.count}});
-            result.append(QJsonObject{{QStringLiteral("terminal"), link.terminalName()},
-                                      {QStringLiteral("input"), link.inputName(k)},
+            result.append(QJsonObject{{QStringLiteral("terminal"), link.name},
+                                      {QStringLiteral("input"), input.name},
                                       {QStringLiteral("hours"), hours}});
         }
-    });
+    }
     return result;
 }
 
-QByteArray metrics(const CountingStation& station, const ServiceCounters& counters)
+QByteArray metrics(const StationSnapshot& station)
 {
     MetricsText out;
     const auto eachInput = [&](const char* name, const auto& value) {
-        forEachLink(station, [&](const TerminalLink& link) {
-            for (int k = 0; k < inputsPerTerminal; ++k)
-                out.sample(name, {{"terminal", link.terminalName()}, {"input", link.inputName(k)}}, value(link, k));
-        });
+        for (const StationSnapshot::Terminal& link : station.terminals) {
+            for (const StationSnapshot::Input& input : link.inputs)
+                out.sample(name, {{"terminal", link.name}, {"input", input.name}}, value(input));
+        }
     };
     const auto eachTerminal = [&](const char* name, const auto& value) {
-        forEachLink(station, [&](const TerminalLink& link) {
+        for (const StationSnapshot::Terminal& link : station.terminals) {
             if (const auto v = value(link))
-                out.sample(name, {{"terminal", link.terminalName()}, {"address", link.settingsAddress()}}, *v);
-        });
+                out.sample(name, {{"terminal", link.name}, {"address", link.address}}, *v);
+        }
     };
+    const StationSnapshot::Counters& counters = station.counters;
 
     out.family("tallero_passages_today", "gauge", "Passages counted on the current counting day.");
-    eachInput("tallero_passages_today", [](const TerminalLink& link, int k) { return double(link.dayTotal(k)); });
+    eachInput("tallero_passages_today", [](const StationSnapshot::Input& input) { return double(input.dayTotal); });
     out.family("tallero_terminal_up", "gauge", "1 while both connections to the terminal are established.");
     eachTerminal("tallero_terminal_up",
-                 [](const TerminalLink& link) { return std::optional<double>(link.isOnline() ? 1 : 0); });
+                 [](const StationSnapshot::Terminal& link) { return std::optional<double>(link.online ? 1 : 0); });
     out.family("tallero_last_answer_age_seconds", "gauge", "Seconds since the terminal last answered.");
     const QDateTime now = Clock::now();
-    eachTerminal("tallero_last_answer_age_seconds", [&now](const TerminalLink& link) -> std::optional<double> {
-        if (!link.lastAnswer().isValid())
-            return std::nullopt;
-        return link.lastAnswer().msecsTo(now) / 1000.0;
+    eachTerminal("tallero_last_answer_age_seconds", [&now](const StationSnapshot::Terminal& link) {
+        return link.lastSeen.isValid() ? std::optional<double>(link.lastSeen.msecsTo(now) / 1000.0) : std::nullopt;
     });
     out.family("tallero_sabotage_active", "gauge", "1 while a sabotage attempt on the input lasts.");
     eachInput("tallero_sabotage_active",
-              [](const TerminalLink& link, int k) { return link.sabotageRunning(k) ? 1.0 : 0.0; });
+              [](const StationSnapshot::Input& input) { return input.sabotage ? 1.0 : 0.0; });
     out.family("tallero_offline_lines_booked_total", "counter", "Offline log records booked since the start.");
     out.sample("tallero_offline_lines_booked_total", {}, double(counters.offlineLinesBooked));
     out.family("tallero_database_errors_total", "counter", "Failed database statements since the start.");

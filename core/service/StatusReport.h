@@ -1,28 +1,23 @@
 #pragma once
 
+#include "core/service/StationSnapshot.h"
+
 #include <QByteArray>
 #include <QJsonArray>
 
-class CountingStation;
 class TodayCounts;
 
-// What the status API answers, read from the counting station as it counts.
+// What the status API answers, from a snapshot of the counting station.
 namespace StatusReport {
 
 // One object per terminal: index, name, address, state, lastSeen, inputs, sabotage.
-QJsonArray terminals(const CountingStation& station);
-// [{floor, name, occupancy}]; empty while floor counting is off.
-QJsonArray floors(const CountingStation& station);
+QJsonArray terminals(const StationSnapshot& station);
+// [{floor, name, occupancy, capacity}]; empty while floor counting is off.
+QJsonArray floors(const StationSnapshot& station);
 // Hourly counts of the current counting day, one object per input of every terminal.
-QJsonArray today(const CountingStation& station, TodayCounts& counts);
+QJsonArray today(const StationSnapshot& station, TodayCounts& counts);
 
 // Lines of the Prometheus text format.
-struct ServiceCounters {
-    qint64 offlineLinesBooked = 0;
-    qint64 databaseErrors = 0;
-    qint64 passagesWaiting = 0;
-    qint64 failedWrites = 0;
-};
-QByteArray metrics(const CountingStation& station, const ServiceCounters& counters);
+QByteArray metrics(const StationSnapshot& station);
 
 } // namespace StatusReport

@@ -1,21 +1,48 @@
 #include "core/service/StatusServer.h"
 
 #include "core/counting/CountingStation.h"
-#include "core/counting/DatabaseWriter.h"
+#include "core/service/HttpServer.h"
+#include "core/service/StatusReport.h"
 #include "core/service/TodayCounts.h"
-#include "core/storage/Database.h"
 
+#include <QElapsedTimer>
 #include <QFile>
-#include <QHttpServerRequest>
-#include <QHttpServerResponder>
 #include <QJsonDocument>
+#include <chrono>
 
 namespace {
+
+// Without a change a snapshot serves this long (the age of the last answers it shows).
+constexpr qint64 snapshotLifeMs = 1000;
+// Snapshots come at most this often, however many clients ask while the station changes.
+constexpr qint64 snapshotSpacingMs = 5;
+// Longer than this without a snapshot, the station's thread is stuck: answered 503.
+constexpr auto snapshotWait = std::chrono::seconds(2);
+
+qint64 monotonicMs()
+{
+    static const QElapsedTimer started = [] {
+        QElapsedTimer timer;
+        timer.start();
+        return timer;
+    }();
+    return started.elapsed();
+}
 
 QByteArray livePage()
 {
     QFile page(QStringLiteral(":/service/LivePage.html"));
     return page.open(QIODevice::ReadOnly) ? page.readAll() : QByteArray();
+}
+
+HttpResponse json(const QJsonArray& array)
+{
+    return {200, "application/json", QJsonDocument(array).toJson(QJsonDocument::Compact), false};
+}
+
+HttpResponse status(int code)
+{
+    return {code, QByteArray(), QByteArray(), false};
 }
 
 } // namespace
@@ -31,19 +58,29 @@ bool sameSecret(const QByteArray& given, const QByteArray& expected)
 }
 
 StatusServer::StatusServer(const CountingStation& station, ServiceSettings settings, QObject* parent)
-    : QAbstractHttpServer(parent), m_station(station), m_settings(std::move(settings)),
-      m_todayCounts(std::make_unique<TodayCounts>())
+    : QObject(parent), m_station(station), m_settings(std::move(settings))
 {
     connect(&m_station.synchronizer(), &Synchronizer::linesBooked, this, &StatusServer::countBookedLines);
+    connect(&m_station, &CountingStation::statusChanged, this, [this] { ++m_changes; });
 }
 
-StatusServer::~StatusServer() = default;
+StatusServer::~StatusServer()
+{
+    {
+        const std::lock_guard<std::mutex> lock(m_snapshotMutex);
+        m_stopping = true;
+    }
+    m_snapshotTaken.notify_all();
+    m_http.reset();
+}
 
 std::optional<QString> StatusServer::start()
 {
     if (const auto problem = serviceSettingsProblem(m_settings))
         return problem;
-    m_port = listen(m_settings.hostAddress(), m_settings.port);
+    m_http = std::make_unique<HttpServer>(HttpServer::Limits(),
+                                          [this](const HttpRequest& request) { return answer(request); });
+    m_port = m_http->listen(m_settings.hostAddress(), m_settings.port);
     if (m_port == 0)
         return QStringLiteral("Der Statusdienst kann nicht auf %1:%2 lauschen.")
             .arg(m_settings.address)
@@ -53,51 +90,77 @@ std::optional<QString> StatusServer::start()
 
 void StatusServer::countBookedLines(int lines)
 {
-    m_counters.offlineLinesBooked += lines;
+    m_offlineLinesBooked += lines;
+    ++m_changes;
 }
 
-bool StatusServer::authorized(const QHttpServerRequest& request) const
+bool StatusServer::authorized(const HttpRequest& request) const
 {
     if (!m_settings.needsToken())
         return true;
-    return sameSecret(request.value("Authorization"), "Bearer " + m_settings.token.toUtf8());
+    return sameSecret(request.authorization, "Bearer " + m_settings.token.toUtf8());
 }
 
-bool StatusServer::handleRequest(const QHttpServerRequest& request, QTcpSocket* socket)
+// On the station's thread.
+void StatusServer::takeStationSnapshot()
 {
-    QHttpServerResponder responder = makeResponder(request, socket);
-    if (!authorized(request)) {
-        responder.write(QHttpServerResponder::HeaderList{{"WWW-Authenticate", "Bearer"}},
-                        QHttpServerResponder::StatusCode::Unauthorized);
-        return true;
+    const quint64 change = m_changes;
+    auto snapshot = std::make_shared<const StationSnapshot>(takeSnapshot(m_station, m_offlineLinesBooked));
+    {
+        const std::lock_guard<std::mutex> lock(m_snapshotMutex);
+        m_snapshot = std::move(snapshot);
+        m_snapshotAtMs = monotonicMs();
+        m_snapshotChange = change;
+        m_snapshotAsked = false;
     }
-    if (request.method() != QHttpServerRequest::Method::Get) {
-        responder.write(QHttpServerResponder::StatusCode::MethodNotAllowed);
-        return true;
-    }
-    const QString path = request.url().path();
-    const auto json = [&responder](const QJsonArray& array) { responder.write(QJsonDocument(array)); };
-    if (path == QLatin1String("/api/terminals")) {
-        json(StatusReport::terminals(m_station));
-    } else if (path == QLatin1String("/api/floors")) {
-        json(StatusReport::floors(m_station));
-    } else if (path == QLatin1String("/api/today")) {
-        json(StatusReport::today(m_station, *m_todayCounts));
-    } else if (path == QLatin1String("/metrics")) {
-        m_counters.databaseErrors = databaseErrorCount();
-        const DatabaseWriter* writer = stationWriter();
-        m_counters.passagesWaiting = writer ? writer->waitingPassages() : 0;
-        m_counters.failedWrites = writer ? writer->failedWrites() : 0;
-        responder.write(StatusReport::metrics(m_station, m_counters), "text/plain; version=0.0.4; charset=utf-8");
-    } else if (path == QLatin1String("/")) {
-        responder.write(livePage(), "text/html; charset=utf-8");
-    } else {
-        return false;
-    }
-    return true;
+    m_snapshotTaken.notify_all();
 }
 
-void StatusServer::missingHandler(const QHttpServerRequest& request, QTcpSocket* socket)
+// On the server's thread: a snapshot that shows every change so far, asked from the station's
+// thread when needed.
+std::shared_ptr<const StationSnapshot> StatusServer::currentSnapshot()
 {
-    makeResponder(request, socket).write(QHttpServerResponder::StatusCode::NotFound);
+    std::unique_lock<std::mutex> lock(m_snapshotMutex);
+    const quint64 change = m_changes;
+    const auto current = [&] {
+        return m_snapshot && m_snapshotChange >= change && monotonicMs() - m_snapshotAtMs <= snapshotLifeMs;
+    };
+    if (current())
+        return m_snapshot;
+    if (!m_snapshotAsked) {
+        const qint64 wait = m_snapshotAtMs + snapshotSpacingMs - monotonicMs();
+        if (m_snapshot && wait > 0)
+            m_snapshotTaken.wait_for(lock, std::chrono::milliseconds(wait), [&] { return m_stopping; });
+        m_snapshotAsked = true;
+        QMetaObject::invokeMethod(this, &StatusServer::takeStationSnapshot, Qt::QueuedConnection);
+    }
+    const bool taken = m_snapshotTaken.wait_for(lock, snapshotWait, [&] { return m_stopping || current(); });
+    return taken && !m_stopping ? m_snapshot : nullptr;
+}
+
+HttpResponse StatusServer::answer(const HttpRequest& request)
+{
+    if (!authorized(request))
+        return {401, QByteArray(), QByteArray(), true};
+    if (request.method != "GET")
+        return status(405);
+    const QByteArray& path = request.path;
+    if (path == "/")
+        return {200, "text/html; charset=utf-8", livePage(), false};
+    const bool known = path == "/api/terminals" || path == "/api/floors" || path == "/api/today" || path == "/metrics";
+    if (!known)
+        return status(404);
+    const std::shared_ptr<const StationSnapshot> station = currentSnapshot();
+    if (!station)
+        return status(503);
+    if (path == "/api/terminals")
+        return json(StatusReport::terminals(*station));
+    if (path == "/api/floors")
+        return json(StatusReport::floors(*station));
+    if (path == "/api/today") {
+        // A connection of its own per request: opened and closed on the server's thread.
+        TodayCounts counts;
+        return json(StatusReport::today(*station, counts));
+    }
+    return {200, "text/plain; version=0.0.4; charset=utf-8", StatusReport::metrics(*station), false};
 }

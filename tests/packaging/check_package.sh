@@ -33,7 +33,7 @@ ls "$work"/tallero-dbgsym_*.ddeb >/dev/null || { echo "no debug symbols package"
 
 dpkg-deb -e "$deb" "$work/control"
 # What the programs load at run time besides the linked libraries.
-for dependency in libqt6httpserver6 libqt6sql6-sqlite libqt6sql6-psql qt6-translations-l10n; do
+for dependency in libmicrohttpd12 libsystemd0 libqt6sql6-sqlite libqt6sql6-psql qt6-translations-l10n; do
     grep -q "^Depends:.*$dependency" "$work/control/control" || { echo "no dependency on $dependency"; status=1; }
 done
 grep -q 'adduser --system' "$work/control/postinst" || { echo "postinst creates no service user"; status=1; }
@@ -44,6 +44,8 @@ unit="$work/root/usr/lib/systemd/system/tallerod.service"
 grep -qx 'User=tallero' "$unit" || { echo "unit runs as no user of its own"; status=1; }
 grep -qx 'Restart=on-failure' "$unit" || { echo "unit is not restarted on failure"; status=1; }
 grep -q -- '--home /var/lib/tallero' "$unit" || { echo "unit has no program directory"; status=1; }
+grep -qx 'Type=notify' "$unit" && grep -qx 'WatchdogSec=30' "$unit" || { echo "unit has no watchdog"; status=1; }
+grep -qx 'LimitNOFILE=65536' "$unit" || { echo "unit leaves the descriptor limit at the default"; status=1; }
 for desktop in "$work"/root/usr/share/applications/*.desktop; do
     if command -v desktop-file-validate >/dev/null; then
         desktop-file-validate "$desktop" || status=1

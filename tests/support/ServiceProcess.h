@@ -30,10 +30,24 @@ public:
 
     static QString program() { return QStringLiteral(TEST_BIN_DIR "/tallerod"); }
 
+    void setEnvironment(const QString& name, const QString& value)
+    {
+        QProcessEnvironment environment = process.processEnvironment();
+        environment.insert(name, value);
+        process.setProcessEnvironment(environment);
+    }
+
+    // Starts with at most this many open descriptors (soft and hard), as a small system would.
+    void limitOpenFiles(int descriptors) { m_openFiles = descriptors; }
+
     void start()
     {
         const QStringList arguments = {QStringLiteral("--home"), m_home};
-        if (m_asNobody)
+        if (m_openFiles > 0)
+            process.start(QStringLiteral("prlimit"), QStringList{QStringLiteral("--nofile=%1:%1").arg(m_openFiles),
+                                                                 QStringLiteral("--"), program()} +
+                                                         arguments);
+        else if (m_asNobody)
             process.start(QStringLiteral("setpriv"),
                           QStringList{QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"),
                                       QStringLiteral("--clear-groups"), program()} +
@@ -95,4 +109,5 @@ public:
 private:
     QString m_home;
     bool m_asNobody = false;
+    int m_openFiles = 0;
 };

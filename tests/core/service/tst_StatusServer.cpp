@@ -7,6 +7,7 @@
 #include "tools/terminal-sim/SimulatedTerminal.h"
 
 #include <QJsonObject>
+#include <QTcpSocket>
 #include <QtTest>
 
 namespace {
@@ -77,6 +78,28 @@ QJsonArray inputs(int in1, int out1, int in2, int out2)
     for (int k = 0; k < 4; ++k)
         result.append(QJsonObject{{QStringLiteral("name"), names[k]}, {QStringLiteral("dayTotal"), totals[k]}});
     return result;
+}
+
+// Sends bytes as one client from the given address and returns the status of the answer (0: the
+// connection closed without one). The event loop runs meanwhile, so the station can answer.
+int rawStatus(quint16 port, const QByteArray& bytes, const QString& from = QStringLiteral("127.0.0.1"))
+{
+    QTcpSocket client;
+    client.bind(QHostAddress(from));
+    client.connectToHost(QHostAddress(QStringLiteral("127.0.0.1")), port);
+    if (!client.waitForConnected(5000))
+        return -1;
+    client.write(bytes);
+    QDeadlineTimer deadline(10000);
+    while (!client.canReadLine() && client.state() == QAbstractSocket::ConnectedState && !deadline.hasExpired())
+        QTest::qWait(10);
+    const QByteArray statusLine = client.readLine();
+    return statusLine.startsWith("HTTP/1.1 ") ? statusLine.mid(9, 3).toInt() : 0;
+}
+
+QByteArray getRequest(const QByteArray& path, const QByteArray& extraHeader = QByteArray())
+{
+    return "GET " + path + " HTTP/1.1\r\nHost: 127.0.0.1\r\n" + extraHeader + "\r\n";
 }
 
 } // namespace
@@ -216,6 +239,45 @@ private Q_SLOTS:
             QVERIFY(token.isEmpty() || !answer.body.contains(token.toUtf8()));
         }
         QVERIFY(token.isEmpty() || !api.dir.read(QStringLiteral("error.log")).contains(token.toUtf8()));
+    }
+
+    void oversizedRequestsAreRefusedBeforeTheToken()
+    {
+        ApiFixture api;
+        QVERIFY(!api.startServer(QStringLiteral("127.0.0.1")));
+        const quint16 port = api.server->port();
+        const QByteArray big(64 * 1024, 'a');
+        QCOMPARE(rawStatus(port, getRequest("/api/terminals", "X-Gross: " + big + "\r\n")), 431);
+        QCOMPARE(rawStatus(port, getRequest("/api/terminals?" + big)), 414);
+        QCOMPARE(rawStatus(port, getRequest("/api/terminals")), 200);
+
+        ApiFixture guarded;
+        QVERIFY(!guarded.startServer(QStringLiteral("0.0.0.0"), QStringLiteral("s3cret-Token-0123456789")));
+        // The answer comes without the announced body: it is never waited for.
+        QCOMPARE(rawStatus(guarded.server->port(),
+                           "POST /api/terminals HTTP/1.1\r\nHost: x\r\nContent-Length: 100000000\r\n\r\n"),
+                 401);
+    }
+
+    void connectionsAreCappedPerAddressAndIdleOnesClosed()
+    {
+        ApiFixture api;
+        QVERIFY(!api.startServer(QStringLiteral("127.0.0.1")));
+        const quint16 port = api.server->port();
+        std::vector<std::unique_ptr<QTcpSocket>> idle;
+        for (int i = 0; i < 16; ++i) {
+            idle.push_back(std::make_unique<QTcpSocket>());
+            idle.back()->connectToHost(QHostAddress(QStringLiteral("127.0.0.1")), port);
+            QVERIFY(idle.back()->waitForConnected(5000));
+        }
+        QCOMPARE(rawStatus(port, getRequest("/api/terminals")), 503);
+        QCOMPARE(rawStatus(port, getRequest("/api/terminals"), QStringLiteral("127.0.12.77")), 200);
+        // Idle connections are closed after a few seconds, and their places are free again.
+        QTRY_VERIFY_WITH_TIMEOUT(
+            std::all_of(idle.cbegin(), idle.cend(),
+                        [](const auto& socket) { return socket->state() == QAbstractSocket::UnconnectedState; }),
+            15000);
+        QCOMPARE(rawStatus(port, getRequest("/api/terminals")), 200);
     }
 
     void sameSecretComparesWholeTexts_data()

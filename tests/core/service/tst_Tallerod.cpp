@@ -6,7 +6,14 @@
 #include <QJsonObject>
 #include <QSqlQuery>
 #include <QStandardPaths>
+#include <QTcpSocket>
 #include <QTemporaryDir>
+#include <QTimer>
+#include <algorithm>
+#include <cstring>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 namespace {
 
@@ -36,6 +43,23 @@ QStringList programEvents(const TempProgramDir& dir)
     return result;
 }
 
+// Passages of one input in the program directory's database.
+int programTotal(const TempProgramDir& dir, const QString& input)
+{
+    int total = 0;
+    {
+        OpenedDatabase opened =
+            openDatabase(dir.file(QStringLiteral("tallero.mdb")), QStringLiteral("totals"), OpenMode::ReadOnly);
+        QSqlQuery query(opened.db);
+        query.prepare(QStringLiteral("SELECT SUM(Haeufigkeit) FROM tblstatistik WHERE Eingang=?"));
+        query.addBindValue(input);
+        if (query.exec() && query.next())
+            total = query.value(0).toInt();
+    }
+    closeDatabase(QStringLiteral("totals"));
+    return total;
+}
+
 // The service counting at the terminal: its API answers and it polls the terminal.
 bool startCounting(ServiceProcess& service, SimulatedTerminal& terminal)
 {
@@ -47,6 +71,37 @@ bool startCounting(ServiceProcess& service, SimulatedTerminal& terminal)
     QTest::qWait(200);
     return true;
 }
+
+// The socket systemd listens on for a service's state: every datagram received, in order.
+class NotifySocket {
+public:
+    explicit NotifySocket(const QString& path) : m_path(path)
+    {
+        m_socket = ::socket(AF_UNIX, SOCK_DGRAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        const QByteArray name = QFile::encodeName(path);
+        std::memcpy(address.sun_path, name.constData(), size_t(std::min<qsizetype>(name.size(), 100)));
+        m_bound = ::bind(m_socket, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+    }
+    ~NotifySocket() { ::close(m_socket); }
+
+    bool bound() const { return m_bound; }
+    QString path() const { return m_path; }
+    QStringList received()
+    {
+        char datagram[512];
+        for (ssize_t size; (size = ::recv(m_socket, datagram, sizeof datagram, 0)) > 0;)
+            m_received << QString::fromUtf8(datagram, int(size)).trimmed();
+        return m_received;
+    }
+
+private:
+    QString m_path;
+    int m_socket = -1;
+    bool m_bound = false;
+    QStringList m_received;
+};
 
 QString chromium()
 {
@@ -86,7 +141,7 @@ private Q_SLOTS:
     {
         const QString libraries = toolOutput(QStringLiteral("ldd"), {ServiceProcess::program()});
         QVERIFY(libraries.contains(QStringLiteral("libQt6Core")));
-        QVERIFY(libraries.contains(QStringLiteral("libQt6HttpServer")));
+        QVERIFY(libraries.contains(QStringLiteral("libmicrohttpd")));
         QVERIFY(!libraries.contains(QStringLiteral("libQt6Widgets")));
         QVERIFY(!libraries.contains(QStringLiteral("libQt6Gui")));
     }
@@ -116,6 +171,53 @@ private Q_SLOTS:
         QCOMPARE(service.standardError(),
                  QStringLiteral("tallerod zählt: Programmverzeichnis %1, Terminals: 1, Statusseite %2/\n")
                      .arg(dir.path(), apiBase));
+    }
+
+    // Clients of the status API never take the descriptors a terminal needs to reconnect, not even
+    // slow ones that the idle timeout does not close.
+    void terminalsReconnectWhileTheApiIsFlooded()
+    {
+        TempProgramDir dir;
+        writeSettings(dir);
+        SimulatedTerminal terminal(QHostAddress(QStringLiteral("127.0.12.11")));
+        ServiceProcess service(dir.path());
+        service.limitOpenFiles(256);
+        QVERIFY(startCounting(service, terminal));
+        std::vector<std::unique_ptr<QTcpSocket>> slow;
+        for (int i = 0; i < 300; ++i) {
+            slow.push_back(std::make_unique<QTcpSocket>());
+            slow.back()->bind(QHostAddress(QStringLiteral("127.0.13.%1").arg(1 + i / 10)));
+            slow.back()->connectToHost(QHostAddress(QStringLiteral("127.0.12.110")), 8470);
+        }
+        QTimer drip;
+        QObject::connect(&drip, &QTimer::timeout, [&slow] {
+            for (const auto& socket : slow)
+                socket->write("G");
+        });
+        drip.start(500);
+        QTest::qWait(1500);
+        terminal.dropConnections();
+        QTRY_VERIFY_WITH_TIMEOUT(terminal.inputConnected() && terminal.secondConnected(), 10000);
+        terminal.passage(1, 0);
+        QTRY_COMPARE_WITH_TIMEOUT(programTotal(dir, QStringLiteral("IN1")), 1, 10000);
+    }
+
+    void tellsSystemdItIsReadyAliveAndStopping()
+    {
+        TempProgramDir dir;
+        writeSettings(dir);
+        NotifySocket systemd(dir.file(QStringLiteral("notify")));
+        QVERIFY(systemd.bound());
+        SimulatedTerminal terminal(QHostAddress(QStringLiteral("127.0.12.11")));
+        ServiceProcess service(dir.path());
+        service.setEnvironment(QStringLiteral("NOTIFY_SOCKET"), systemd.path());
+        service.setEnvironment(QStringLiteral("WATCHDOG_USEC"), QStringLiteral("200000"));
+        QVERIFY(startCounting(service, terminal));
+        QCOMPARE(systemd.received().value(0), QStringLiteral("READY=1"));
+        // Petted at half the interval while it counts.
+        QTRY_VERIFY(systemd.received().count(QStringLiteral("WATCHDOG=1")) >= 5);
+        QCOMPARE(service.terminate(), 0);
+        QCOMPARE(systemd.received().last(), QStringLiteral("STOPPING=1"));
     }
 
     void aStopThatCannotWriteSaysHowManyPassagesAreMissing()

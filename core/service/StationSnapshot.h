@@ -1,0 +1,53 @@
+#pragma once
+
+#include "core/counting/CountingDay.h"
+#include "core/counting/TerminalLink.h"
+#include "core/settings/StationSettings.h"
+
+#include <QDateTime>
+#include <QString>
+#include <QVector>
+#include <array>
+
+// What the status API reports, copied from the counting station on its own thread, so that the
+// server's thread answers from it without touching the station.
+struct StationSnapshot {
+    struct Input {
+        QString name;
+        qint32 dayTotal = 0;
+        bool sabotage = false;
+    };
+    struct Terminal {
+        int index = 0;
+        QString name;
+        QString address;
+        TerminalLink::State state = TerminalLink::State::Disconnected;
+        bool online = false;
+        QDateTime lastSeen;
+        std::array<Input, inputsPerTerminal> inputs;
+    };
+    struct Floor {
+        qint64 occupancy = 0;
+        int capacity = 0;
+    };
+    struct Counters {
+        qint64 offlineLinesBooked = 0;
+        qint64 databaseErrors = 0;
+        qint64 passagesWaiting = 0;
+        qint64 failedWrites = 0;
+    };
+
+    explicit StationSnapshot(CountingDay day) : countingDay(std::move(day)) {}
+
+    QVector<Terminal> terminals;
+    bool floorsEnabled = false;
+    QVector<Floor> floors;
+    CountingDay countingDay;
+    Counters counters;
+    QDateTime takenAt;
+};
+
+class CountingStation;
+
+// offlineLinesBooked is the server's own count; the other counters are read here.
+StationSnapshot takeSnapshot(const CountingStation& station, qint64 offlineLinesBooked);
