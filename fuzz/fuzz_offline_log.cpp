@@ -1,11 +1,10 @@
 // A terminal's offline log: split into lines, read record by record and booked into a database
-// file of the program directory, which each input finds new.
+// file of the program directory, which each input finds empty.
 #include "core/offline/OfflineBooking.h"
 #include "core/offline/OfflineLog.h"
 #include "core/storage/Database.h"
 #include "fuzz/FuzzSupport.h"
 
-#include <QFile>
 #include <QSqlQuery>
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
@@ -26,27 +25,24 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                        record->count1 > largestRecordCount))
             __builtin_trap();
     }
-    const QString connection = QStringLiteral("fuzz");
-    {
-        // A booking that cannot reach its database would test nothing.
-        OpenedDatabase opened = openDatabase(databaseFile(), connection, OpenMode::ReadWrite);
-        if (!opened.ok())
+    // One database file for the whole run, emptied before each input: opening a new file per
+    // input cost most of the time.
+    static OpenedDatabase opened = openDatabase(databaseFile(), QStringLiteral("fuzz"), OpenMode::ReadWrite);
+    if (!opened.ok())
+        __builtin_trap(); // a booking that cannot reach its database would test nothing
+    for (const char* table : {"tblstatistik", "tblOfflineGebucht", "tblOfflineDatei"})
+        QSqlQuery(opened.db).exec(QStringLiteral("DELETE FROM ") + QLatin1String(table));
+    OfflineBooking booking(opened.db);
+    const TerminalNames names{QStringLiteral("T"), QStringLiteral("IN1"), QStringLiteral("OUT1")};
+    if (!booking.bookDownload(QStringLiteral("127.0.0.1"), names, lines, QStringLiteral("1 1")) ||
+        !booking.bookDownload(QStringLiteral("127.0.0.1"), names, lines, QStringLiteral("2 1")))
+        __builtin_trap();
+    QSqlQuery rows(opened.db);
+    rows.exec(QStringLiteral("SELECT Haeufigkeit FROM tblstatistik"));
+    while (rows.next()) {
+        const int count = rows.value(0).toInt();
+        if (count < 0 || count > 32767)
             __builtin_trap();
-        OfflineBooking booking(opened.db);
-        const TerminalNames names{QStringLiteral("T"), QStringLiteral("IN1"), QStringLiteral("OUT1")};
-        if (!booking.bookDownload(QStringLiteral("127.0.0.1"), names, lines, QStringLiteral("1 1")) ||
-            !booking.bookDownload(QStringLiteral("127.0.0.1"), names, lines, QStringLiteral("2 1")))
-            __builtin_trap();
-        QSqlQuery rows(opened.db);
-        rows.exec(QStringLiteral("SELECT Haeufigkeit FROM tblstatistik"));
-        while (rows.next()) {
-            const int count = rows.value(0).toInt();
-            if (count < 0 || count > 32767)
-                __builtin_trap();
-        }
     }
-    closeDatabase(connection);
-    for (const char* suffix : {"", "-wal", "-shm"})
-        QFile::remove(databaseFile() + QLatin1String(suffix));
     return 0;
 }
