@@ -1,6 +1,7 @@
 // Raw bytes from a client of the status API: the server with its limits reads them on its own
-// thread, answers or closes, and keeps answering a plain request afterwards.
+// thread, and keeps answering a plain request afterwards.
 #include "core/service/HttpServer.h"
+#include "core/support/OpenFileLimit.h"
 #include "fuzz/FuzzSupport.h"
 
 #include <arpa/inet.h>
@@ -11,9 +12,20 @@
 
 namespace {
 
+// Generous caps and a short idle timeout: a cut-off request holds its connection until the
+// timeout, and thousands of inputs a second must not reach a cap.
+HttpServer::Limits fuzzLimits()
+{
+    HttpServer::Limits limits;
+    limits.connections = 1u << 15;
+    limits.connectionsPerAddress = 1u << 15;
+    limits.idleSeconds = 1;
+    return limits;
+}
+
 quint16 serverPort()
 {
-    static HttpServer server(HttpServer::Limits(), [](const HttpRequest& request) {
+    static HttpServer server(fuzzLimits(), [](const HttpRequest& request) {
         // What reaches the handler is a whole request line: a method and an absolute path.
         if (request.method.isEmpty() || !request.path.startsWith('/'))
             __builtin_trap();
@@ -23,9 +35,9 @@ quint16 serverPort()
     return port;
 }
 
-// Sends the bytes, ends the sending side and reads until the server closes; the answer's status
-// (0 when none came).
-int exchange(const QByteArray& bytes)
+// Sends the bytes and, when asked, reads until the server closes; the answer's status (0 when none
+// came or none was waited for).
+int exchange(const QByteArray& bytes, bool waitForAnswer)
 {
     const int client = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     sockaddr_in address{};
@@ -35,8 +47,11 @@ int exchange(const QByteArray& bytes)
     if (connect(client, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0)
         __builtin_trap();
     send(client, bytes.constData(), size_t(bytes.size()), MSG_NOSIGNAL);
-    shutdown(client, SHUT_WR);
     QByteArray answer;
+    if (!waitForAnswer) {
+        close(client);
+        return 0;
+    }
     char buffer[4096];
     pollfd readable{client, POLLIN, 0};
     while (poll(&readable, 1, 10000) > 0) {
@@ -54,6 +69,7 @@ int exchange(const QByteArray& bytes)
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
     initFuzzProgram();
+    raiseOpenFileLimit();
     if (serverPort() == 0)
         __builtin_trap();
     return 0;
@@ -61,8 +77,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    exchange(fuzzBytes(data, size));
-    if (exchange("GET /danach HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n") != 200)
+    exchange(fuzzBytes(data, size), false);
+    if (exchange("GET /danach HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n", true) != 200)
         __builtin_trap();
     return 0;
 }

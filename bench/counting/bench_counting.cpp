@@ -7,9 +7,15 @@
 // it shows the longest time the machine itself stood still (a real-time probe in the peer) and the
 // longest gap less such stalls: on a virtual machine the host's holes reach tens of milliseconds.
 //   bench_counting [--programs tallerod,tallero,plain] [--rates 0,150,1200] [--runs 3]
-//                  [--seconds 10] [--terminals 51] [--sync]
+//                  [--seconds 10] [--terminals 51] [--sync] [--history-days 30]
+//                  [--api today|hostile] [--reconnect]
 // With --sync every terminal synchronises once a minute (every third terminal's FTP port accepts
 // and never greets, the others refuse); give --seconds 130 or more for two rounds.
+// --history-days sets the history the database holds (365: a year, 1.79 M rows for 51 terminals).
+// --api starts bench_api_client beside the run: "today" asks /api/today every second as the live
+// page does, "hostile" keeps 2,000 idle connections and sends a 256 MiB header. --reconnect
+// drops every terminal connection after the run and counts the terminals back within 20 s.
+// The counting program's growth of resident memory over the window is shown too.
 #include "bench/support/BenchSupport.h"
 #include "bench/support/StationHistory.h"
 
@@ -36,6 +42,9 @@ struct Plan {
     int seconds = 10;
     int terminals = 51;
     bool synchronising = false;
+    int historyDays = 30;
+    QString apiClient;
+    bool reconnect = false;
 };
 
 using Figures = QMap<QString, double>;
@@ -120,7 +129,7 @@ Figures runOnce(const QString& program, double rate, const Plan& plan)
     QTemporaryDir dir;
     writeSettings(dir.path(), plan);
     const QString database = QDir(dir.path()).filePath(QStringLiteral("tallero.mdb"));
-    fillStationHistory(database, plan.terminals, 30, QDate::currentDate());
+    fillStationHistory(database, plan.terminals, plan.historyDays, QDate::currentDate());
     QProcess peer;
     peer.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     QStringList arguments = {QStringLiteral("--first"),     firstAddress,
@@ -130,20 +139,32 @@ Figures runOnce(const QString& program, double rate, const Plan& plan)
                              QStringLiteral("--database"),  database};
     if (plan.synchronising)
         arguments << QStringLiteral("--mute-ftp-port") << QString::number(mutePort);
+    if (plan.reconnect)
+        arguments << QStringLiteral("--reconnect-seconds") << QStringLiteral("20");
     peer.start(benchBinary(QStringLiteral("bench_peer")), arguments);
     if (!waitForLine(peer, "listening", 10000))
         return {};
     QProcess subject;
     startSubject(subject, program, dir.path(), plan);
     Figures figures;
+    QProcess client;
     if (waitForLine(peer, "window-start", 20000)) {
         const double cpuBefore = cpuSeconds(subject.processId());
+        const double residentBefore = residentMegabytes(subject.processId());
         QElapsedTimer window;
         window.start();
+        if (!plan.apiClient.isEmpty())
+            client.start(
+                benchBinary(QStringLiteral("bench_api_client")),
+                {QStringLiteral("--mode"), plan.apiClient, QStringLiteral("--seconds"), QString::number(plan.seconds)});
         if (waitForLine(peer, "window-end", plan.seconds * 1000 + 10000)) {
             const double cpu = cpuSeconds(subject.processId()) - cpuBefore;
+            const double growth = residentMegabytes(subject.processId()) - residentBefore;
             figures = readReport(peer);
             figures.insert(QStringLiteral("cpu_percent"), 100.0 * cpu / (double(window.elapsed()) / 1000.0));
+            figures.insert(QStringLiteral("rss_growth_mb"), growth);
+            if (!plan.apiClient.isEmpty())
+                figures.insert(readReport(client));
         }
     }
     subject.terminate();
@@ -169,7 +190,13 @@ const QStringList shownFigures = {QStringLiteral("cpu_percent"),
                                   QStringLiteral("rate"),
                                   QStringLiteral("generated"),
                                   QStringLiteral("lost"),
-                                  QStringLiteral("unexpected")};
+                                  QStringLiteral("unexpected"),
+                                  QStringLiteral("rss_growth_mb")};
+// Shown when the run asked for them.
+const QStringList askedFigures = {QStringLiteral("terminals_back"),   QStringLiteral("api_today_answers"),
+                                  QStringLiteral("api_today_p50_ms"), QStringLiteral("api_today_max_ms"),
+                                  QStringLiteral("idle_connected"),   QStringLiteral("idle_kept"),
+                                  QStringLiteral("header_sent_mb"),   QStringLiteral("header_status")};
 
 // One table per rate: median [min-max] over the runs, and each program's median over the plain one.
 void printRate(QTextStream& out, double rate, const Plan& plan, const QMap<QString, QList<Figures>>& results)
@@ -181,7 +208,13 @@ void printRate(QTextStream& out, double rate, const Plan& plan, const QMap<QStri
     for (const QString& program : plan.programs)
         out << QStringLiteral("%1").arg(program, -28);
     out << "\n";
-    for (const QString& figure : shownFigures) {
+    for (const QString& figure : shownFigures + askedFigures) {
+        const bool asked = std::any_of(results.cbegin(), results.cend(), [&figure](const QList<Figures>& runs) {
+            return std::any_of(runs.cbegin(), runs.cend(),
+                               [&figure](const Figures& run) { return run.contains(figure); });
+        });
+        if (!asked)
+            continue;
         out << QStringLiteral("%1").arg(figure, -20);
         QMap<QString, double> medians;
         for (const QString& program : plan.programs) {
@@ -216,7 +249,12 @@ Plan parse(const QCoreApplication& app)
     const QCommandLineOption terminals(QStringLiteral("terminals"), QStringLiteral("terminals"), QStringLiteral("n"),
                                        QStringLiteral("51"));
     const QCommandLineOption synchronising(QStringLiteral("sync"), QStringLiteral("synchronise every minute"));
-    parser.addOptions({programs, rates, runs, seconds, terminals, synchronising});
+    const QCommandLineOption historyDays(QStringLiteral("history-days"), QStringLiteral("days of history"),
+                                         QStringLiteral("n"), QStringLiteral("30"));
+    const QCommandLineOption apiClient(QStringLiteral("api"), QStringLiteral("today or hostile"),
+                                       QStringLiteral("mode"));
+    const QCommandLineOption reconnect(QStringLiteral("reconnect"), QStringLiteral("drop and count reconnects"));
+    parser.addOptions({programs, rates, runs, seconds, terminals, synchronising, historyDays, apiClient, reconnect});
     parser.process(app);
     Plan plan;
     plan.programs = parser.value(programs).split(QLatin1Char(','));
@@ -226,6 +264,9 @@ Plan parse(const QCoreApplication& app)
     plan.seconds = parser.value(seconds).toInt();
     plan.terminals = parser.value(terminals).toInt();
     plan.synchronising = parser.isSet(synchronising);
+    plan.historyDays = parser.value(historyDays).toInt();
+    plan.apiClient = parser.value(apiClient);
+    plan.reconnect = parser.isSet(reconnect);
     return plan;
 }
 

@@ -40,7 +40,7 @@ int listenOn(in_addr_t address, uint16_t port)
 
 PeerServer::PeerServer(const std::string& firstAddress, int terminals, const DoorTimeline& timeline, RunRecord& record)
     : m_firstAddress(firstAddress), m_terminals(terminals), m_timeline(timeline), m_record(record),
-      m_answered(size_t(terminals), 0)
+      m_answered(size_t(terminals), 0), m_connectedSinceDrop(size_t(terminals), 0)
 {
     m_epoll = epoll_create1(EPOLL_CLOEXEC);
 }
@@ -109,7 +109,7 @@ bool PeerServer::listen()
 bool PeerServer::listenMuteFtp(uint16_t port)
 {
     for (int t = 0; t < m_terminals; t += 3) {
-        if (!listenAt(t, port, Kind::OtherListener))
+        if (!listenAt(t, port, Kind::MuteListener))
             return false;
     }
     return true;
@@ -124,7 +124,7 @@ void PeerServer::serveUntil(int64_t untilUs)
         for (int i = 0; i < ready; ++i) {
             const int fd = events[i].data.fd;
             const Kind kind = socketAt(fd).kind;
-            if (kind == Kind::InputListener || kind == Kind::OtherListener)
+            if (kind == Kind::InputListener || kind == Kind::OtherListener || kind == Kind::MuteListener)
                 accept(fd);
             else
                 readFrom(fd);
@@ -135,14 +135,32 @@ void PeerServer::serveUntil(int64_t untilUs)
 void PeerServer::accept(int listener)
 {
     const Socket& served = socketAt(listener);
-    const Kind kind = served.kind == Kind::InputListener ? Kind::InputStream : Kind::OtherStream;
+    const Kind kind = served.kind == Kind::InputListener   ? Kind::InputStream
+                      : served.kind == Kind::OtherListener ? Kind::OtherStream
+                                                           : Kind::MuteStream;
     const int terminal = served.terminal;
     for (int fd; (fd = accept4(listener, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC)) >= 0;) {
         const int yes = 1;
         setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &yes, sizeof yes);
         setsockopt(fd, SOL_SOCKET, SO_TIMESTAMPNS, &yes, sizeof yes);
         watch(fd, kind, terminal);
+        if (kind != Kind::MuteStream)
+            m_connectedSinceDrop[size_t(terminal)] |= kind == Kind::InputStream ? 1 : 2;
     }
+}
+
+void PeerServer::dropConnections()
+{
+    for (size_t fd = 0; fd < m_sockets.size(); ++fd) {
+        if (m_sockets[fd].kind == Kind::InputStream || m_sockets[fd].kind == Kind::OtherStream)
+            drop(int(fd));
+    }
+    m_connectedSinceDrop.assign(size_t(m_terminals), 0);
+}
+
+int PeerServer::terminalsBack() const
+{
+    return int(std::count(m_connectedSinceDrop.cbegin(), m_connectedSinceDrop.cend(), 3));
 }
 
 // The kernel's receive time, so that a poll counts as arrived when it came, not when this thread

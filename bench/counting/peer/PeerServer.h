@@ -24,9 +24,13 @@ public:
     bool listenMuteFtp(uint16_t port);
     // Serves until untilUs on the steady clock.
     void serveUntil(int64_t untilUs);
+    // Closes every terminal connection, as a network blip would.
+    void dropConnections();
+    // Terminals with both connections open again since the last drop.
+    int terminalsBack() const;
 
 private:
-    enum class Kind { None, InputListener, OtherListener, InputStream, OtherStream };
+    enum class Kind { None, InputListener, OtherListener, MuteListener, InputStream, OtherStream, MuteStream };
 
     bool listenAt(int terminal, uint16_t port, Kind kind);
     struct Socket {
@@ -50,4 +54,5 @@ private:
     int m_epoll = -1;
     std::vector<Socket> m_sockets;
     std::vector<uint8_t> m_answered;
+    std::vector<uint8_t> m_connectedSinceDrop; // bit 0: input port, bit 1: the other port
 };

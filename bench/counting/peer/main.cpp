@@ -6,8 +6,10 @@
 // "key=value" lines. A real-time probe notes when the machine itself stood still, so that a poll
 // gap can be told from a hole of the host.
 //   bench_peer --first 127.0.40.1 --terminals 51 --rate 150 --warmup 4 --seconds 10 --drain 3
-//              --database DIR/tallero.mdb [--mute-ftp-port P]
+//              --database DIR/tallero.mdb [--mute-ftp-port P] [--reconnect-seconds S]
 // With a mute FTP port every third terminal accepts FTP connections there and never greets.
+// With reconnect seconds, all connections are dropped after the run and the terminals that had
+// both connections open again within that time are counted.
 // "window-start" and "window-end" lines mark the generating window as it happens.
 #include "bench/counting/peer/CommitWatch.h"
 #include "bench/counting/peer/DoorTimeline.h"
@@ -35,6 +37,7 @@ struct Options {
     double drainSeconds = 3;
     std::string database;
     int muteFtpPort = 0;
+    double reconnectSeconds = 0;
 };
 
 bool parse(int argc, char* argv[], Options& options)
@@ -53,6 +56,7 @@ bool parse(int argc, char* argv[], Options& options)
     options.seconds = number("--seconds", options.seconds);
     options.drainSeconds = number("--drain", options.drainSeconds);
     options.muteFtpPort = int(number("--mute-ftp-port", 0));
+    options.reconnectSeconds = number("--reconnect-seconds", 0);
     return argc % 2 == 1 && options.terminals > 0;
 }
 
@@ -94,7 +98,7 @@ int main(int argc, char* argv[])
     Options options;
     if (!parse(argc, argv, options)) {
         fprintf(stderr, "usage: bench_peer [--database FILE] [--first ADDRESS] [--terminals N] [--rate PER_SECOND] "
-                        "[--warmup S] [--seconds S] [--drain S] [--mute-ftp-port P]\n");
+                        "[--warmup S] [--seconds S] [--drain S] [--mute-ftp-port P] [--reconnect-seconds S]\n");
         return 1;
     }
     DoorTimeline timeline(options.terminals, options.rate, 7);
@@ -120,6 +124,11 @@ int main(int argc, char* argv[])
     server.serveUntil(end);
     mark("window-end");
     server.serveUntil(end + int64_t(options.drainSeconds * 1e6));
+    if (options.reconnectSeconds > 0) {
+        server.dropConnections();
+        server.serveUntil(nowUs() + int64_t(options.reconnectSeconds * 1e6));
+        printf("terminals_back=%d\n", server.terminalsBack());
+    }
     commits.stop();
     stalls.stop();
     printReport(record.report(stalls), timeline.generated(), options.seconds);
