@@ -15,7 +15,8 @@
 // --api starts bench_api_client beside the run: "today" asks /api/today every second as the live
 // page does, "hostile" keeps 2,000 idle connections and sends a 256 MiB header. --reconnect
 // drops every terminal connection after the run and counts the terminals back within 20 s.
-// The counting program's growth of resident memory over the window is shown too.
+// The counting program's growth of resident memory over the window and the descriptors it holds
+// at the window's end are shown too.
 #include "bench/support/BenchSupport.h"
 #include "bench/support/StationHistory.h"
 
@@ -160,9 +161,11 @@ Figures runOnce(const QString& program, double rate, const Plan& plan)
         if (waitForLine(peer, "window-end", plan.seconds * 1000 + 10000)) {
             const double cpu = cpuSeconds(subject.processId()) - cpuBefore;
             const double growth = residentMegabytes(subject.processId()) - residentBefore;
+            const double descriptors = openDescriptors(subject.processId());
             figures = readReport(peer);
             figures.insert(QStringLiteral("cpu_percent"), 100.0 * cpu / (double(window.elapsed()) / 1000.0));
             figures.insert(QStringLiteral("rss_growth_mb"), growth);
+            figures.insert(QStringLiteral("open_descriptors"), descriptors);
             if (!plan.apiClient.isEmpty())
                 figures.insert(readReport(client));
         }
@@ -191,12 +194,13 @@ const QStringList shownFigures = {QStringLiteral("cpu_percent"),
                                   QStringLiteral("generated"),
                                   QStringLiteral("lost"),
                                   QStringLiteral("unexpected"),
-                                  QStringLiteral("rss_growth_mb")};
+                                  QStringLiteral("rss_growth_mb"),
+                                  QStringLiteral("open_descriptors")};
 // Shown when the run asked for them.
 const QStringList askedFigures = {QStringLiteral("terminals_back"),   QStringLiteral("api_today_answers"),
                                   QStringLiteral("api_today_p50_ms"), QStringLiteral("api_today_max_ms"),
-                                  QStringLiteral("idle_connected"),   QStringLiteral("idle_kept"),
-                                  QStringLiteral("header_sent_mb"),   QStringLiteral("header_status")};
+                                  QStringLiteral("idle_connected"),   QStringLiteral("header_sent_mb"),
+                                  QStringLiteral("header_status")};
 
 // One table per rate: median [min-max] over the runs, and each program's median over the plain one.
 void printRate(QTextStream& out, double rate, const Plan& plan, const QMap<QString, QList<Figures>>& results)

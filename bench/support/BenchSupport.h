@@ -6,6 +6,7 @@
 #include <QString>
 #include <QTimer>
 #include <algorithm>
+#include <dirent.h>
 #include <unistd.h>
 
 // Lets the event loop run for ms milliseconds.
@@ -37,6 +38,18 @@ inline double residentMegabytes(qint64 pid)
             return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0;
     }
     return 0;
+}
+
+inline double openDescriptors(qint64 pid)
+{
+    DIR* descriptors = opendir(QStringLiteral("/proc/%1/fd").arg(pid).toLocal8Bit().constData());
+    if (!descriptors)
+        return 0;
+    int count = 0;
+    while (const dirent* entry = readdir(descriptors))
+        count += entry->d_name[0] != '.' ? 1 : 0;
+    closedir(descriptors);
+    return count;
 }
 
 inline double median(QList<double> values)

@@ -1,9 +1,10 @@
 // A client of the status API beside the counting benchmark, in a process of its own:
 //   bench_api_client --address 127.0.40.250 --port 8470 --seconds 10 --mode today|hostile
 // "today" asks /api/today once a second as the live page does and reports its answer times.
-// "hostile" keeps 2,000 idle connections from 20 client addresses open and sends one request
-// whose header grows to 256 MiB, and reports how many connections the server kept and how much
-// of the header it read before it answered or closed. Figures as "key=value" lines at the end.
+// "hostile" opens 2,000 idle connections from 20 client addresses and holds them past the end of
+// the run, and sends one request whose header grows to 256 MiB; it reports how many connected and
+// how much of the header could be sent before the server stopped reading (what the socket
+// buffers take). Figures as "key=value" lines at the end.
 #include <algorithm>
 #include <arpa/inet.h>
 #include <cerrno>
@@ -123,16 +124,10 @@ void beHostile(const Options& options)
     double sentMb = 0;
     int status = 0;
     sendHugeHeader(options, sentMb, status);
-    std::this_thread::sleep_for(std::chrono::milliseconds(int(options.seconds * 500)));
-    // Those still open after the idle timeout were kept by the server.
-    int kept = 0;
-    for (const int fd : idle) {
-        char byte;
-        kept += recv(fd, &byte, 1, MSG_DONTWAIT | MSG_PEEK) < 0 && errno == EAGAIN ? 1 : 0;
+    std::this_thread::sleep_for(std::chrono::milliseconds(int(options.seconds * 1000) + 5000));
+    for (const int fd : idle)
         close(fd);
-    }
-    printf("idle_connected=%zu\nidle_kept=%d\nheader_sent_mb=%.1f\nheader_status=%d\n", idle.size(), kept, sentMb,
-           status);
+    printf("idle_connected=%zu\nheader_sent_mb=%.1f\nheader_status=%d\n", idle.size(), sentMb, status);
 }
 
 } // namespace
