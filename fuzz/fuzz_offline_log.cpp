@@ -34,8 +34,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         QSqlQuery(opened.db).exec(QStringLiteral("DELETE FROM ") + QLatin1String(table));
     OfflineBooking booking(opened.db);
     const TerminalNames names{QStringLiteral("T"), QStringLiteral("IN1"), QStringLiteral("OUT1")};
-    if (!booking.bookDownload(QStringLiteral("127.0.0.1"), names, lines, QStringLiteral("1 1")) ||
-        !booking.bookDownload(QStringLiteral("127.0.0.1"), names, lines, QStringLiteral("2 1")))
+    // Booked, the same file again, its deletion refused, then gone and forgotten.
+    const QString address = QStringLiteral("127.0.0.1");
+    if (!booking.bookDownload(address, names, lines, QStringLiteral("1 1")) ||
+        !booking.bookDownload(address, names, lines, QStringLiteral("2 1")) || !booking.deletionRefused(address) ||
+        !booking.forgetBooked(address))
         __builtin_trap();
     QSqlQuery rows(opened.db);
     rows.exec(QStringLiteral("SELECT Haeufigkeit FROM tblstatistik"));
