@@ -23,6 +23,7 @@
 #include "station/PasswordPrompt.h"
 #include "station/SabotageLogWindow.h"
 #include "station/SabotageOptionsDialog.h"
+#include "station/ServiceAlarmBar.h"
 #include "station/ServiceViewWindow.h"
 #include "station/StatisticsWindow.h"
 #include "station/StatusWindow.h"
@@ -42,6 +43,8 @@
 #include <QProcess>
 #include <QStatusBar>
 #include <QStringList>
+#include <QTimer>
+#include <QVBoxLayout>
 
 namespace {
 
@@ -49,13 +52,26 @@ const QString programTitle = QStringLiteral("Tallero Terminal-Steuerung");
 constexpr int deviceTopTwips = 20;
 // Below the terminal windows where they are taller than this.
 constexpr int floorDisplayTopTwips = 3600;
+constexpr int counterProbeMs = 2000;
+const QString viewOnlySuffix = QStringLiteral(" – nur Ansicht");
+
+// Entries that would disconnect or count at the terminals; in viewing mode they only say who counts.
+bool actsOnTerminals(const char* name)
+{
+    for (const char* entry : {"mnuconv", "mnubsp", "mnusynch", "mnuoffline", "mnuclear"}) {
+        if (qstrcmp(entry, name) == 0)
+            return true;
+    }
+    return false;
+}
 
 } // namespace
 
 MainWindow::MainWindow(QWidget* parent)
     : QMainWindow(parent), m_settings(std::make_unique<StationSettings>(settingsFile())),
       m_station(std::make_unique<CountingStation>(*m_settings)), m_lock(std::make_unique<CounterLock>()),
-      m_mdi(new Workspace(this)), m_synchronizeWindow(new SynchronizeWindow(m_station->synchronizer(), this))
+      m_alarmBar(new ServiceAlarmBar), m_counterProbe(new QTimer(this)), m_mdi(new Workspace),
+      m_synchronizeWindow(new SynchronizeWindow(m_station->synchronizer(), this))
 {
     connect(m_station.get(), &CountingStation::dayTotalsChanged, this, &MainWindow::displayEtagenStatistik);
     connect(m_settings.get(), &StationSettings::changed, this,
@@ -64,7 +80,16 @@ MainWindow::MainWindow(QWidget* parent)
     setWindowTitle(programTitle +
                    QStringLiteral(" Version %1.%2").arg(PROJECT_VERSION_MAJOR).arg(PROJECT_VERSION_MINOR));
     MessageBox::setProgramTitle(programTitle);
-    setCentralWidget(m_mdi);
+    auto* central = new QWidget;
+    auto* layout = new QVBoxLayout(central);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(m_alarmBar);
+    layout->addWidget(m_mdi, 1);
+    setCentralWidget(central);
+    m_counterProbe->setInterval(counterProbeMs);
+    connect(m_counterProbe, &QTimer::timeout, this, &MainWindow::offerCountingHere);
+    connect(m_alarmBar, &ServiceAlarmBar::countHereRequested, this, &MainWindow::countHere);
     createMenus();
     statusBar()->setObjectName(QStringLiteral("statusBar"));
     resize(1100, 720);
@@ -81,8 +106,18 @@ void MainWindow::createMenus()
     const auto entry = [this](QMenu* parent, const char* name, const QString& caption, auto handler) {
         QAction* action = parent->addAction(caption);
         action->setObjectName(QLatin1String(name));
-        if constexpr (!std::is_same_v<decltype(handler), std::nullptr_t>)
-            connect(action, &QAction::triggered, this, handler);
+        if constexpr (!std::is_same_v<decltype(handler), std::nullptr_t>) {
+            const auto run = [this, handler] {
+                if constexpr (std::is_member_function_pointer_v<decltype(handler)>)
+                    (this->*handler)();
+                else
+                    handler();
+            };
+            if (actsOnTerminals(name))
+                connect(action, &QAction::triggered, this, [this, run] { isViewing() ? showServiceCounts() : run(); });
+            else
+                connect(action, &QAction::triggered, this, run);
+        }
         return action;
     };
     const auto separator = [](QMenu* parent, const char* name) {
@@ -189,6 +224,11 @@ bool MainWindow::startUp()
         enterViewingMode(m_lock->holderProgram());
         return true;
     }
+    return startCounting();
+}
+
+bool MainWindow::startCounting()
+{
     if (const auto error = m_station->open()) {
         MessageBox::show(this, programTitle, *error + QStringLiteral("\rDas Programm wird beendet."), QMessageBox::Ok,
                          QMessageBox::Critical);
@@ -214,28 +254,60 @@ void MainWindow::startStatusServer()
 void MainWindow::enterViewingMode(const QString& holder)
 {
     m_statusClient = new StatusClient(loadServiceSettings(settingsFile()), this);
-    setWindowTitle(windowTitle() + QStringLiteral(" – nur Ansicht"));
-    auto* notice = new QLabel(QStringLiteral("Nur Ansicht: %1 zählt in diesem Programmverzeichnis; "
+    setWindowTitle(windowTitle() + viewOnlySuffix);
+    m_viewNotice = new QLabel(QStringLiteral("Nur Ansicht: %1 zählt in diesem Programmverzeichnis; "
                                              "hier wird nichts gezählt.")
                                   .arg(holder.isEmpty() ? QStringLiteral("ein anderes Programm") : holder),
                               this);
-    notice->setObjectName(QStringLiteral("lblNurAnsicht"));
-    statusBar()->addPermanentWidget(notice, 1);
-    // Entries that would disconnect or count at the terminals only say who counts.
-    for (const char* name : {"mnuconv", "mnubsp", "mnusynch", "mnuoffline", "mnuclear"}) {
-        auto* action = findChild<QAction*>(QLatin1String(name));
-        disconnect(action, &QAction::triggered, this, nullptr);
-        connect(action, &QAction::triggered, this, &MainWindow::showServiceCounts);
-    }
+    m_viewNotice->setObjectName(QStringLiteral("lblNurAnsicht"));
+    statusBar()->addPermanentWidget(m_viewNotice, 1);
     auto* view = new ServiceViewWindow(*m_statusClient);
-    m_mdi
-        ->addSubWindow(view,
-                       Qt::SubWindow | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowMinimizeButtonHint)
-        ->show();
+    m_serviceView = m_mdi->addSubWindow(view, Qt::SubWindow | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                                                  Qt::WindowMinimizeButtonHint);
+    m_serviceView->show();
     if (m_settings->floors().enabled)
         showFloorDisplay();
     connect(m_statusClient, &StatusClient::floorsChanged, this, &MainWindow::displayEtagenStatistik);
+    connect(m_statusClient, &StatusClient::reachableChanged, this, &MainWindow::serviceReachabilityChanged);
     m_statusClient->start();
+}
+
+void MainWindow::serviceReachabilityChanged(bool reachable)
+{
+    if (reachable) {
+        m_counterProbe->stop();
+        m_alarmBar->hide();
+        return;
+    }
+    offerCountingHere();
+    m_counterProbe->start();
+}
+
+void MainWindow::offerCountingHere()
+{
+    m_alarmBar->showServiceDown(CounterLock::isFree());
+}
+
+void MainWindow::countHere()
+{
+    if (!m_lock->acquire()) {
+        MessageBox::information(this, m_lock->failureText());
+        return;
+    }
+    leaveViewingMode();
+    if (!startCounting())
+        close();
+}
+
+void MainWindow::leaveViewingMode()
+{
+    m_counterProbe->stop();
+    m_alarmBar->hide();
+    delete m_serviceView;
+    delete m_viewNotice;
+    delete m_statusClient;
+    m_statusClient = nullptr;
+    setWindowTitle(windowTitle().remove(viewOnlySuffix));
 }
 
 void MainWindow::showServiceCounts()

@@ -15,7 +15,10 @@ class SynchronizeWindow;
 class FloorDisplay;
 class TerminalWindow;
 class Workspace;
+class QLabel;
 class QMdiSubWindow;
+class QTimer;
+class ServiceAlarmBar;
 
 // The station's main window: one terminal window per link of the counting station, the floor
 // display and the menus of the tool windows.
@@ -49,8 +52,14 @@ protected:
 
 private:
     void createMenus();
+    // Database, terminals and the status API once this window holds the counter lock.
+    bool startCounting();
     void startStatusServer();
     void enterViewingMode(const QString& holder);
+    void leaveViewingMode();
+    void serviceReachabilityChanged(bool reachable);
+    void offerCountingHere();
+    void countHere();
     void showServiceCounts();
     void reportBoundedSettings();
     void initDevice(int i);
@@ -72,6 +81,11 @@ private:
     std::unique_ptr<CounterLock> m_lock;
     std::unique_ptr<StatusServer> m_statusServer;
     StatusClient* m_statusClient = nullptr;
+    QPointer<QMdiSubWindow> m_serviceView;
+    QPointer<QLabel> m_viewNotice;
+    ServiceAlarmBar* m_alarmBar;
+    // While the service does not answer: whether the counter lock has become free.
+    QTimer* m_counterProbe;
     Workspace* m_mdi;
     QPointer<FloorDisplay> m_floorDisplay;
     QPointer<QWidget> m_floorDialog;

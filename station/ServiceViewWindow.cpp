@@ -22,6 +22,8 @@ QString stateText(const QString& state)
     return QStringLiteral("offline");
 }
 
+constexpr int stateColumn = 2;
+
 QString totalsText(const StatusClient::Terminal& terminal)
 {
     QStringList parts;
@@ -58,6 +60,13 @@ void ServiceViewWindow::showReachable(bool reachable)
 {
     m_lblDienst->setText(reachable ? QStringLiteral("Zahlen des Zähldienstes")
                                    : QStringLiteral("Der Zähldienst antwortet nicht."));
+    if (reachable)
+        return;
+    // What a silent service last reported says nothing about the terminals now.
+    for (int row = 0; row < m_tblDienst->rowCount(); ++row) {
+        if (QTableWidgetItem* state = m_tblDienst->item(row, stateColumn))
+            state->setText(QStringLiteral("unbekannt"));
+    }
 }
 
 void ServiceViewWindow::showTerminals()

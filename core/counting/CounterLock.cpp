@@ -3,6 +3,10 @@
 #include "core/storage/Database.h"
 #include "core/support/ProgramDir.h"
 
+#include <QSysInfo>
+#include <cerrno>
+#include <csignal>
+
 CounterLock::CounterLock() : m_lock(file())
 {
     // Never stale by age: a counter may run for months; only a dead holder gives it up.
@@ -24,6 +28,17 @@ bool CounterLock::acquire()
         m_holderProgram.clear();
     }
     return false;
+}
+
+bool CounterLock::isFree()
+{
+    const QLockFile probe(file());
+    qint64 pid = 0;
+    QString host;
+    QString program;
+    if (!probe.getLockInfo(&pid, &host, &program))
+        return true;
+    return host == QSysInfo::machineHostName() && pid > 0 && ::kill(pid_t(pid), 0) != 0 && errno == ESRCH;
 }
 
 void CounterLock::release()

@@ -29,6 +29,9 @@ public:
     QString failureText() const;
 
     static QString file();
+    // Nobody counts: no lock file, or one left by a process of this machine that no longer runs.
+    // Takes nothing, so a service that is about to be restarted is never kept out.
+    static bool isFree();
 
 private:
     QLockFile m_lock;

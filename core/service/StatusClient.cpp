@@ -74,7 +74,9 @@ void StatusClient::refresh()
 bool StatusClient::answered(QNetworkReply* reply)
 {
     const bool ok = reply->error() == QNetworkReply::NoError;
-    if (ok != m_reachable) {
+    // The first answer is news either way: a service that never answered is no healthy one.
+    if (ok != m_reachable || !m_heard) {
+        m_heard = true;
         m_reachable = ok;
         Q_EMIT reachableChanged(ok);
     }

@@ -61,6 +61,7 @@ private:
     QNetworkAccessManager* m_network;
     QTimer* m_timer;
     bool m_reachable = false;
+    bool m_heard = false;
     QVector<Terminal> m_terminals;
     std::vector<FloorReading> m_floorTotals;
 };

@@ -10,7 +10,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPushButton>
 #include <QTableWidget>
+#include <csignal>
 
 namespace {
 
@@ -179,6 +181,51 @@ private Q_SLOTS:
         window.close();
         QCOMPARE(events(dir), QStringList({QStringLiteral("alle||Programmstart")}));
         QCOMPARE(service.terminate(), 0);
+    }
+
+    // A silent service is never shown as counting; once it is gone for good, the station offers
+    // to count itself.
+    void aViewerSaysWhenTheServiceStopsAndCanTakeOver()
+    {
+        Terminals terminals;
+        TempProgramDir dir;
+        dir.write(QStringLiteral("einstellung.ini"), settings);
+        ServiceProcess service(dir.path());
+        service.start();
+        QVERIFY(service.waitForApi(apiBase));
+        terminals.waitForCounter();
+        MainWindow window;
+        window.show();
+        QVERIFY(window.startUp());
+        auto* table = control<QTableWidget>(&window, "tblDienst");
+        QTRY_COMPARE_WITH_TIMEOUT(table->rowCount(), 2, 10000);
+        QTRY_COMPARE(table->item(0, 2)->text(), QStringLiteral("online"));
+        auto* alarm = control<QLabel>(&window, "lblDienstAlarm");
+        auto* countHere = control<QPushButton>(&window, "btnHierZaehlen");
+        QVERIFY(!alarm->isVisible());
+
+        // Hung: it holds the counter lock but answers nothing.
+        ::kill(pid_t(service.process.processId()), SIGSTOP);
+        QTRY_VERIFY_WITH_TIMEOUT(alarm->isVisible(), 10000);
+        QCOMPARE(alarm->text(), QStringLiteral("Der Zähldienst antwortet nicht – es wird nicht gezählt!"));
+        QCOMPARE(table->item(0, 2)->text(), QStringLiteral("unbekannt"));
+        QCOMPARE(table->item(1, 2)->text(), QStringLiteral("unbekannt"));
+        QVERIFY(!countHere->isVisible());
+        ::kill(pid_t(service.process.processId()), SIGCONT);
+        QTRY_VERIFY_WITH_TIMEOUT(!alarm->isVisible(), 10000);
+        QTRY_COMPARE(table->item(0, 2)->text(), QStringLiteral("online"));
+
+        QCOMPARE(service.terminate(), 0);
+        QTRY_VERIFY_WITH_TIMEOUT(alarm->isVisible() && countHere->isVisible(), 10000);
+        countHere->click();
+        QVERIFY(!window.isViewing());
+        QVERIFY(!window.findChild<QLabel*>(QStringLiteral("lblNurAnsicht")));
+        QVERIFY(!alarm->isVisible());
+        QVERIFY(!window.windowTitle().endsWith(QStringLiteral(" – nur Ansicht")));
+        terminals.waitForCounter();
+        terminals.west.passage(0, 1);
+        QTRY_COMPARE_WITH_TIMEOUT(window.station().link(0)->dayTotal(1), 1, 10000);
+        window.close();
     }
 
     void serviceDoesNotStartWhileTheDesktopCounts()
