@@ -5,7 +5,6 @@
 #include "core/counting/FloorTotals.h"
 #include "core/settings/StationSettings.h"
 #include "core/storage/Database.h"
-#include "core/support/Clock.h"
 
 namespace {
 
@@ -30,14 +29,12 @@ StationSnapshot takeSnapshot(const CountingStation& station, qint64 offlineLines
     StationSnapshot snapshot(station.settings().countingDay());
     for (int i = 0; i < station.linkCount(); ++i)
         snapshot.terminals.append(terminalOf(*station.link(i)));
-    snapshot.floorsEnabled = station.settings().floors().enabled;
-    if (snapshot.floorsEnabled) {
+    if (station.settings().floors().enabled) {
         for (const FloorReading& floor : station.floorTotals())
             snapshot.floors.append({floor.shown, floor.capacity});
     }
     const DatabaseWriter* writer = stationWriter();
     snapshot.counters = {offlineLinesBooked, databaseErrorCount(), writer ? writer->waitingPassages() : 0,
                          writer ? writer->failedWrites() : 0};
-    snapshot.takenAt = Clock::now();
     return snapshot;
 }

@@ -40,11 +40,9 @@ struct StationSnapshot {
     explicit StationSnapshot(CountingDay day) : countingDay(std::move(day)) {}
 
     QVector<Terminal> terminals;
-    bool floorsEnabled = false;
-    QVector<Floor> floors;
+    QVector<Floor> floors; // empty while floor counting is off
     CountingDay countingDay;
     Counters counters;
-    QDateTime takenAt;
 };
 
 class CountingStation;
