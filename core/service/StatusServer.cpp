@@ -37,7 +37,7 @@ QByteArray livePage()
 
 HttpResponse json(const QJsonArray& array)
 {
-    return {200, "application/json", QJsonDocument(array).toJson(QJsonDocument::Compact), false};
+    return {200, "application/json", QJsonDocument(array).toJson(), false};
 }
 
 HttpResponse status(int code)

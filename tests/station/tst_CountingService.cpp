@@ -48,6 +48,23 @@ struct Terminals {
     SimulatedTerminal east{QHostAddress(QStringLiteral("127.0.12.22"))};
 };
 
+// The service counting at both terminals, in a program directory of its own.
+struct ServiceBeside {
+    ServiceBeside() { dir.write(QStringLiteral("einstellung.ini"), settings); }
+    bool start()
+    {
+        service.start();
+        if (!service.waitForApi(apiBase))
+            return false;
+        terminals.waitForCounter();
+        return true;
+    }
+
+    Terminals terminals;
+    TempProgramDir dir;
+    ServiceProcess service{dir.path()};
+};
+
 QStringList selectAll(const QString& path, const QString& statement)
 {
     QStringList result;
@@ -141,13 +158,8 @@ private Q_SLOTS:
 
     void desktopBesideTheServiceOnlyShowsItsFigures()
     {
-        Terminals terminals;
-        TempProgramDir dir;
-        dir.write(QStringLiteral("einstellung.ini"), settings);
-        ServiceProcess service(dir.path());
-        service.start();
-        QVERIFY(service.waitForApi(apiBase));
-        terminals.waitForCounter();
+        ServiceBeside beside;
+        QVERIFY(beside.start());
 
         MessageBoxRecorder boxes;
         MainWindow window;
@@ -157,9 +169,9 @@ private Q_SLOTS:
         QVERIFY(!window.device(0));
         QVERIFY(window.windowTitle().endsWith(QStringLiteral(" – nur Ansicht")));
         QVERIFY(control<QLabel>(&window, "lblNurAnsicht")->text().contains(QStringLiteral("tallerod zählt")));
-        QCOMPARE(terminals.west.acceptedInputConnections(), 1);
+        QCOMPARE(beside.terminals.west.acceptedInputConnections(), 1);
 
-        terminals.playScript();
+        beside.terminals.playScript();
         auto* table = control<QTableWidget>(&window, "tblDienst");
         QTRY_COMPARE_WITH_TIMEOUT(table->rowCount(), 2, 10000);
         QTRY_COMPARE_WITH_TIMEOUT(table->item(0, 3)->text(), expectedTotals[0], 10000);
@@ -168,32 +180,27 @@ private Q_SLOTS:
         QCOMPARE(table->item(1, 3)->text(), expectedTotals[1]);
         QTRY_COMPARE(control<QLineEdit>(&window, "txtEtage_0")->text(), QStringLiteral("1"));
         // Counted once: by the service alone.
-        QCOMPARE(hourRows(dir).filter(QStringLiteral("West|OUT1|")).join(QString()).section(QLatin1Char('|'), 4),
+        QCOMPARE(hourRows(beside.dir).filter(QStringLiteral("West|OUT1|")).join(QString()).section(QLatin1Char('|'), 4),
                  QStringLiteral("2"));
 
         control<QAction>(&window, "mnuoffline")->trigger();
         QCOMPARE(boxes.shown().size(), 1);
         QVERIFY(boxes.texts().first().contains(QStringLiteral("Zähldienst zählt gerade")));
         QVERIFY(!window.findChild<OfflineWindow*>());
-        QCOMPARE(terminals.west.acceptedInputConnections(), 1);
-        QVERIFY(terminals.west.inputConnected());
+        QCOMPARE(beside.terminals.west.acceptedInputConnections(), 1);
+        QVERIFY(beside.terminals.west.inputConnected());
 
         window.close();
-        QCOMPARE(events(dir), QStringList({QStringLiteral("alle||Programmstart")}));
-        QCOMPARE(service.terminate(), 0);
+        QCOMPARE(events(beside.dir), QStringList({QStringLiteral("alle||Programmstart")}));
+        QCOMPARE(beside.service.terminate(), 0);
     }
 
     // A silent service is never shown as counting; once it is gone for good, the station offers
     // to count itself.
     void aViewerSaysWhenTheServiceStopsAndCanTakeOver()
     {
-        Terminals terminals;
-        TempProgramDir dir;
-        dir.write(QStringLiteral("einstellung.ini"), settings);
-        ServiceProcess service(dir.path());
-        service.start();
-        QVERIFY(service.waitForApi(apiBase));
-        terminals.waitForCounter();
+        ServiceBeside beside;
+        QVERIFY(beside.start());
         MainWindow window;
         window.show();
         QVERIFY(window.startUp());
@@ -205,25 +212,25 @@ private Q_SLOTS:
         QVERIFY(!alarm->isVisible());
 
         // Hung: it holds the counter lock but answers nothing.
-        ::kill(pid_t(service.process.processId()), SIGSTOP);
+        ::kill(pid_t(beside.service.process.processId()), SIGSTOP);
         QTRY_VERIFY_WITH_TIMEOUT(alarm->isVisible(), 10000);
         QCOMPARE(alarm->text(), QStringLiteral("Der Zähldienst antwortet nicht – es wird nicht gezählt!"));
         QCOMPARE(table->item(0, 2)->text(), QStringLiteral("unbekannt"));
         QCOMPARE(table->item(1, 2)->text(), QStringLiteral("unbekannt"));
         QVERIFY(!countHere->isVisible());
-        ::kill(pid_t(service.process.processId()), SIGCONT);
+        ::kill(pid_t(beside.service.process.processId()), SIGCONT);
         QTRY_VERIFY_WITH_TIMEOUT(!alarm->isVisible(), 10000);
         QTRY_COMPARE(table->item(0, 2)->text(), QStringLiteral("online"));
 
-        QCOMPARE(service.terminate(), 0);
+        QCOMPARE(beside.service.terminate(), 0);
         QTRY_VERIFY_WITH_TIMEOUT(alarm->isVisible() && countHere->isVisible(), 10000);
         countHere->click();
         QVERIFY(!window.isViewing());
         QVERIFY(!window.findChild<QLabel*>(QStringLiteral("lblNurAnsicht")));
         QVERIFY(!alarm->isVisible());
         QVERIFY(!window.windowTitle().endsWith(QStringLiteral(" – nur Ansicht")));
-        terminals.waitForCounter();
-        terminals.west.passage(0, 1);
+        beside.terminals.waitForCounter();
+        beside.terminals.west.passage(0, 1);
         QTRY_COMPARE_WITH_TIMEOUT(window.station().link(0)->dayTotal(1), 1, 10000);
         window.close();
     }
