@@ -6,6 +6,7 @@
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QDir>
+#include <QFileInfo>
 
 int main(int argc, char* argv[])
 {
@@ -28,11 +29,18 @@ int main(int argc, char* argv[])
                                                  "des Programms, wenn beschreibbar, sonst ~/.local/share/tallero)."),
                                   QStringLiteral("DIR"));
     parser.addOption(home);
+    const QCommandLineOption restore(QStringLiteral("restore"),
+                                     QStringLiteral("Stellt die Datenbank aus einer Sicherung (DATEI) wieder her, "
+                                                    "während niemand zählt, und endet."),
+                                     QStringLiteral("DATEI"));
+    parser.addOption(restore);
     parser.process(app);
     // Every path of the system follows the program directory; it must be set before any is built.
     if (parser.isSet(home))
         qputenv("TALLERO_HOME", QDir(parser.value(home)).absolutePath().toLocal8Bit());
 
+    if (parser.isSet(restore))
+        return CountingService::restoreDatabase(QFileInfo(parser.value(restore)).absoluteFilePath());
     StopSignals stopSignals;
     CountingService service;
     if (const auto code = service.start(); code != CountingService::Done)

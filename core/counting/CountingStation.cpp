@@ -3,6 +3,7 @@
 #include "core/central/CentralUpload.h"
 #include "core/counting/DatabaseWriter.h"
 #include "core/counting/FloorTotals.h"
+#include "core/maintenance/DailyBackup.h"
 #include "core/offline/FtpClient.h"
 #include "core/offline/OfflineBooking.h"
 #include "core/offline/Synchronizer.h"
@@ -18,6 +19,7 @@
 CountingStation::CountingStation(StationSettings& settings, QObject* parent)
     : QObject(parent), m_settings(settings), m_synchronizer(new Synchronizer(synchronizerLookups(), this)),
       m_centralUpload(new CentralUpload(settingsFile(), databaseFile(), this)),
+      m_backup(new DailyBackup(settings, this)),
       m_floorTotals(settings, programFile(QStringLiteral("etagenbelegung.ini")))
 {
     connect(m_synchronizer, &Synchronizer::exchangeStarted, this, &CountingStation::pausePolling);
@@ -83,11 +85,13 @@ std::optional<QString> CountingStation::open()
         insertProgramEvent(opened.db, Grund::programmstart, QStringLiteral(" Private Sub Form_Load "));
     }
     m_centralUpload->start();
+    m_backup->start();
     return std::nullopt;
 }
 
 void CountingStation::close()
 {
+    m_backup->stop();
     if (!m_open || !m_settings.sabotageEnabled())
         return;
     QSqlDatabase db = QSqlDatabase::database(stationConnectionName, false);

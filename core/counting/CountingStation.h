@@ -10,6 +10,7 @@
 #include <vector>
 
 class CentralUpload;
+class DailyBackup;
 class StationSettings;
 
 // Everything that counts in one program directory: the statistics database, one TerminalLink
@@ -74,6 +75,7 @@ private:
     StationSettings& m_settings;
     Synchronizer* m_synchronizer;
     CentralUpload* m_centralUpload;
+    DailyBackup* m_backup;
     std::vector<TerminalLink*> m_links;
     FloorTotals m_floorTotals;
     FloorMembership m_floorMembership;

@@ -7,6 +7,8 @@
 #include "core/service/SystemdNotifier.h"
 #include "core/settings/IniFile.h"
 #include "core/settings/StationSettings.h"
+#include "core/storage/Database.h"
+#include "core/storage/DatabaseBackup.h"
 #include "core/support/Logs.h"
 #include "core/support/ProgramDir.h"
 
@@ -125,4 +127,19 @@ int CountingService::stop()
                                         "sie fehlen in der Statistik.")
                              .arg(unwritten));
     return unwritten;
+}
+
+CountingService::ExitCode CountingService::restoreDatabase(const QString& copy)
+{
+    CounterLock lock;
+    if (!lock.acquire()) {
+        reportUnattended(lock.failureText() + QStringLiteral(" Die Datenbank wird nicht wiederhergestellt."));
+        return lock.heldElsewhere() ? CounterRunning : Failed;
+    }
+    if (const auto problem = DatabaseBackup::restore(copy, databaseFile())) {
+        reportUnattended(QStringLiteral("Die Datenbank kann nicht wiederhergestellt werden: ") + *problem);
+        return Failed;
+    }
+    reportUnattended(QStringLiteral("Die Datenbank %1 wurde aus %2 wiederhergestellt.").arg(databaseFile(), copy));
+    return Done;
 }

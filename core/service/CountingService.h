@@ -30,6 +30,9 @@ public:
     // not be written, reported.
     int stop();
 
+    // Puts a checked copy (a daily backup) in the place of the database while nobody counts.
+    static ExitCode restoreDatabase(const QString& copy);
+
     const CountingStation& station() const { return *m_station; }
     const StatusServer* statusServer() const { return m_server.get(); }
 

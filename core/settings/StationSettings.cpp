@@ -138,6 +138,9 @@ void StationSettings::load()
     read.number(m_largestOfflineHourCount, QStringLiteral("Synchronisation"), QStringLiteral("HoechstzahlProStunde"),
                 "20000");
     m_largestOfflineHourCount = std::max(m_largestOfflineHourCount, 1);
+    m_backupFolder = read.text(QStringLiteral("Sicherung"), QStringLiteral("Ordner"), QStringLiteral("sicherung"));
+    read.number(m_backupGenerations, QStringLiteral("Sicherung"), QStringLiteral("Generationen"), "7");
+    m_backupGenerations = std::max(m_backupGenerations, 1);
     m_countsInputStates = read.flag(verbindung, QStringLiteral("Zaehlimpuls"), "1");
     read.number(m_connectionCheckMinutes, verbindung, QStringLiteral("MinutenIntervall"), "30");
     m_pairingHoldsWhileCovered = read.flag(verbindung, QStringLiteral("PaarungHalten"), "0");

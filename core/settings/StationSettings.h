@@ -87,6 +87,10 @@ public:
     // The most one input of a terminal can have counted in an hour: an offline record above it
     // is a damaged line, refused rather than booked.
     int largestOfflineHourCount() const { return m_largestOfflineHourCount; }
+    // Where the daily copies of the database go (relative: in the program directory) and how
+    // many are kept.
+    QString backupFolder() const { return m_backupFolder; }
+    int backupGenerations() const { return m_backupGenerations; }
     const CountingPeriod& countingPeriod() const { return m_countingPeriod; }
     const CountingDay& countingDay() const;
     bool sabotageEnabled() const { return m_sabotageEnabled; }
@@ -140,6 +144,8 @@ private:
     int m_synchronizeMinute = 0;
     int m_synchronizeIntervalMinutes = 20;
     int m_largestOfflineHourCount = 20000;
+    QString m_backupFolder = QStringLiteral("sicherung");
+    int m_backupGenerations = 7;
     CountingPeriod m_countingPeriod;
     // Parsed once from m_countingPeriod; it keeps its ranges of the current minute.
     CountingDay m_countingDay{m_countingPeriod.begin, m_countingPeriod.end, m_countingPeriod.spansMidnight};

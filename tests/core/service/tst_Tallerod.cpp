@@ -1,4 +1,5 @@
 #include "core/storage/Database.h"
+#include "core/storage/DatabaseBackup.h"
 #include "tests/support/ServiceProcess.h"
 #include "tests/support/TestSupport.h"
 #include "tools/terminal-sim/SimulatedTerminal.h"
@@ -200,6 +201,43 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(terminal.inputConnected() && terminal.secondConnected(), 10000);
         terminal.passage(1, 0);
         QTRY_COMPARE_WITH_TIMEOUT(programTotal(dir, QStringLiteral("IN1")), 1, 10000);
+    }
+
+    // Count, back up, lose the database, restore: the hours of the copy are back and counting goes on.
+    void aDailyBackupRestoresTheCounts()
+    {
+        TempProgramDir dir;
+        writeSettings(dir);
+        SimulatedTerminal terminal(QHostAddress(QStringLiteral("127.0.12.11")));
+        {
+            ServiceProcess service(dir.path());
+            QVERIFY(startCounting(service, terminal));
+            terminal.passage(1, 0);
+            QTRY_COMPARE_WITH_TIMEOUT(programTotal(dir, QStringLiteral("IN1")), 1, 10000);
+            QCOMPARE(service.terminate(), 0);
+        }
+        // The copy of the day was taken at the start; the next start takes the one with the passage.
+        const QString copy = dir.file(QStringLiteral("sicherung/") + DatabaseBackup::fileName(QDate::currentDate()));
+        QVERIFY(QFile::remove(copy));
+        {
+            ServiceProcess service(dir.path());
+            QVERIFY(startCounting(service, terminal));
+            QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(copy), 10000);
+            QCOMPARE(service.terminate(), 0);
+        }
+        dir.write(QStringLiteral("tallero.mdb"), QByteArray(8192, 'x'));
+        ServiceProcess restore(dir.path());
+        restore.process.start(ServiceProcess::program(),
+                              {QStringLiteral("--home"), dir.path(), QStringLiteral("--restore"), copy});
+        QVERIFY(restore.process.waitForFinished(30000));
+        QCOMPARE(restore.process.exitCode(), 0);
+        QVERIFY(restore.standardError().contains(QStringLiteral("wiederhergestellt")));
+        QCOMPARE(programTotal(dir, QStringLiteral("IN1")), 1);
+
+        ServiceProcess service(dir.path());
+        QVERIFY(startCounting(service, terminal));
+        terminal.passage(1, 0);
+        QTRY_COMPARE_WITH_TIMEOUT(programTotal(dir, QStringLiteral("IN1")), 2, 10000);
     }
 
     void tellsSystemdItIsReadyAliveAndStopping()

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <memory>
+
+class QThread;
+class QTimer;
+class StationSettings;
+
+// Backs the counting station's database up once a day, as soon as it opens and then at the
+// first hourly look of each new day, on a thread of its own so counting never waits for it. A
+// failure is logged once, and once more when a copy succeeds again.
+class DailyBackup : public QObject {
+    Q_OBJECT
+
+public:
+    explicit DailyBackup(const StationSettings& settings, QObject* parent = nullptr);
+    ~DailyBackup() override;
+
+    void start();
+    // Waits for a copy in progress.
+    void stop();
+
+Q_SIGNALS:
+    void finished(bool ok);
+
+private:
+    void backUpWhenDue();
+    void copyFinished(const QString& problem);
+    QString folder() const;
+
+    const StationSettings& m_settings;
+    QTimer* m_timer;
+    std::unique_ptr<QThread> m_copy;
+    bool m_failing = false;
+};
