@@ -76,5 +76,4 @@ void DailyBackup::copyFinished(const QString& problem)
     else if (ok && m_failing)
         writeErrorLog(QStringLiteral("Sicherung der Datenbank gelingt wieder."));
     m_failing = !ok;
-    Q_EMIT finished(ok);
 }

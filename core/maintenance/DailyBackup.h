@@ -22,9 +22,6 @@ public:
     // Waits for a copy in progress.
     void stop();
 
-Q_SIGNALS:
-    void finished(bool ok);
-
 private:
     void backUpWhenDue();
     void copyFinished(const QString& problem);
