@@ -1,5 +1,6 @@
 #include "core/counting/CountingStation.h"
 
+#include "core/alerts/StationAlerts.h"
 #include "core/central/CentralUpload.h"
 #include "core/counting/DatabaseWriter.h"
 #include "core/counting/FloorTotals.h"
@@ -19,7 +20,7 @@
 CountingStation::CountingStation(StationSettings& settings, QObject* parent)
     : QObject(parent), m_settings(settings), m_synchronizer(new Synchronizer(synchronizerLookups(), this)),
       m_centralUpload(new CentralUpload(settingsFile(), databaseFile(), this)),
-      m_backup(new DailyBackup(settings, this)),
+      m_backup(new DailyBackup(settings, this)), m_alerts(new StationAlerts(*this, this)),
       m_floorTotals(settings, programFile(QStringLiteral("etagenbelegung.ini")))
 {
     connect(m_synchronizer, &Synchronizer::exchangeStarted, this, &CountingStation::pausePolling);
@@ -86,11 +87,14 @@ std::optional<QString> CountingStation::open()
     }
     m_centralUpload->start();
     m_backup->start();
+    m_alerts->start();
     return std::nullopt;
 }
 
 void CountingStation::close()
 {
+    if (m_open)
+        m_alerts->announceStop();
     m_backup->stop();
     if (!m_open || !m_settings.sabotageEnabled())
         return;

@@ -11,6 +11,7 @@
 
 class CentralUpload;
 class DailyBackup;
+class StationAlerts;
 class StationSettings;
 
 // Everything that counts in one program directory: the statistics database, one TerminalLink
@@ -58,6 +59,9 @@ public:
     Synchronizer& synchronizer() const { return *m_synchronizer; }
     // Sends the hour rows and events to the central server when [Zentrale] asks for it.
     CentralUpload& centralUpload() const { return *m_centralUpload; }
+    const DailyBackup& backup() const { return *m_backup; }
+    // Tells the people of [Benachrichtigung] when counting stops or degrades.
+    StationAlerts& alerts() const { return *m_alerts; }
 
 Q_SIGNALS:
     void dayTotalsChanged();
@@ -76,6 +80,7 @@ private:
     Synchronizer* m_synchronizer;
     CentralUpload* m_centralUpload;
     DailyBackup* m_backup;
+    StationAlerts* m_alerts;
     std::vector<TerminalLink*> m_links;
     FloorTotals m_floorTotals;
     FloorMembership m_floorMembership;

@@ -32,6 +32,7 @@ DailyBackup::~DailyBackup()
 
 void DailyBackup::start()
 {
+    findLastCopy();
     m_timer->start();
     backUpWhenDue();
 }
@@ -42,6 +43,14 @@ void DailyBackup::stop()
     if (m_copy)
         m_copy->wait();
     m_copy.reset();
+}
+
+// Only checked copies carry a copy's name; one in the making is a .teil file.
+void DailyBackup::findLastCopy()
+{
+    const QFileInfoList copies =
+        QDir(folder()).entryInfoList({QStringLiteral("tallero-*.mdb")}, QDir::Files, QDir::Time);
+    m_lastCopy = copies.isEmpty() ? QDateTime() : copies.first().lastModified();
 }
 
 QString DailyBackup::folder() const
@@ -76,4 +85,6 @@ void DailyBackup::copyFinished(const QString& problem)
     else if (ok && m_failing)
         writeErrorLog(QStringLiteral("Sicherung der Datenbank gelingt wieder."));
     m_failing = !ok;
+    if (ok)
+        m_lastCopy = Clock::now();
 }

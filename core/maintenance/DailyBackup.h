@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDateTime>
 #include <QObject>
 #include <QString>
 #include <memory>
@@ -22,13 +23,20 @@ public:
     // Waits for a copy in progress.
     void stop();
 
+    // The last copy failed and none has succeeded since.
+    bool failing() const { return m_failing; }
+    // When the newest checked copy in the folder was taken; invalid when there is none.
+    QDateTime lastCopy() const { return m_lastCopy; }
+
 private:
     void backUpWhenDue();
     void copyFinished(const QString& problem);
     QString folder() const;
+    void findLastCopy();
 
     const StationSettings& m_settings;
     QTimer* m_timer;
     std::unique_ptr<QThread> m_copy;
     bool m_failing = false;
+    QDateTime m_lastCopy;
 };

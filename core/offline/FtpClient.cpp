@@ -1,6 +1,7 @@
 #include "core/offline/FtpClient.h"
 
 #include "core/settings/IniFile.h"
+#include "core/support/CurlInit.h"
 
 #include <QFile>
 #include <QRegularExpression>
@@ -16,12 +17,6 @@ const QString section = QStringLiteral("FTPZugang");
 CURL* handle(void* curl)
 {
     return static_cast<CURL*>(curl);
-}
-
-void initCurlOnce()
-{
-    static const bool initialised = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
-    Q_UNUSED(initialised);
 }
 
 bool isPlainFileName(const QString& name)

@@ -1,7 +1,8 @@
 #include "tests/support/FtpTestServer.h"
 
+#include "tests/support/TestSupport.h"
+
 #include <QDateTime>
-#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -57,17 +58,11 @@ bool FtpTestServer::start(const Options& options)
         return false;
 
     static const QRegularExpression portLine(QStringLiteral("^PORT (\\d+)"));
-    const QDeadlineTimer deadline(10000);
-    QByteArray output;
-    while (!deadline.hasExpired() && m_process.state() == QProcess::Running) {
-        m_process.waitForReadyRead(static_cast<int>(qMax<qint64>(deadline.remainingTime(), 1)));
-        output += m_process.readAllStandardOutput();
-        const QRegularExpressionMatch match = portLine.match(QString::fromLatin1(output));
-        if (match.hasMatch()) {
-            m_host = options.host;
-            m_port = match.captured(1).toInt();
-            return true;
-        }
+    const QRegularExpressionMatch match = waitForOutput(m_process, portLine, 10000);
+    if (match.hasMatch()) {
+        m_host = options.host;
+        m_port = match.captured(1).toInt();
+        return true;
     }
     stop();
     return false;

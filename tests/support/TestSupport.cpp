@@ -1,8 +1,10 @@
 #include "tests/support/TestSupport.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QtTest>
 
 TempProgramDir::TempProgramDir()
@@ -55,6 +57,20 @@ QStringList textLines(const QByteArray& bytes)
     if (!lines.isEmpty() && lines.last().isEmpty())
         lines.removeLast();
     return lines;
+}
+
+QRegularExpressionMatch waitForOutput(QProcess& process, const QRegularExpression& pattern, int timeoutMs)
+{
+    const QDeadlineTimer deadline(timeoutMs);
+    QByteArray output;
+    while (!deadline.hasExpired() && process.state() == QProcess::Running) {
+        process.waitForReadyRead(static_cast<int>(qMax<qint64>(deadline.remainingTime(), 1)));
+        output += process.readAllStandardOutput();
+        const QRegularExpressionMatch match = pattern.match(QString::fromLatin1(output));
+        if (match.hasMatch())
+            return match;
+    }
+    return {};
 }
 
 QString toolOutput(const QString& program, const QStringList& arguments)

@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QFileDevice>
 #include <QList>
+#include <QRegularExpressionMatch>
 #include <QString>
 #include <QTemporaryDir>
 
@@ -39,6 +40,12 @@ private:
     QFileDevice::Permissions m_before;
     bool m_stopsWrites = false;
 };
+
+class QProcess;
+
+// Reads a started process's standard output until it matches pattern; no match (an invalid one)
+// when the process ends or timeoutMs pass first.
+QRegularExpressionMatch waitForOutput(QProcess& process, const QRegularExpression& pattern, int timeoutMs);
 
 // Standard output of a program run to its end; empty when it did not finish within 30 s.
 QString toolOutput(const QString& program, const QStringList& arguments);

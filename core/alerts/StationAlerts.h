@@ -1,0 +1,53 @@
+#pragma once
+
+#include "core/alerts/AlertDispatch.h"
+
+#include <QObject>
+#include <QString>
+#include <memory>
+
+class CountingStation;
+class QTimer;
+
+// Looks at the counting station once a second and tells AlertDispatch what is wrong: terminals
+// not counting, sabotage, passages that cannot be written, little free space, an upload that
+// fails, full floors, a failed backup, and that the program stops counting. Nothing is sent
+// while [Benachrichtigung] names no channel.
+class StationAlerts : public QObject {
+    Q_OBJECT
+
+public:
+    static constexpr int lookIntervalMs = 1000;
+    static constexpr int stopMessageTimeoutMs = 10000;
+
+    explicit StationAlerts(const CountingStation& station, QObject* parent = nullptr);
+    ~StationAlerts() override;
+
+    // Reads [Benachrichtigung] and starts looking; a stop told by the last run ends.
+    void start();
+    // [Benachrichtigung] has changed.
+    void reload();
+    // The program stops counting: sent at once, waiting a bounded time for it to leave.
+    void announceStop();
+
+    AlertDispatch& dispatch() { return *m_dispatch; }
+    AlertDispatch::Counters counters() const { return m_dispatch->counters(); }
+
+private:
+    void look();
+    void lookAtTerminals();
+    void lookAtDatabase();
+    void lookAtDisk();
+    void lookAtUpload();
+    void lookAtFloors();
+    void lookAtBackup();
+    void hold(bool condition, const Incident& incident, qint64 delayMs);
+
+    const CountingStation& m_station;
+    std::unique_ptr<AlertDispatch> m_dispatch;
+    QTimer* m_timer;
+    int m_looks = 0;
+};
+
+// The station-wide incident that nobody counts (the program stopped, or the service is silent).
+Incident countingStoppedIncident(const QString& title);
