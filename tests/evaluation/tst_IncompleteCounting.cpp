@@ -121,6 +121,23 @@ private Q_SLOTS:
         QCOMPARE(lines.value(1), QStringLiteral("05.03.2025 08:00;20"));
     }
 
+    void workbookAndReportCarryTheMark()
+    {
+        TempProgramDir dir;
+        writeShop(dir);
+        const QStringList days{"--von", "02.03.2025", "--bis", "05.03.2025"};
+        QCOMPARE(runStatistik(dir, QStringList{"--export", "tage.xlsx"} + days).exitCode, 0);
+        QCOMPARE(zipEntry(dir.file(QStringLiteral("tage.xlsx")), QStringLiteral("xl/sharedStrings.xml"))
+                     .count(QStringLiteral("unvollständig")),
+                 1);
+        QVERIFY(zipEntry(dir.file(QStringLiteral("tage.xlsx")), QStringLiteral("xl/worksheets/sheet1.xml"))
+                    .contains(QStringLiteral("<c r=\"C4\"")));
+
+        QCOMPARE(runStatistik(dir, QStringList{"--export", dir.file(QStringLiteral("tage.pdf"))} + days).exitCode, 0);
+        const QString text = pdfText(dir.file(QStringLiteral("tage.pdf")));
+        QVERIFY2(text.contains(QStringLiteral("Unvollständig: in 1 von 4 Zeilen")), qPrintable(text));
+    }
+
     void theWindowMarksTheDayInTheGridAndTheChart()
     {
         TempProgramDir dir;
