@@ -97,6 +97,20 @@ void ChartPlot::paintFrame(QPainter& painter) const
     painter.drawText(plot.bottomRight() + back + QPointF(6, -4), QStringLiteral("Geräte"));
 }
 
+// Behind the shapes: a grey hatched band over every category a terminal did not count in long enough.
+void ChartPlot::paintIncompleteBands(QPainter& painter) const
+{
+    const QRectF plot = m_chart->plotArea();
+    const double width = categoryWidth();
+    painter.save();
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(QBrush(QColor(150, 150, 150), Qt::BDiagPattern));
+    for (int row = 0; row < m_matrix.incomplete.size(); ++row)
+        if (m_matrix.incomplete.at(row))
+            painter.drawRect(QRectF(plot.left() + row * width, plot.top(), width, plot.height()));
+    painter.restore();
+}
+
 void ChartPlot::paintFlatBars(QPainter& painter) const
 {
     QVector<int> bars;
@@ -255,6 +269,7 @@ void ChartPlot::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidge
     painter->setRenderHint(QPainter::Antialiasing, m_fine);
     if (!m_style.depth) {
         painter->setClipRect(m_chart->plotArea());
+        paintIncompleteBands(*painter);
         if (m_style.shape == Shape::Areas) {
             paintStackedAreas(*painter);
         } else {
@@ -266,6 +281,7 @@ void ChartPlot::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidge
     }
     painter->setClipRect(m_chart->plotArea().adjusted(0, -depthY - 2, depthX + 80, 16));
     paintFrame(*painter);
+    paintIncompleteBands(*painter);
     for (int series = m_matrix.columnCount() - 1; series >= 0; --series) {
         switch (m_style.shape) {
         case Shape::Bars:

@@ -42,6 +42,7 @@ private:
     double categoryWidth() const;
     QPointF point(int row, double value) const;
     void paintFrame(QPainter& painter) const;
+    void paintIncompleteBands(QPainter& painter) const;
     void paintFlatBars(QPainter& painter) const;
     void paintFlatLines(QPainter& painter) const;
     void paintStackedAreas(QPainter& painter) const;

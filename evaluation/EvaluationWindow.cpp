@@ -616,6 +616,7 @@ EvaluationRequest EvaluationWindow::groupedRequest(const QDate& from, const QDat
     request.perTerminal = m_jeTerminal->isChecked();
     request.balance = m_bilanz->isChecked();
     request.hideClosedDays = m_ruhetage->isChecked();
+    request.completeness = EvaluationSettings::completenessRule();
     return request;
 }
 
@@ -817,12 +818,19 @@ void EvaluationWindow::mnuprint_Click()
         statusBar()->showMessage(QStringLiteral("Gedruckt in die Datei ") + QDir::toNativeSeparators(pdf), pdfNoticeMs);
 }
 
+QString EvaluationWindow::incompleteNote() const
+{
+    return m_grouped ? m_grouped->incompleteNote() : QString();
+}
+
 bool EvaluationWindow::printChart(QPrinter& printer)
 {
     PrintJob::ChartPrintout printout;
     printout.text = PrintJob::chartPrintText(m_panel[1]->text(), GetLocalIP(), m_panel[0]->text(),
                                              m_chartMatrix.columnLabels, m_totals);
     printout.period = m_periodText;
+    if (!incompleteNote().isEmpty())
+        printout.text += QStringLiteral("\r\n") + incompleteNote();
     printout.drawChart = [this](QPainter& painter, const QRectF& target) { m_chart->render(painter, target); };
     printout.legend = m_chart->legendEntries();
     const QString error = PrintJob::printChart(printer, printout);
@@ -835,7 +843,9 @@ bool EvaluationWindow::printChart(QPrinter& printer)
 
 bool EvaluationWindow::printTable(QPrinter& printer)
 {
-    const QString header = PrintJob::gridHeaderLine(m_panel[1]->text(), GetLocalIP(), m_panel[0]->text());
+    QString header = PrintJob::gridHeaderLine(m_panel[1]->text(), GetLocalIP(), m_panel[0]->text());
+    if (!incompleteNote().isEmpty())
+        header += QStringLiteral("  ") + incompleteNote();
     const QString error = PrintGrid(printer, *m_flex, PageMargins{10, 20, 10, 10}, header, m_periodText);
     if (error.isEmpty())
         return true;

@@ -82,6 +82,8 @@ private:
     void chooseMode(QAction* mode);
     void chooseChartType(int code);
     void mnuprint_Click();
+    // What the printouts say about incomplete rows of a grouped evaluation.
+    QString incompleteNote() const;
     bool printChart(class QPrinter& printer);
     bool printTable(class QPrinter& printer);
     void openDateWindow(int target);

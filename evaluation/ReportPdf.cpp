@@ -14,6 +14,7 @@ constexpr double marginMm = 15;
 constexpr double pointSize = 9;
 constexpr int portraitColumns = 6;
 constexpr double firstColumnShare = 1.6; // the category column is wider than a count column
+constexpr double noteShare = 0.8;        // of the footer, left of the page number
 
 struct Layout {
     QRectF area;
@@ -95,9 +96,13 @@ QString write(const ExportSheet& sheet, const QString& path)
             drawRow(painter, layout, lines.at(line), top, line >= firstTotal);
         }
         painter.setFont(font);
-        painter.drawText(QRectF(page.left(), page.bottom() - layout.rowHeight, page.width(), layout.rowHeight),
-                         Qt::AlignRight | Qt::AlignVCenter,
+        const QRectF footer(page.left(), page.bottom() - layout.rowHeight, page.width(), layout.rowHeight);
+        painter.drawText(footer, Qt::AlignRight | Qt::AlignVCenter,
                          QStringLiteral("Seite %1 von %2").arg(pageNumber + 1).arg(pages));
+        if (!sheet.note.isEmpty())
+            painter.drawText(footer, Qt::AlignLeft | Qt::AlignVCenter,
+                             painter.fontMetrics().elidedText(sheet.note, Qt::ElideRight,
+                                                              static_cast<int>(footer.width() * noteShare)));
     }
     if (!painter.end())
         return QStringLiteral("Die Datei ") + QFileInfo(path).fileName() +

@@ -4,6 +4,8 @@
 #include "core/support/DateValues.h"
 #include "core/support/TextChecks.h"
 
+#include <algorithm>
+
 namespace {
 
 constexpr int lastHourOfDay = 23;
@@ -31,6 +33,27 @@ bool CountingDay::contains(const QDateTime& now) const
     if (m_spansMidnight)
         return time >= m_begin || minute <= m_end;
     return m_begin <= time && minute <= m_end;
+}
+
+QVector<CountingDay::Opening> CountingDay::openingTimes(const QDate& day) const
+{
+    // The end time names its whole minute.
+    const QDateTime begin(day, m_begin);
+    const QDateTime afterEnd = QDateTime(day, QTime(m_end.hour(), m_end.minute())).addSecs(60);
+    const QDateTime midnight(day, QTime(0, 0));
+    const QDateTime nextMidnight(day.addDays(1), QTime(0, 0));
+    QVector<Opening> openings;
+    const auto add = [&openings](const QDateTime& from, const QDateTime& to) {
+        if (from < to)
+            openings.append(Opening{from, to});
+    };
+    if (m_spansMidnight) {
+        add(midnight, std::min(afterEnd, begin));
+        add(std::max(begin, midnight), nextMidnight);
+    } else {
+        add(begin, afterEnd);
+    }
+    return openings;
 }
 
 std::array<CountingDay::HourRange, 2> CountingDay::totalRanges(const QDateTime& now) const

@@ -3,6 +3,7 @@
 #include <QDateTime>
 #include <QString>
 #include <QVariantList>
+#include <QVector>
 #include <array>
 
 // The part of the day in which passages are recorded, from the begin and end times of the
@@ -12,6 +13,14 @@ public:
     CountingDay(const QString& beginText, const QString& endText, const QString& tagesUebergreifend);
 
     bool contains(const QDateTime& now) const;
+
+    // The moments of one calendar day that contains() accepts, as [from, to) intervals in order
+    // (two when the counting day spans midnight, none when it is empty).
+    struct Opening {
+        QDateTime from;
+        QDateTime to;
+    };
+    QVector<Opening> openingTimes(const QDate& day) const;
 
     // Hours of one calendar day that belong to the counting day's total; an invalid day is unused.
     struct HourRange {

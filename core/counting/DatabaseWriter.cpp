@@ -22,6 +22,7 @@
 namespace {
 
 const QString saveStatLocation = QStringLiteral("Sub SaveStat ");
+const QString spanLocation = QStringLiteral(" Zaehlzeit ");
 // The number of passages waiting for the database, rewritten in place whenever it changes.
 const QString journalName = QStringLiteral("warteschlange.txt");
 constexpr int journalWidth = 12;
@@ -162,6 +163,15 @@ void DatabaseWriter::addEvent(const QString& terminal, const QString& eingang, c
     {
         const std::lock_guard<std::mutex> lock(m_mutex);
         m_queue.emplace_back(Event{terminal, eingang, grund, jetDateNow(), location});
+    }
+    m_wake.notify_one();
+}
+
+void DatabaseWriter::addCountingSpan(const QString& terminal, const QDateTime& from, const QDateTime& to)
+{
+    {
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        m_queue.emplace_back(Span{terminal, from, to});
     }
     m_wake.notify_one();
 }
@@ -333,6 +343,9 @@ bool DatabaseWriter::writeBatch(QSqlDatabase& db, HourlyRecorder& recorder)
         } else if (const auto* event = std::get_if<Event>(&item)) {
             if (!insertEventAt(db, event->terminal, event->eingang, event->grund, event->datum, event->location))
                 failure = QSqlError(QString(), QStringLiteral("Ereignis nicht gespeichert"), QSqlError::StatementError);
+        } else if (const auto* span = std::get_if<Span>(&item)) {
+            if (!writeSpan(db, *span))
+                failure = QSqlError(QString(), QStringLiteral("Zählzeit nicht gespeichert"), QSqlError::StatementError);
         }
         if (failure.isValid())
             break;
@@ -342,6 +355,8 @@ bool DatabaseWriter::writeBatch(QSqlDatabase& db, HourlyRecorder& recorder)
         failure = commit.lastError();
     if (failure.isValid()) {
         rollback(db);
+        // The table may have been created inside the transaction rolled back.
+        m_spanTableReady = false;
         noteFailure(failure);
         return false;
     }
@@ -366,6 +381,15 @@ bool DatabaseWriter::writeBatch(QSqlDatabase& db, HourlyRecorder& recorder)
             },
             Qt::QueuedConnection);
     return true;
+}
+
+// A database of an older version gets the table inside the transaction of its first span.
+bool DatabaseWriter::writeSpan(QSqlDatabase& db, const Span& span)
+{
+    if (!m_spanTableReady && !createCountingSpanTable(db, spanLocation))
+        return false;
+    m_spanTableReady = true;
+    return saveCountingSpan(db, span.terminal, span.from, span.to, spanLocation);
 }
 
 void DatabaseWriter::routePassages(QObject* receiver, const QString& terminal,

@@ -58,6 +58,9 @@ public:
     // Called on this object's thread, which is where a passage committed at once is written.
     void addPassage(const Passage& passage);
     void addEvent(const QString& terminal, const QString& eingang, const QString& grund, const QString& location);
+    // The terminal has been counting from from to to (tblZaehlzeit); a later call with the same
+    // from moves the span's end.
+    void addCountingSpan(const QString& terminal, const QDateTime& from, const QDateTime& to);
     // Runs job after everything added before; done gets its result on context's thread, after the
     // passageWritten signals of everything written before it.
     void run(Job job, QObject* context, std::function<void(const QVariant&)> done);
@@ -90,6 +93,11 @@ private:
         QString datum;
         QString location;
     };
+    struct Span {
+        QString terminal;
+        QDateTime from;
+        QDateTime to;
+    };
     struct Route {
         QPointer<QObject> receiver;
         std::function<void(const Passage&)> receive;
@@ -99,7 +107,7 @@ private:
         QPointer<QObject> context;
         std::function<void(const QVariant&)> done;
     };
-    using Item = std::variant<Passage, Event, RunJob>;
+    using Item = std::variant<Passage, Event, Span, RunJob>;
 
     // The connection on this object's thread for passages written at once; no busy timeout, as
     // a held lock sends the passage to the writer's thread instead.
@@ -113,6 +121,7 @@ private:
     // Writes the leading passages and events of the queue in one transaction; false when the
     // database could not be written (they stay queued).
     bool writeBatch(QSqlDatabase& db, class HourlyRecorder& recorder);
+    bool writeSpan(QSqlDatabase& db, const Span& span);
     void runJob(QSqlDatabase& db);
     void noteFailure(const QSqlError& error);
     void noteWritten();
@@ -139,6 +148,8 @@ private:
     };
     std::optional<Outage> m_outage;
     std::atomic<qint64> m_failedWrites{0};
+    // tblZaehlzeit exists on the writer's connection (created with the first span written).
+    bool m_spanTableReady = false;
     std::thread m_thread;
     // By case-folded terminal name; only used on this object's thread.
     QHash<QString, std::vector<Route>> m_routes;

@@ -1,5 +1,6 @@
 #include "core/counting/TerminalLink.h"
 
+#include "core/counting/CountingSpanRecorder.h"
 #include "core/counting/HourlyRecorder.h"
 #include "core/counting/PhasedTimer.h"
 #include "core/counting/Pinger.h"
@@ -51,7 +52,8 @@ int synchronizeIntervalMs(const StationSettings& settings)
 TerminalLink::TerminalLink(int index, StationSettings& settings, QObject* parent)
     : QObject(parent), m_index(index), m_settings(settings), m_address(settings.terminal(index).address),
       m_socketInput(new QTcpSocket(this)), m_socketIP(new QTcpSocket(this)), m_sabotage(new SabotageWatch(this)),
-      m_writer(stationWriter())
+      m_writer(stationWriter()), m_spans(new CountingSpanRecorder(
+                                     m_writer, [this] { return terminalName(); }, this))
 {
     setObjectName(QStringLiteral("TerminalLink_%1").arg(index));
     m_socketInput->setObjectName(QStringLiteral("socketInput"));
@@ -241,6 +243,7 @@ void TerminalLink::setState(State state)
     if (state == m_state)
         return;
     m_state = state;
+    m_spans->setOnline(state == State::Online);
     Q_EMIT stateChanged(state);
 }
 

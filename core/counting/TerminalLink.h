@@ -10,6 +10,7 @@
 #include <memory>
 #include <optional>
 
+class CountingSpanRecorder;
 class PhasedTimer;
 class Pinger;
 class QTcpSocket;
@@ -140,6 +141,7 @@ private:
     SabotageWatch* m_sabotage;
     Pinger* m_pinger = nullptr;
     DatabaseWriter* m_writer;
+    CountingSpanRecorder* m_spans;
     // What the day totals in memory count: their names, hour ranges and the database version read.
     QStringList m_totalsKey;
     std::optional<std::array<CountingDay::HourRange, 2>> m_totalRanges;

@@ -45,6 +45,7 @@ struct ChartMatrix {
     QStringList rowLabels;           // days as shown, or hours
     QVector<QVector<qint64>> values; // [column][row]
     QVector<QVector<bool>> gaps;     // [column][row]: closed, a line does not bridge it; empty for none
+    QVector<bool> incomplete;        // [row]: "unvollständig", shown as a hatched band; empty for none
 
     int columnCount() const { return static_cast<int>(columnLabels.size()); }
     int rowCount() const { return static_cast<int>(rowLabels.size()); }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/evaluation/CountingCoverage.h"
+
 #include <QDate>
 #include <QString>
 #include <optional>
@@ -14,9 +16,10 @@ struct EvaluationRequest {
     QDate to;
     Grouping grouping = Grouping::Days;
     Comparison comparison = Comparison::None;
-    bool perTerminal = false;    // one series per terminal and input instead of per input name
-    bool balance = false;        // a series "Bilanz": entrances minus exits
-    bool hideClosedDays = false; // days without any count leave the result
+    bool perTerminal = false;      // one series per terminal and input instead of per input name
+    bool balance = false;          // a series "Bilanz": entrances minus exits
+    bool hideClosedDays = false;   // days without any count leave the result
+    CompletenessRule completeness; // when a category is "unvollständig"
 };
 
 // The words of the command line: tage, stunden, wochen, monate, wochentage.

@@ -5,6 +5,7 @@
 #include "core/evaluation/CsvWriter.h"
 #include "core/evaluation/GroupedEvaluation.h"
 #include "core/evaluation/XlsxWriter.h"
+#include "core/settings/EvaluationSettings.h"
 #include "core/storage/Database.h"
 #include "core/support/DateValues.h"
 
@@ -79,7 +80,9 @@ Evaluated evaluate(const ExportCommand::Options& options)
         evaluated.error = opened.error;
         return evaluated;
     }
-    const GroupedResult result = GroupedEvaluation(opened.db, options.source).run(options.request);
+    EvaluationRequest request = options.request;
+    request.completeness = EvaluationSettings::completenessRule();
+    const GroupedResult result = GroupedEvaluation(opened.db, options.source).run(request);
     if (result.failure)
         evaluated.error = QStringLiteral("Die Auswertung ist fehlgeschlagen: ") + result.failure->description;
     else

@@ -12,6 +12,7 @@ struct ExportSheet {
     enum class Kind { Text, Date, DateTime, Month, Number, Percent };
 
     QString title; // what the evaluation shows, for the printout
+    QString note;  // printed below the table; empty for none
     QStringList headers;
     QVector<Kind> kinds;               // per column
     QVector<bool> summed;              // per column: the sum row adds up the data rows

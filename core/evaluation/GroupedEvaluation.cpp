@@ -343,6 +343,26 @@ PeriodValues periodValues(const PeriodCounts& period, int shift, const Evaluatio
     return values;
 }
 
+// Per row: on one of its days that had counts, a terminal did not count for longer than allowed
+// (by hours: in that hour). A day without any count is closed, not incomplete.
+QVector<bool> incompleteRows(const CountingCoverage& coverage, const EvaluationRequest& request,
+                             const Categories& categories, const PeriodCounts& period, int shift)
+{
+    const bool hours = request.grouping == Grouping::Hours;
+    QVector<bool> rows(categories.size(), false);
+    for (QDate day = request.from; day <= request.to; day = day.addDays(1)) {
+        const QDate judged = day.addDays(-shift);
+        if (!period.isOpen(judged))
+            continue;
+        const bool dayIncomplete = !hours && coverage.dayIncomplete(judged);
+        for (int row : categories.rowsOfDay(day)) {
+            const int hour = hours ? categories.list().at(row).key.toDateTime().time().hour() : 0;
+            rows[row] = rows[row] || (hours ? coverage.hourIncomplete(judged, hour) : dayIncomplete);
+        }
+    }
+    return rows;
+}
+
 // The period's own series, each followed by its comparison, difference and change.
 void appendSeries(ResultTable& table, const QString& name, const QVector<double>& current, const PeriodValues& now,
                   const QVector<double>* previous, const PeriodValues* before, Comparison comparison)
@@ -413,6 +433,8 @@ GroupedResult GroupedEvaluation::run(const EvaluationRequest& request) const
     const int shift = comparisonShiftDays(request);
     result.table.grouping = request.grouping;
     result.table.title = titleOf(request, shift);
+    result.table.comparison = request.comparison;
+    result.table.allowedShare = request.completeness.allowedShare;
     if (!m_db.isOpen()) {
         result.failure = Failure{false, QStringLiteral("Die Datenbank ist nicht geöffnet."), QString()};
         return result;
@@ -428,6 +450,10 @@ GroupedResult GroupedEvaluation::run(const EvaluationRequest& request) const
         return result;
     if (now.openDays.isEmpty() && before.openDays.isEmpty())
         return result;
+    CountingCoverage coverage;
+    if ((result.failure = CountingCoverage::read(m_db, m_source, comparing ? before.from : now.from, request.to,
+                                                 request.completeness, &coverage)))
+        return result;
 
     Categories categories(request.grouping, std::min(now.firstHour, before.firstHour),
                           std::max(now.lastHour, before.lastHour));
@@ -442,8 +468,15 @@ GroupedResult GroupedEvaluation::run(const EvaluationRequest& request) const
     PeriodValues previous;
     if (comparing)
         previous = periodValues(before, shift, request, categories);
-    for (int row = 0; row < result.table.rowCount(); ++row)
-        result.table.categories[row].closed = current.closed.at(row);
+    const QVector<bool> incomplete = incompleteRows(coverage, request, categories, now, 0);
+    const QVector<bool> comparisonIncomplete =
+        comparing ? incompleteRows(coverage, request, categories, before, shift) : QVector<bool>(incomplete.size());
+    for (int row = 0; row < result.table.rowCount(); ++row) {
+        ResultCategory& category = result.table.categories[row];
+        category.closed = current.closed.at(row);
+        category.incomplete = incomplete.at(row);
+        category.comparisonIncomplete = comparisonIncomplete.at(row);
+    }
 
     QStringList names = current.perSeries.keys();
     for (const QString& name : previous.perSeries.keys())

@@ -1,5 +1,6 @@
 #include "core/evaluation/ResultTable.h"
 
+#include <QLocale>
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -32,7 +33,34 @@ QVariant numberCell(double value)
     return std::isnan(value) ? QVariant() : QVariant(value);
 }
 
+const QString unvollstaendig = QStringLiteral("unvollständig");
+
+bool isIncomplete(const ResultCategory& category)
+{
+    return category.incomplete || category.comparisonIncomplete;
+}
+
+QString incompleteMark(const ResultCategory& category, Comparison comparison)
+{
+    QStringList marks;
+    if (category.incomplete)
+        marks << unvollstaendig;
+    if (category.comparisonIncomplete)
+        marks << comparisonName(comparison) + QLatin1Char(' ') + unvollstaendig;
+    return marks.join(QStringLiteral(", "));
+}
+
+QString percentText(double share)
+{
+    return QLocale(QLocale::German, QLocale::Germany).toString(share * 100, 'g', 3) + QStringLiteral(" %");
+}
+
 } // namespace
+
+bool ResultTable::hasIncompleteRows() const
+{
+    return std::any_of(categories.cbegin(), categories.cend(), &isIncomplete);
+}
 
 double ResultTable::change(double current, double previous)
 {
@@ -80,6 +108,9 @@ ChartMatrix ResultTable::chartMatrix() const
     ChartMatrix matrix;
     for (const ResultCategory& category : categories)
         matrix.rowLabels.append(category.label);
+    if (hasIncompleteRows())
+        for (const ResultCategory& category : categories)
+            matrix.incomplete.append(isIncomplete(category));
     for (const ResultSeries& one : series) {
         if (one.role != ResultSeries::Role::Count && one.role != ResultSeries::Role::Comparison)
             continue;
@@ -119,5 +150,34 @@ ExportSheet ResultTable::sheet() const
         return cells;
     };
     result.totals = {totalRow(QStringLiteral("Summe"), sums()), totalRow(QStringLiteral("Mittelwert"), averages())};
+    if (hasIncompleteRows())
+        addIncompleteColumn(result);
     return result;
+}
+
+// Added last, and only when a row needs it, so that the layout of complete results stays as it was.
+void ResultTable::addIncompleteColumn(ExportSheet& sheet) const
+{
+    sheet.headers.append(QStringLiteral("Hinweis"));
+    sheet.kinds.append(ExportSheet::Kind::Text);
+    sheet.summed.append(false);
+    for (int row = 0; row < rowCount(); ++row) {
+        const QString mark = incompleteMark(categories.at(row), comparison);
+        sheet.rows[row].append(mark.isEmpty() ? QVariant() : QVariant(mark));
+    }
+    for (QVector<QVariant>& total : sheet.totals)
+        total.append(QVariant());
+    sheet.note = incompleteNote();
+}
+
+QString ResultTable::incompleteNote() const
+{
+    const auto marked = std::count_if(categories.cbegin(), categories.cend(), &isIncomplete);
+    if (marked == 0)
+        return QString();
+    return QStringLiteral("Unvollständig: in %1 von %2 Zeilen zählte ein Terminal länger als %3 der Öffnungszeit "
+                          "nicht.")
+        .arg(marked)
+        .arg(rowCount())
+        .arg(percentText(allowedShare));
 }

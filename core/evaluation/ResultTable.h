@@ -12,6 +12,9 @@ struct ResultCategory {
     QString label;
     QVariant key;        // QDateTime (hour), QDate (day, first day of week or month), int 1..7 (weekday)
     bool closed = false; // not a single count on any of its days
+    // A terminal did not count for longer than the rule allows, in the period or its comparison.
+    bool incomplete = false;
+    bool comparisonIncomplete = false;
 };
 
 // One column of counts over the categories.
@@ -32,6 +35,8 @@ class ResultTable {
 public:
     Grouping grouping = Grouping::Days;
     QString title;
+    Comparison comparison = Comparison::None;
+    double allowedShare = 0.1; // of the opening time a terminal may miss
     QVector<ResultCategory> categories;
     QVector<ResultSeries> series;
 
@@ -45,12 +50,17 @@ public:
 
     // The count and comparison series, rounded, with their gaps.
     ChartMatrix chartMatrix() const;
-    // Header, data rows, "Summe" and "Mittelwert".
+    // Header, data rows, "Summe" and "Mittelwert"; where a row is incomplete, a last column
+    // "Hinweis" saying so, and a note.
     ExportSheet sheet() const;
+    bool hasIncompleteRows() const;
+    // "Unvollständig: in n von m Zeilen …" for printouts; empty when every row is complete.
+    QString incompleteNote() const;
 
     // The change in percent from previous to current; NaN without a base.
     static double change(double current, double previous);
 
 private:
+    void addIncompleteColumn(ExportSheet& sheet) const;
     QVector<double> combined(const QVector<double>& perSeries) const;
 };

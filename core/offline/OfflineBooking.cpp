@@ -17,6 +17,8 @@ namespace {
 const QString bookingLocation = QStringLiteral(" Sub Add2Database ");
 const QString runLocation = QStringLiteral(" Private Sub Timer1_Timer ");
 
+constexpr int secondsPerHour = 60 * 60;
+
 // Error number logged for a record that does not convert.
 constexpr int typeMismatch = 13;
 
@@ -117,7 +119,7 @@ bool OfflineBooking::prepare()
 {
     if (m_hourRows)
         return true;
-    if (!createOfflineBookedTable(m_db, runLocation))
+    if (!createOfflineBookedTable(m_db, runLocation) || !createCountingSpanTable(m_db, runLocation))
         return false;
     m_hourRows.emplace(m_db, bookingLocation);
     return true;
@@ -187,6 +189,10 @@ OfflineBooking::Outcome OfflineBooking::Add2Database(const QString& strRemoteEin
             m_hourRows->add({names.name, eingang, record->day, record->stunde}, count) == HourRows::Result::Failed)
             return Outcome::Failed;
     }
+    // The terminal counted that hour while it was offline.
+    const QDateTime hour(record->day, QTime(record->stunde, 0));
+    if (!saveCountingSpan(m_db, names.name, hour, hour.addSecs(secondsPerHour), bookingLocation))
+        return Outcome::Failed;
     logEntries.append(
         {QStringLiteral("Offline Snchronisation am ") + record->datum, record->zeit, record->count0, record->count1});
     return Outcome::Booked;

@@ -5,6 +5,7 @@
 #include "core/support/Clock.h"
 #include "core/support/DateValues.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace EvaluationSettings {
@@ -94,6 +95,19 @@ void setGroupingOptions(const GroupingOptions& options)
     set("Bilanz", trueOrFalse(options.bilanz));
     set("RuhetageAusblenden", trueOrFalse(options.ruhetage));
     ini.write(settingsFile());
+}
+
+CompletenessRule completenessRule()
+{
+    const IniDocument ini = IniDocument::read(settingsFile());
+    const QString zeiten = QStringLiteral("Zeiten");
+    const int percent = wholeNumber(ini.value(auswertung, QStringLiteral("UnvollstaendigAb"), QString()), 10);
+    CompletenessRule rule;
+    rule.openingTime = CountingDay(ini.value(zeiten, QStringLiteral("uhrzeitTagBeginn"), QStringLiteral("00:00")),
+                                   ini.value(zeiten, QStringLiteral("uhrzeitTagEnde"), QStringLiteral("23:59")),
+                                   ini.value(zeiten, QStringLiteral("tagesUebergreifend"), QStringLiteral("0")));
+    rule.allowedShare = std::clamp(percent, 0, 100) / 100.0;
+    return rule;
 }
 
 int chartType()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/evaluation/CountingCoverage.h"
 #include "core/evaluation/EvaluationSource.h"
 
 #include <QString>
@@ -33,6 +34,10 @@ struct GroupingOptions {
 
 GroupingOptions groupingOptions();
 void setGroupingOptions(const GroupingOptions& options);
+
+// When an hour or day is "unvollständig": the station's counting day ([Zeiten]) and the share of
+// it a terminal may miss, [Auswertung] UnvollstaendigAb in percent (default 10).
+CompletenessRule completenessRule();
 
 int chartType();
 void setChartType(int code);

@@ -35,16 +35,16 @@ const QString createOfflineBooked = QStringLiteral(
 const QString createOfflineFile =
     QStringLiteral("CREATE TABLE IF NOT EXISTS tblOfflineDatei(Adresse VARCHAR(50) COLLATE NOCASE PRIMARY KEY, "
                    "Kennung VARCHAR(50), Loeschung INTEGER)");
+// When each terminal was counting (its link online, or hours booked from its offline log), keyed
+// by the name its rows of tblstatistik carry; the time between its spans it did not count.
+const QString createCountingSpans =
+    QStringLiteral("CREATE TABLE IF NOT EXISTS tblZaehlzeit(IP VARCHAR(50) COLLATE NOCASE NOT NULL, "
+                   "Von DATETIME NOT NULL, Bis DATETIME NOT NULL)");
+const QString createCountingSpanIndex =
+    QStringLiteral("CREATE INDEX IF NOT EXISTS idxZaehlzeit ON tblZaehlzeit(IP, Von)");
 const QString addEingang = QStringLiteral("ALTER TABLE tblstatistik ADD COLUMN Eingang VARCHAR(50) COLLATE NOCASE");
 
 constexpr int oldLayoutColumns = 5;
-
-bool hasTable(const QSqlDatabase& db, const QString& table)
-{
-    const QStringList tables = db.tables();
-    return std::any_of(tables.cbegin(), tables.cend(),
-                       [&](const QString& name) { return name.compare(table, Qt::CaseInsensitive) == 0; });
-}
 
 bool createIndexes(QSqlDatabase& db, const QString& location)
 {
@@ -75,6 +75,13 @@ bool isReadable(QSqlDatabase& db)
 }
 
 } // namespace
+
+bool hasTable(const QSqlDatabase& db, const QString& table)
+{
+    const QStringList tables = db.tables();
+    return std::any_of(tables.cbegin(), tables.cend(),
+                       [&](const QString& name) { return name.compare(table, Qt::CaseInsensitive) == 0; });
+}
 
 QString databaseFile()
 {
@@ -191,6 +198,30 @@ bool insertProgramEvent(QSqlDatabase& db, const QString& grund, const QString& l
 bool createOfflineBookedTable(QSqlDatabase& db, const QString& location)
 {
     return execStatement(db, createOfflineBooked, location) && execStatement(db, createOfflineFile, location);
+}
+
+bool createCountingSpanTable(QSqlDatabase& db, const QString& location)
+{
+    return execStatement(db, createCountingSpans, location) && execStatement(db, createCountingSpanIndex, location);
+}
+
+bool saveCountingSpan(QSqlDatabase& db, const QString& terminal, const QDateTime& from, const QDateTime& to,
+                      const QString& location)
+{
+    const QString von = timestampValue(from);
+    QSqlQuery extend(db);
+    if (!prepareLogged(extend, QStringLiteral("UPDATE tblZaehlzeit SET Bis=? WHERE IP=? AND Von=?"), location))
+        return false;
+    bindValues(extend, {timestampValue(to), terminal, von});
+    if (!execLogged(extend, location))
+        return false;
+    if (extend.numRowsAffected() > 0)
+        return true;
+    QSqlQuery open(db);
+    if (!prepareLogged(open, QStringLiteral("INSERT INTO tblZaehlzeit(IP,Von,Bis) VALUES(?,?,?)"), location))
+        return false;
+    bindValues(open, {terminal, von, timestampValue(to)});
+    return execLogged(open, location);
 }
 
 namespace {

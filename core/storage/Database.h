@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDateTime>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QString>
@@ -11,6 +12,9 @@ QString databaseFile();
 // Why the database at path cannot be written (its directory missing, a file, read-only, or the
 // file read-only), told before SQLite would call it unreadable; empty when nothing speaks against it.
 QString databaseWriteProblem(const QString& path);
+
+// The database holds this table (names compare without regard to case).
+bool hasTable(const QSqlDatabase& db, const QString& table);
 
 enum class OpenMode { ReadWrite, ReadOnly };
 
@@ -38,10 +42,17 @@ bool createNewSabotageTable(QSqlDatabase& db);
 // the file versions they came from.
 bool createOfflineBookedTable(QSqlDatabase& db, const QString& location);
 
-// Event reasons of tblSabotage.
+// Creates tblZaehlzeit, the spans in which each terminal was counting, when it is missing.
+bool createCountingSpanTable(QSqlDatabase& db, const QString& location);
+// Notes that the terminal counted from from to to: the span that began at from ends at to now,
+// or a new one is inserted. A failure is logged under location.
+bool saveCountingSpan(QSqlDatabase& db, const QString& terminal, const QDateTime& from, const QDateTime& to,
+                      const QString& location);
+
 // The station's one shared database connection (opened at start-up).
 inline const QString stationConnectionName = QStringLiteral("conn");
 
+// Event reasons of tblSabotage.
 namespace Grund {
 inline const QString programmstart = QStringLiteral("Programmstart");
 inline const QString programmende = QStringLiteral("Programmende");

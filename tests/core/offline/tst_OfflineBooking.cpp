@@ -49,6 +49,18 @@ public:
         return result;
     }
 
+    // The counting spans as "IP|Von|Bis", in the order they begin.
+    QStringList spans()
+    {
+        QStringList result;
+        QSqlQuery query(m_db);
+        query.exec(QStringLiteral("SELECT IP, Von, Bis FROM tblZaehlzeit ORDER BY Von"));
+        while (query.next())
+            result << query.value(0).toString() + QLatin1Char('|') + query.value(1).toString() + QLatin1Char('|') +
+                          query.value(2).toString();
+        return result;
+    }
+
 private:
     TempProgramDir m_dir;
     QSqlDatabase m_db;
@@ -221,6 +233,18 @@ private Q_SLOTS:
         QCOMPARE(logLines(QStringLiteral("log.txt")).size(), 2);
     }
 
+    // The terminal counted while offline: each booked hour is a counting span of its own, once.
+    void bookedHoursCountAsCountedOnce()
+    {
+        BookingFixture fixture;
+        const QString lastHour = QStringLiteral("24.03.2008 23:00      4      2");
+        QVERIFY(fixture.booking().bookDownload(terminal, names,
+                                               {exampleLine, QStringLiteral("24.03.2008 14:30      1      1"), lastHour,
+                                                QStringLiteral("24.03.2008 12:00    2.5     30")}));
+        QCOMPARE(fixture.spans(), QStringList({QStringLiteral("127.0.0.1|2008-03-24 14:00:00|2008-03-24 15:00:00"),
+                                               QStringLiteral("127.0.0.1|2008-03-24 23:00:00|2008-03-25 00:00:00")}));
+    }
+
     void unreadableRecordIsSkippedAndLogged()
     {
         BookingFixture fixture;
@@ -239,6 +263,7 @@ private Q_SLOTS:
                                     "BEGIN SELECT RAISE(ABORT, 'refused'); END"));
         QVERIFY(!fixture.booking().bookDownload(terminal, names, {exampleLine}));
         QVERIFY(fixture.rows().isEmpty());
+        QVERIFY(fixture.spans().isEmpty());
         QVERIFY(fixture.booking().rememberedLines(terminal).isEmpty());
         QVERIFY(logLines(QStringLiteral("log.txt")).isEmpty());
         QVERIFY(!logLines(QStringLiteral("error.log")).isEmpty());

@@ -1,0 +1,159 @@
+#include "core/evaluation/CountingCoverage.h"
+
+#include "core/evaluation/EvaluationSource.h"
+#include "core/storage/Database.h"
+#include "core/support/Clock.h"
+#include "core/support/DateValues.h"
+
+#include <QSqlError>
+#include <QSqlQuery>
+#include <algorithm>
+
+namespace {
+
+constexpr qint64 secondsPerHour = 60 * 60;
+
+qint64 secondsOf(const QDateTime& moment)
+{
+    return moment.toSecsSinceEpoch();
+}
+
+QDateTime momentOf(const QVariant& stored)
+{
+    return QDateTime::fromString(stored.toString(), QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+}
+
+qint64 overlap(qint64 from, qint64 to, qint64 otherFrom, qint64 otherTo)
+{
+    return std::max<qint64>(0, std::min(to, otherTo) - std::max(from, otherFrom));
+}
+
+// Terminal names compare as the file's NOCASE column does.
+QString terminalKey(const QString& name)
+{
+    return name.toLower();
+}
+
+std::optional<Failure> readRecordingBegan(const QSqlDatabase& db, QHash<QString, QDateTime>* began)
+{
+    QSqlQuery query(db);
+    query.setForwardOnly(true);
+    if (!query.prepare(QStringLiteral("SELECT IP, MIN(Von) FROM tblZaehlzeit GROUP BY IP")) || !query.exec())
+        return queryFailure(query.lastError());
+    while (query.next())
+        began->insert(terminalKey(query.value(0).toString()), momentOf(query.value(1)));
+    if (query.lastError().isValid())
+        return readFailure(query.lastError());
+    return std::nullopt;
+}
+
+std::optional<Failure> readSpans(const QSqlDatabase& db, const QDate& from, const QDate& to,
+                                 QVector<CountingSpan>* spans)
+{
+    QSqlQuery query(db);
+    query.setForwardOnly(true);
+    if (!query.prepare(QStringLiteral("SELECT IP, Von, Bis FROM tblZaehlzeit WHERE Bis >= ? AND Von < ?")))
+        return queryFailure(query.lastError());
+    query.addBindValue(timestampValue(QDateTime(from, QTime(0, 0))));
+    query.addBindValue(timestampValue(QDateTime(to.addDays(1), QTime(0, 0))));
+    if (!query.exec())
+        return queryFailure(query.lastError());
+    while (query.next())
+        spans->append(CountingSpan{query.value(0).toString(), momentOf(query.value(1)), momentOf(query.value(2))});
+    if (query.lastError().isValid())
+        return readFailure(query.lastError());
+    return std::nullopt;
+}
+
+} // namespace
+
+CountingCoverage::CountingCoverage(const QVector<CountingSpan>& spans, const QHash<QString, QDateTime>& recordingBegan,
+                                   const CompletenessRule& rule, const QDateTime& now)
+    : m_rule(rule), m_now(secondsOf(now))
+{
+    QHash<QString, QVector<Interval>> counted;
+    for (const CountingSpan& span : spans)
+        if (span.from.isValid() && span.to.isValid())
+            counted[terminalKey(span.terminal)].append(Interval{secondsOf(span.from), secondsOf(span.to)});
+    for (auto began = recordingBegan.cbegin(); began != recordingBegan.cend(); ++began) {
+        if (!began.value().isValid())
+            continue;
+        QVector<Interval> intervals = counted.value(terminalKey(began.key()));
+        std::sort(intervals.begin(), intervals.end(),
+                  [](const Interval& left, const Interval& right) { return left.from < right.from; });
+        QVector<Interval> merged;
+        for (const Interval& interval : intervals) {
+            if (!merged.isEmpty() && interval.from <= merged.last().to)
+                merged.last().to = std::max(merged.last().to, interval.to);
+            else
+                merged.append(interval);
+        }
+        m_terminals.append(Terminal{secondsOf(began.value()), merged});
+    }
+}
+
+std::optional<Failure> CountingCoverage::read(const QSqlDatabase& db, const EvaluationSource& source, const QDate& from,
+                                              const QDate& to, const CompletenessRule& rule, CountingCoverage* coverage)
+{
+    *coverage = CountingCoverage();
+    if (source.isCentral() || !hasTable(db, QStringLiteral("tblZaehlzeit")))
+        return std::nullopt;
+    QHash<QString, QDateTime> began;
+    QVector<CountingSpan> spans;
+    if (auto failure = readRecordingBegan(db, &began))
+        return failure;
+    if (auto failure = readSpans(db, from, to, &spans))
+        return failure;
+    *coverage = CountingCoverage(spans, began, rule, Clock::now());
+    return std::nullopt;
+}
+
+bool CountingCoverage::hourIncomplete(const QDate& day, int hour) const
+{
+    const qint64 from = secondsOf(QDateTime(day, QTime(hour, 0)));
+    return incompleteWithin(day, Interval{from, from + secondsPerHour});
+}
+
+bool CountingCoverage::dayIncomplete(const QDate& day) const
+{
+    return incompleteWithin(
+        day, Interval{secondsOf(QDateTime(day, QTime(0, 0))), secondsOf(QDateTime(day.addDays(1), QTime(0, 0)))});
+}
+
+bool CountingCoverage::incompleteWithin(const QDate& day, const Interval& window) const
+{
+    if (m_terminals.isEmpty())
+        return false;
+    QVector<Interval> opening;
+    qint64 openSeconds = 0;
+    for (const CountingDay::Opening& part : m_rule.openingTime.openingTimes(day)) {
+        const Interval open{std::max(window.from, secondsOf(part.from)), std::min(window.to, secondsOf(part.to))};
+        if (open.from < open.to) {
+            opening.append(open);
+            openSeconds += open.to - open.from;
+        }
+    }
+    const double allowed = m_rule.allowedShare * static_cast<double>(openSeconds);
+    for (const Terminal& terminal : m_terminals) {
+        qint64 missing = 0;
+        for (const Interval& open : opening) {
+            const Interval judged{std::max(open.from, terminal.recordingBegan), std::min(open.to, m_now)};
+            if (judged.from < judged.to)
+                missing += judged.to - judged.from - coveredSeconds(terminal.counted, judged);
+        }
+        if (static_cast<double>(missing) > allowed)
+            return true;
+    }
+    return false;
+}
+
+qint64 CountingCoverage::coveredSeconds(const QVector<Interval>& counted, const Interval& judged)
+{
+    // The first span that ends after the judged time begins.
+    auto span = std::lower_bound(counted.cbegin(), counted.cend(), judged.from,
+                                 [](const Interval& interval, qint64 moment) { return interval.to <= moment; });
+    qint64 covered = 0;
+    for (; span != counted.cend() && span->from < judged.to; ++span)
+        covered += overlap(span->from, span->to, judged.from, judged.to);
+    return covered;
+}

@@ -1,0 +1,64 @@
+#pragma once
+
+#include "core/counting/CountingDay.h"
+#include "core/evaluation/EvaluationQueries.h"
+
+#include <QDateTime>
+#include <QHash>
+#include <QSqlDatabase>
+#include <QString>
+#include <QVector>
+#include <optional>
+
+class EvaluationSource;
+
+// When an hour or a day counts as "unvollständig": a terminal did not count for more than this
+// share of its opening time, the counting day of [Zeiten].
+struct CompletenessRule {
+    CountingDay openingTime{QStringLiteral("00:00"), QStringLiteral("23:59"), QStringLiteral("0")};
+    double allowedShare = 0.1;
+};
+
+// A stretch of time in which a terminal counted (a row of tblZaehlzeit).
+struct CountingSpan {
+    QString terminal;
+    QDateTime from;
+    QDateTime to;
+};
+
+// Which hours and days a terminal of the evaluated file did not count in for too long. Only the
+// time after a terminal's recording began and before now is judged, so a database from before
+// the recording (or a source without it) marks nothing.
+class CountingCoverage {
+public:
+    CountingCoverage() = default;
+    // recordingBegan: per terminal, the beginning of its first span.
+    CountingCoverage(const QVector<CountingSpan>& spans, const QHash<QString, QDateTime>& recordingBegan,
+                     const CompletenessRule& rule, const QDateTime& now);
+
+    // The spans of tblZaehlzeit that touch the days from..to. An empty coverage when the source is
+    // the central server or the file has no such table.
+    static std::optional<Failure> read(const QSqlDatabase& db, const EvaluationSource& source, const QDate& from,
+                                       const QDate& to, const CompletenessRule& rule, CountingCoverage* coverage);
+
+    bool hourIncomplete(const QDate& day, int hour) const;
+    bool dayIncomplete(const QDate& day) const;
+    double allowedShare() const { return m_rule.allowedShare; }
+
+private:
+    // Seconds since the epoch, [from, to).
+    struct Interval {
+        qint64 from;
+        qint64 to;
+    };
+    struct Terminal {
+        qint64 recordingBegan;
+        QVector<Interval> counted; // merged, in order
+    };
+    bool incompleteWithin(const QDate& day, const Interval& window) const;
+    static qint64 coveredSeconds(const QVector<Interval>& counted, const Interval& judged);
+
+    QVector<Terminal> m_terminals;
+    CompletenessRule m_rule;
+    qint64 m_now = 0;
+};

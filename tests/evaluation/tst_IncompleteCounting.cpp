@@ -1,0 +1,187 @@
+#include "core/storage/Database.h"
+#include "core/support/Clock.h"
+#include "evaluation/EvaluationChart.h"
+#include "evaluation/EvaluationWindow.h"
+#include "tests/support/CountFixture.h"
+#include "tests/support/StatistikProcess.h"
+#include "tests/support/TestSupport.h"
+#include "tests/support/UiTestSupport.h"
+#include "ui/FlexGrid.h"
+
+#include <QAction>
+#include <QChart>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QtTest>
+#include <memory>
+
+namespace {
+
+// A shop open 8 to 20 o'clock with the doors Nord and Sued. Nord was down on 4 March 2025 from 11
+// to 14 o'clock; both were recorded from 3 March on, so 2 March is not judged.
+void writeShop(const TempProgramDir& dir, const QByteArray& auswertung = QByteArray())
+{
+    dir.write(QStringLiteral("einstellung.ini"),
+              "[Zeiten]\r\nuhrzeitTagBeginn=08:00\r\nuhrzeitTagEnde=19:59\r\n[Auswertung]\r\n" + auswertung);
+    QList<CountRow> rows;
+    for (QDate day(2025, 3, 2); day <= QDate(2025, 3, 5); day = day.addDays(1))
+        for (int hour = 8; hour < 20; ++hour)
+            for (const QString& door : {QStringLiteral("Nord"), QStringLiteral("Sued")})
+                if (!(door == QLatin1String("Nord") && day == QDate(2025, 3, 4) && hour >= 11 && hour < 14))
+                    rows.append(CountRow{door, QStringLiteral("IN"), day, hour, 10});
+    writeCountRows(rows, dir.file(QStringLiteral("tallero.mdb")));
+    const QString connection = QStringLiteral("spans_fixture");
+    {
+        OpenedDatabase opened = openDatabase(dir.file(QStringLiteral("tallero.mdb")), connection, OpenMode::ReadWrite);
+        QVERIFY(createCountingSpanTable(opened.db, QStringLiteral("fixture")));
+        const auto span = [&](const char* terminal, const char* from, const char* to) {
+            const auto moment = [](const char* text) {
+                return QDateTime::fromString(QString::fromLatin1(text), QStringLiteral("yyyy-MM-dd HH:mm"));
+            };
+            QVERIFY(saveCountingSpan(opened.db, QString::fromLatin1(terminal), moment(from), moment(to),
+                                     QStringLiteral("fixture")));
+        };
+        span("Nord", "2025-03-03 07:55", "2025-03-04 11:00");
+        span("Nord", "2025-03-04 14:00", "2025-03-06 09:00");
+        span("Sued", "2025-03-03 07:00", "2025-03-06 09:00");
+    }
+    closeDatabase(connection);
+}
+
+// The lines of a CSV file written by the real program, without the byte order mark.
+QStringList exported(const TempProgramDir& dir, const QStringList& arguments)
+{
+    const StatistikRun run =
+        runStatistik(dir, QStringList{QStringLiteral("--export"), QStringLiteral("a.csv")} + arguments);
+    if (run.exitCode != 0) {
+        qWarning() << run.errorOutput;
+        return {};
+    }
+    return textLines(dir.read(QStringLiteral("a.csv")).mid(3));
+}
+
+QStringList lastCells(const QStringList& lines)
+{
+    QStringList cells;
+    for (const QString& line : lines)
+        cells << line.section(QLatin1Char(';'), -1);
+    return cells;
+}
+
+} // namespace
+
+class TestIncompleteCounting : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void exportsMarkTheHoursAndDaysOfAnOutage_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QByteArray>("auswertung");
+        QTest::addColumn<QStringList>("marks"); // the last cell of every line
+        const QStringList hours{"--von", "04.03.2025", "--bis", "04.03.2025", "--art", "stunden"};
+        const QStringList days{"--von", "02.03.2025", "--bis", "05.03.2025"};
+        QStringList outageHours{"Hinweis", "", "", "", "unvollständig", "unvollständig", "unvollständig"};
+        outageHours << QStringList(6, QString()) << ""
+                    << "";
+        QTest::newRow("hours") << hours << QByteArray() << outageHours;
+        QTest::newRow("days, the day before the recording not judged")
+            << days << QByteArray() << QStringList{"Hinweis", "", "", "unvollständig", "", "", ""};
+        // Three of twelve hours are a quarter of the day.
+        QTest::newRow("days, a quarter allowed") << days << QByteArray("UnvollstaendigAb=30\r\n")
+                                                 << QStringList{"IN", "240", "240", "210", "240", "930", "232,5"};
+        QStringList comparedHours{
+            "Hinweis", "", "", "", "Vorperiode unvollständig", "Vorperiode unvollständig", "Vorperiode unvollständig"};
+        comparedHours << QStringList(6, QString()) << ""
+                      << "";
+        QTest::newRow("comparison with the outage") << QStringList{"--von", "05.03.2025", "--bis",       "05.03.2025",
+                                                                   "--art", "stunden",    "--vergleich", "vorperiode"}
+                                                    << QByteArray() << comparedHours;
+    }
+
+    void exportsMarkTheHoursAndDaysOfAnOutage()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(QByteArray, auswertung);
+        QFETCH(QStringList, marks);
+        TempProgramDir dir;
+        writeShop(dir, auswertung);
+        const QStringList lines = exported(dir, arguments);
+        QCOMPARE(lastCells(lines), marks);
+    }
+
+    void theOutageLeavesTheLayoutAsItWasWhereNothingIsIncomplete()
+    {
+        TempProgramDir dir;
+        writeShop(dir);
+        const QStringList lines = exported(dir, {"--von", "05.03.2025", "--bis", "05.03.2025", "--art", "stunden"});
+        QCOMPARE(lines.value(0), QStringLiteral("Stunde;IN"));
+        QCOMPARE(lines.value(1), QStringLiteral("05.03.2025 08:00;20"));
+    }
+
+    void workbookAndReportCarryTheMark()
+    {
+        TempProgramDir dir;
+        writeShop(dir);
+        const QStringList days{"--von", "02.03.2025", "--bis", "05.03.2025"};
+        QCOMPARE(runStatistik(dir, QStringList{"--export", "tage.xlsx"} + days).exitCode, 0);
+        QCOMPARE(zipEntry(dir.file(QStringLiteral("tage.xlsx")), QStringLiteral("xl/sharedStrings.xml"))
+                     .count(QStringLiteral("unvollständig")),
+                 1);
+        QVERIFY(zipEntry(dir.file(QStringLiteral("tage.xlsx")), QStringLiteral("xl/worksheets/sheet1.xml"))
+                    .contains(QStringLiteral("<c r=\"C4\"")));
+
+        QCOMPARE(runStatistik(dir, QStringList{"--export", dir.file(QStringLiteral("tage.pdf"))} + days).exitCode, 0);
+        const QString text = pdfText(dir.file(QStringLiteral("tage.pdf")));
+        QVERIFY2(text.contains(QStringLiteral("Unvollständig: in 1 von 4 Zeilen")), qPrintable(text));
+    }
+
+    void theWindowMarksTheDayInTheGridAndTheChart()
+    {
+        TempProgramDir dir;
+        writeShop(dir);
+        MessageBoxRecorder boxes;
+        Clock::setNow(QDateTime(QDate(2025, 3, 20), QTime(10, 0)));
+        EvaluationWindow window;
+        window.show();
+        control<QComboBox>(&window, "cmbEinteilung")->setCurrentText(QStringLiteral("Tage"));
+        control<QLineEdit>(&window, "von")->setText(QStringLiteral("2.3.2025"));
+        control<QLineEdit>(&window, "bis")->setText(QStringLiteral("5.3.2025"));
+        control<QPushButton>(&window, "OK_btn_0")->click();
+        QTRY_VERIFY_WITH_TIMEOUT(!window.isEvaluating(), 30000);
+        auto* flex = control<FlexGrid>(&window, "flex");
+        QTRY_COMPARE(flex->rows(), 1 + 4 + 2);
+        const int mark = flex->cols() - 1;
+        QCOMPARE(flex->textMatrix(0, mark), QStringLiteral("Hinweis"));
+        QCOMPARE(flex->textMatrix(3, 0), QStringLiteral("04.03.2025"));
+        QCOMPARE(flex->textMatrix(3, mark), QStringLiteral("unvollständig"));
+        QCOMPARE(flex->textMatrix(4, mark), QString());
+
+        control<QAction>(&window, "mnugraph")->trigger();
+        QTRY_VERIFY_WITH_TIMEOUT(!window.isEvaluating(), 30000);
+        auto* chart = control<EvaluationChart>(&window, "MSChart");
+        QTRY_VERIFY(chart->isVisible());
+        QCOMPARE(chart->matrix().incomplete, (QVector<bool>{false, false, true, false}));
+        // The hatched band stands over 4 March only.
+        const QImage picture = chart->grab().toImage();
+        const QRectF plot = chart->chart()->plotArea();
+        const auto hatchPixels = [&](int row) {
+            const int x = qRound(plot.left() + (row + 0.5) * plot.width() / 4);
+            int found = 0;
+            for (int y = qCeil(plot.top()); y < qFloor(plot.bottom()); ++y) {
+                const QColor pixel = picture.pixelColor(x, y);
+                found +=
+                    std::abs(pixel.red() - 150) + std::abs(pixel.green() - 150) + std::abs(pixel.blue() - 150) < 30;
+            }
+            return found;
+        };
+        QVERIFY(hatchPixels(2) > 0);
+        QCOMPARE(hatchPixels(3), 0);
+        Clock::reset();
+    }
+};
+
+QTEST_MAIN(TestIncompleteCounting)
+#include "tst_IncompleteCounting.moc"
