@@ -1,5 +1,6 @@
 #include "station/MainWindow.h"
 
+#include "core/alerts/StationAlerts.h"
 #include "core/counting/CounterLock.h"
 #include "core/counting/CountingStation.h"
 #include "core/service/StatusClient.h"
@@ -10,6 +11,7 @@
 #include "core/support/Logs.h"
 #include "core/support/ProgramDir.h"
 #include "core/support/TextChecks.h"
+#include "station/AlertDialog.h"
 #include "station/CentralDialog.h"
 #include "station/CopyDaysWindow.h"
 #include "station/CountingPeriodDialog.h"
@@ -140,6 +142,8 @@ void MainWindow::createMenus()
           [this] { showTool(m_countingPeriodDialog, [this] { return new CountingPeriodDialog(*m_settings); }); });
     entry(optionen, "mnuzentrale", QStringLiteral("&Zentrale"),
           [this] { showTool(m_centralDialog, [this] { return new CentralDialog(m_station->centralUpload()); }); });
+    entry(optionen, "mnubenachrichtigung", QStringLiteral("&Benachrichtigung"),
+          [this] { showTool(m_alertDialog, [this] { return new AlertDialog(m_station->alerts()); }); });
     QMenu* statistik = menu(einstellungen, "mnustat", QStringLiteral("Statistik"));
     entry(statistik, "mnuein", QStringLiteral("Statistik &einsehen"), &MainWindow::startStatistik);
     entry(statistik, "mnuclear", QStringLiteral("Statistik &löschen"), &MainWindow::showDelete);
@@ -274,6 +278,7 @@ void MainWindow::enterViewingMode(const QString& holder)
 
 void MainWindow::serviceReachabilityChanged(bool reachable)
 {
+    m_station->alerts().watchService(reachable);
     if (reachable) {
         m_counterProbe->stop();
         m_alarmBar->hide();

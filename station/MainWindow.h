@@ -93,6 +93,7 @@ private:
     QPointer<QWidget> m_optionsDialog;
     QPointer<QWidget> m_countingPeriodDialog;
     QPointer<QWidget> m_centralDialog;
+    QPointer<QWidget> m_alertDialog;
     QPointer<QWidget> m_sabotageOptionsDialog;
     QPointer<QWidget> m_sabotageLogWindow;
     QPointer<QWidget> m_terminalSettingsDialog;

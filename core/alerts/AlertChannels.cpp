@@ -5,6 +5,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSysInfo>
+#include <QThread>
 #include <QUuid>
 #include <algorithm>
 #include <cstring>
@@ -199,4 +200,50 @@ std::optional<QString> postWebhook(const AlertSettings& settings, const AlertMes
     curl_easy_setopt(curl.get(), CURLOPT_WRITEFUNCTION, ignoreAnswer);
     curl_easy_setopt(curl.get(), CURLOPT_FAILONERROR, 1L);
     return failure(curl_easy_perform(curl.get()), errorBuffer);
+}
+
+namespace {
+
+AlertMessage testMessage(const AlertSettings& settings)
+{
+    AlertMessage message;
+    message.key = QStringLiteral("test");
+    message.store = settings.store;
+    message.title = QStringLiteral("Testnachricht");
+    message.subject = QStringLiteral("Tallero %1: Testnachricht").arg(settings.store);
+    message.text = QStringLiteral("Filiale: %1\nDiese Nachricht wurde in den Einstellungen der Benachrichtigung "
+                                  "angefordert. Störungen der Zählung werden so gemeldet.\n")
+                       .arg(settings.store);
+    message.time = QDateTime::currentDateTime();
+    return message;
+}
+
+QString testResult(const AlertSettings& settings)
+{
+    const std::atomic<bool> never{false};
+    const AlertMessage message = testMessage(settings);
+    QStringList results;
+    if (settings.mailConfigured()) {
+        const auto error = sendMail(settings, message, never);
+        results << (error ? QStringLiteral("E-Mail fehlgeschlagen: ") + *error : QStringLiteral("E-Mail gesendet."));
+    }
+    if (settings.webhookConfigured()) {
+        const auto error = postWebhook(settings, message, never);
+        results << (error ? QStringLiteral("Webhook fehlgeschlagen: ") + *error : QStringLiteral("Webhook gesendet."));
+    }
+    return results.isEmpty()
+               ? QStringLiteral("Es ist weder ein SMTP-Server mit Empfänger noch ein Webhook eingetragen.")
+               : results.join(QLatin1Char('\n'));
+}
+
+} // namespace
+
+void sendTestMessageLater(const AlertSettings& settings, QObject* receiver,
+                          const std::function<void(const QString&)>& done)
+{
+    auto result = std::make_shared<QString>();
+    QThread* thread = QThread::create([settings, result] { *result = testResult(settings); });
+    QObject::connect(thread, &QThread::finished, receiver, [result, done] { done(*result); });
+    QObject::connect(thread, &QThread::finished, thread, &QObject::deleteLater);
+    thread->start();
 }

@@ -4,7 +4,9 @@
 #include "core/alerts/AlertSettings.h"
 
 #include <QByteArray>
+#include <QObject>
 #include <atomic>
+#include <functional>
 #include <optional>
 
 // The two ways a message leaves the station; each blocks until the peer has answered (bounded by
@@ -18,3 +20,8 @@ std::optional<QString> postWebhook(const AlertSettings& settings, const AlertMes
 QByteArray mailText(const AlertSettings& settings, const AlertMessage& message);
 // The webhook's JSON document.
 QByteArray webhookBody(const AlertMessage& message);
+
+// Sends a test message through every channel configured in settings on a thread of its own; done
+// gets, on receiver's thread, what to tell the user.
+void sendTestMessageLater(const AlertSettings& settings, QObject* receiver,
+                          const std::function<void(const QString&)>& done);

@@ -35,6 +35,11 @@ AlertDispatch::AlertDispatch(const AlertSettings& settings)
                                                  return postWebhook(this->settings(), message, stopping);
                                              }))
 {
+}
+
+void AlertDispatch::keepAnnouncedIn(const QString& file)
+{
+    m_announcedFile = file;
     restoreAnnounced();
 }
 
@@ -84,19 +89,6 @@ void AlertDispatch::announceNow(const Incident& incident, int timeoutMs)
                                                                 deadline - std::chrono::steady_clock::now())));
 }
 
-void AlertDispatch::sendNote(const QString& title, const QString& text)
-{
-    const AlertSettings current = settings();
-    AlertMessage note;
-    note.key = QStringLiteral("test");
-    note.store = current.store;
-    note.title = title;
-    note.subject = QStringLiteral("Tallero %1: %2").arg(current.store, title);
-    note.text = QStringLiteral("Filiale: %1\n%2\n").arg(current.store, text);
-    note.time = Clock::now();
-    send({note});
-}
-
 void AlertDispatch::send(const std::vector<AlertMessage>& messages)
 {
     if (messages.empty())
@@ -124,7 +116,9 @@ void AlertDispatch::saveAnnounced() const
                                      {QStringLiteral("title"), one.incident.title},
                                      {QStringLiteral("check"), one.incident.check},
                                      {QStringLiteral("since"), one.since.toString(Qt::ISODateWithMs)}});
-    QSaveFile file(announcedIncidentsFile());
+    if (m_announcedFile.isEmpty())
+        return;
+    QSaveFile file(m_announcedFile);
     if (file.open(QIODevice::WriteOnly)) {
         file.write(QJsonDocument(incidents).toJson());
         file.commit();
@@ -133,7 +127,7 @@ void AlertDispatch::saveAnnounced() const
 
 void AlertDispatch::restoreAnnounced()
 {
-    QFile file(announcedIncidentsFile());
+    QFile file(m_announcedFile);
     if (!file.open(QIODevice::ReadOnly))
         return;
     std::vector<IncidentWatch::Announced> incidents;

@@ -8,9 +8,10 @@
 #include <memory>
 #include <mutex>
 
-// Tells the people of [Benachrichtigung] about incidents: watches their conditions, sends each
-// message by e-mail and webhook as configured, and keeps the incidents announced in a small file
-// of the program directory, so a restart neither repeats their start nor forgets their end.
+// Tells the people of [Benachrichtigung] about incidents: watches their conditions and sends each
+// message by e-mail and webhook as configured. The program that counts keeps the incidents
+// announced in a small file of the program directory, so a restart neither repeats their start
+// nor forgets their end.
 class AlertDispatch {
 public:
     struct Counters {
@@ -23,6 +24,8 @@ public:
     explicit AlertDispatch(const AlertSettings& settings);
     ~AlertDispatch();
 
+    // Takes over the incidents announced in the file and keeps them there from now on.
+    void keepAnnouncedIn(const QString& file);
     // New settings; incidents under way go on.
     void setSettings(const AlertSettings& settings);
     AlertSettings settings() const;
@@ -34,8 +37,6 @@ public:
     // Sends the incident's start at once and waits up to timeoutMs for every message to leave:
     // for a program that stops counting.
     void announceNow(const Incident& incident, int timeoutMs);
-    // Sends a message outside any incident (the dialog's test message).
-    void sendNote(const QString& title, const QString& text);
 
     Counters counters() const;
 
@@ -43,6 +44,8 @@ private:
     void send(const std::vector<AlertMessage>& messages);
     void saveAnnounced() const;
     void restoreAnnounced();
+
+    QString m_announcedFile; // empty: kept in memory only
 
     mutable std::mutex m_settingsMutex;
     AlertSettings m_settings;

@@ -58,8 +58,21 @@ StationAlerts::~StationAlerts() = default;
 void StationAlerts::start()
 {
     reload();
+    m_viewing = false;
+    m_dispatch->keepAnnouncedIn(announcedIncidentsFile());
     m_dispatch->clear(countingStoppedKey);
     m_timer->start();
+}
+
+void StationAlerts::watchService(bool answering)
+{
+    if (!m_timer->isActive()) {
+        reload();
+        m_viewing = true;
+        m_timer->start();
+    }
+    hold(!answering, countingStoppedIncident(QStringLiteral("Der Zähldienst antwortet nicht – es wird nicht gezählt")),
+         minutesMs(m_dispatch->settings().offlineMinutes));
 }
 
 void StationAlerts::reload()
@@ -82,6 +95,10 @@ void StationAlerts::look()
 {
     if (!m_dispatch->settings().enabled())
         return;
+    if (m_viewing) {
+        m_dispatch->advance();
+        return;
+    }
     lookAtTerminals();
     lookAtDatabase();
     if (m_looks++ % diskLookEvery == 0)

@@ -25,12 +25,14 @@ public:
 
     // Reads [Benachrichtigung] and starts looking; a stop told by the last run ends.
     void start();
+    // For a station that only shows what the counting service counts: tells that the service
+    // does not answer, once it has been silent as long as a terminal may be.
+    void watchService(bool answering);
     // [Benachrichtigung] has changed.
     void reload();
     // The program stops counting: sent at once, waiting a bounded time for it to leave.
     void announceStop();
 
-    AlertDispatch& dispatch() { return *m_dispatch; }
     AlertDispatch::Counters counters() const { return m_dispatch->counters(); }
 
 private:
@@ -47,6 +49,7 @@ private:
     std::unique_ptr<AlertDispatch> m_dispatch;
     QTimer* m_timer;
     int m_looks = 0;
+    bool m_viewing = false;
 };
 
 // The station-wide incident that nobody counts (the program stopped, or the service is silent).

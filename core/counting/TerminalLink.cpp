@@ -51,9 +51,10 @@ int synchronizeIntervalMs(const StationSettings& settings)
 
 TerminalLink::TerminalLink(int index, StationSettings& settings, QObject* parent)
     : QObject(parent), m_index(index), m_settings(settings), m_address(settings.terminal(index).address),
-      m_socketInput(new QTcpSocket(this)), m_socketIP(new QTcpSocket(this)), m_sabotage(new SabotageWatch(this)),
-      m_writer(stationWriter()), m_spans(new CountingSpanRecorder(
-                                     m_writer, [this] { return terminalName(); }, this))
+      m_offlineSinceMs(Clock::nowMs()), m_socketInput(new QTcpSocket(this)), m_socketIP(new QTcpSocket(this)),
+      m_sabotage(new SabotageWatch(this)), m_writer(stationWriter()),
+      m_spans(new CountingSpanRecorder(
+          m_writer, [this] { return terminalName(); }, this))
 {
     setObjectName(QStringLiteral("TerminalLink_%1").arg(index));
     m_socketInput->setObjectName(QStringLiteral("socketInput"));
@@ -242,6 +243,10 @@ void TerminalLink::setState(State state)
 {
     if (state == m_state)
         return;
+    if (state == State::Online)
+        m_offlineSinceMs = -1;
+    else if (m_state == State::Online)
+        m_offlineSinceMs = Clock::nowMs();
     m_state = state;
     m_spans->setOnline(state == State::Online);
     Q_EMIT stateChanged(state);
@@ -287,6 +292,11 @@ void TerminalLink::pollTick()
         request.append(TerminalProtocol::sabotageRequest);
     request.append(TerminalProtocol::pollRequest);
     m_socketInput->write(request);
+}
+
+QDateTime TerminalLink::offlineSince() const
+{
+    return m_offlineSinceMs < 0 ? QDateTime() : QDateTime::fromMSecsSinceEpoch(m_offlineSinceMs);
 }
 
 QDateTime TerminalLink::lastAnswer() const

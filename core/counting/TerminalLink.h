@@ -79,6 +79,8 @@ public:
     int units() const;
     // Invalid before the first answer.
     QDateTime lastAnswer() const;
+    // Since when it has not been online (since the link was made, when never); invalid while online.
+    QDateTime offlineSince() const;
     bool sabotageRunning(int k) const;
 
     // Replaces the echo source (tests use a scripted one). Takes ownership.
@@ -129,6 +131,7 @@ private:
     std::array<InputStatus, 4> m_inputStatus{};
     std::array<qint32, 4> m_dayTotals{};
     qint64 m_lastAnswerMs = -1;
+    qint64 m_offlineSinceMs;
 
     QTcpSocket* m_socketInput;
     QTcpSocket* m_socketIP;

@@ -1,8 +1,11 @@
 #include "core/service/StationSnapshot.h"
 
+#include "core/alerts/StationAlerts.h"
+#include "core/central/CentralUpload.h"
 #include "core/counting/CountingStation.h"
 #include "core/counting/DatabaseWriter.h"
 #include "core/counting/FloorTotals.h"
+#include "core/maintenance/DailyBackup.h"
 #include "core/settings/StationSettings.h"
 #include "core/storage/Database.h"
 
@@ -17,6 +20,8 @@ StationSnapshot::Terminal terminalOf(const TerminalLink& link)
     terminal.state = link.state();
     terminal.online = link.isOnline();
     terminal.lastSeen = link.lastAnswer();
+    if (link.wantsConnection())
+        terminal.offlineSince = link.offlineSince();
     for (int k = 0; k < inputsPerTerminal; ++k)
         terminal.inputs[size_t(k)] = {link.inputName(k), link.dayTotal(k), link.sabotageRunning(k)};
     return terminal;
@@ -34,7 +39,12 @@ StationSnapshot takeSnapshot(const CountingStation& station, qint64 offlineLines
             snapshot.floors.append({floor.shown, floor.capacity});
     }
     const DatabaseWriter* writer = stationWriter();
-    snapshot.counters = {offlineLinesBooked, databaseErrorCount(), writer ? writer->waitingPassages() : 0,
-                         writer ? writer->failedWrites() : 0};
+    snapshot.counters = {offlineLinesBooked,
+                         databaseErrorCount(),
+                         writer ? writer->waitingPassages() : 0,
+                         writer ? writer->failedWrites() : 0,
+                         station.backup().lastCopy(),
+                         station.centralUpload().status().lastSent,
+                         station.alerts().counters()};
     return snapshot;
 }

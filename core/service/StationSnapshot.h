@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/alerts/AlertDispatch.h"
 #include "core/counting/CountingDay.h"
 #include "core/counting/TerminalLink.h"
 #include "core/settings/StationSettings.h"
@@ -24,6 +25,7 @@ struct StationSnapshot {
         TerminalLink::State state = TerminalLink::State::Disconnected;
         bool online = false;
         QDateTime lastSeen;
+        QDateTime offlineSince; // invalid while it counts or was disconnected on purpose
         std::array<Input, inputsPerTerminal> inputs;
     };
     struct Floor {
@@ -35,6 +37,9 @@ struct StationSnapshot {
         qint64 databaseErrors = 0;
         qint64 passagesWaiting = 0;
         qint64 failedWrites = 0;
+        QDateTime lastBackup; // the newest checked copy of the database
+        QDateTime lastUpload; // the central server's last confirmation
+        AlertDispatch::Counters alerts;
     };
 
     explicit StationSnapshot(CountingDay day) : countingDay(std::move(day)) {}

@@ -153,6 +153,11 @@ QByteArray metrics(const StationSnapshot& station)
     eachTerminal("tallero_last_answer_age_seconds", [&now](const StationSnapshot::Terminal& link) {
         return link.lastSeen.isValid() ? std::optional<double>(link.lastSeen.msecsTo(now) / 1000.0) : std::nullopt;
     });
+    out.family("tallero_terminal_offline_seconds", "gauge",
+               "Seconds since the terminal stopped counting; 0 while it counts or was disconnected on purpose.");
+    eachTerminal("tallero_terminal_offline_seconds", [&now](const StationSnapshot::Terminal& link) {
+        return std::optional<double>(link.offlineSince.isValid() ? link.offlineSince.msecsTo(now) / 1000.0 : 0.0);
+    });
     out.family("tallero_sabotage_active", "gauge", "1 while a sabotage attempt on the input lasts.");
     eachInput("tallero_sabotage_active",
               [](const StationSnapshot::Input& input) { return input.sabotage ? 1.0 : 0.0; });
@@ -165,6 +170,24 @@ QByteArray metrics(const StationSnapshot& station)
     out.family("tallero_database_write_failures_total", "counter",
                "Attempts to write waiting passages that failed since the start (a lock held by others, a full disk).");
     out.sample("tallero_database_write_failures_total", {}, double(counters.failedWrites));
+    const auto timestamp = [&](const char* name, const char* help, const QDateTime& time) {
+        out.family(name, "gauge", help);
+        if (time.isValid())
+            out.sample(name, {}, double(time.toMSecsSinceEpoch()) / 1000.0);
+    };
+    timestamp("tallero_last_backup_timestamp_seconds", "When the newest checked copy of the database was taken.",
+              counters.lastBackup);
+    timestamp("tallero_last_upload_timestamp_seconds", "When the central server last confirmed an upload.",
+              counters.lastUpload);
+    const auto perChannel = [&](const char* name, const char* help, qint64 mail, qint64 webhook) {
+        out.family(name, "counter", help);
+        out.sample(name, {{"channel", QStringLiteral("email")}}, double(mail));
+        out.sample(name, {{"channel", QStringLiteral("webhook")}}, double(webhook));
+    };
+    perChannel("tallero_alerts_sent_total", "Alert messages sent since the start.", counters.alerts.mailSent,
+               counters.alerts.webhookSent);
+    perChannel("tallero_alerts_failed_total", "Attempts to send an alert message that failed since the start.",
+               counters.alerts.mailFailed, counters.alerts.webhookFailed);
     return out.text();
 }
 

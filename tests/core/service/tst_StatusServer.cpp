@@ -176,6 +176,8 @@ private Q_SLOTS:
              {QByteArray("tallero_passages_today{terminal=\"West\",input=\"IN1\"} 1"),
               QByteArray("tallero_passages_today{terminal=\"Ost\",input=\"OUT1\"} 0"),
               QByteArray("tallero_terminal_up{terminal=\"West\",address=\"127.0.12.1\"} 1"),
+              QByteArray("tallero_terminal_offline_seconds{terminal=\"West\",address=\"127.0.12.1\"} 0"),
+              QByteArray("tallero_alerts_sent_total{channel=\"email\"} 0"),
               QByteArray("tallero_sabotage_active{terminal=\"West\",input=\"IN1\"} 0"),
               QByteArray("tallero_offline_lines_booked_total 0"), QByteArray("tallero_database_errors_total 0"),
               QByteArray("# TYPE tallero_last_answer_age_seconds gauge")})

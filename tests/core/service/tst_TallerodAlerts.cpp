@@ -13,7 +13,8 @@ namespace {
 
 const QString apiBase = QStringLiteral("http://127.0.12.120:8470");
 
-// One terminal "Nord" on 127.0.12.21; incidents are told after 3 s and end after 3 s of calm.
+// One terminal "Nord" on 127.0.12.21. It is missed after 12 s (a link reconnects within 4 s); the
+// other incidents are told after 3 s, and each ends after 3 s of calm.
 void writeSettings(const TempProgramDir& dir, const AlertReceivers& receivers, int freeSpaceMegabytes = 1)
 {
     dir.write(QStringLiteral("einstellung.ini"),
@@ -22,7 +23,7 @@ void writeSettings(const TempProgramDir& dir, const AlertReceivers& receivers, i
               "[Benachrichtigung]\r\nFiliale=Nordstadt\r\nSmtpServer=127.0.0.1\r\nSmtpPort=" +
                   QByteArray::number(receivers.smtpPort()) +
                   "\r\nSmtpTls=0\r\nEmpfaenger=leitung@nord.example\r\nWebhookUrl=" + receivers.webhookUrl().toUtf8() +
-                  "\r\nOfflineMinuten=0,05\r\nRuheMinuten=0,05\r\nZentraleMinuten=0,05\r\nFreierSpeicherMB=" +
+                  "\r\nOfflineMinuten=0,2\r\nRuheMinuten=0,05\r\nZentraleMinuten=0,05\r\nFreierSpeicherMB=" +
                   QByteArray::number(freeSpaceMegabytes) + "\r\n");
 }
 
@@ -50,6 +51,17 @@ bool startCounting(ServiceProcess& service, SimulatedTerminal& terminal)
         return false;
     service.start();
     return service.waitForApi(apiBase) && QTest::qWaitFor([&] { return terminal.inputConnected(); }, 10000);
+}
+
+// One sample of the service's metrics; -1 when it is missing.
+double metric(const QString& sample)
+{
+    const QString body = QString::fromUtf8(httpGet(apiBase + QStringLiteral("/metrics")).body);
+    for (const QString& line : body.split(QLatin1Char('\n'))) {
+        if (line.startsWith(sample + QLatin1Char(' ')))
+            return line.mid(sample.size() + 1).toDouble();
+    }
+    return -1;
 }
 
 const QString stopped = QStringLiteral("gestoert: Die Zählung wurde beendet (tallerod) – es wird nicht gezählt");
@@ -103,9 +115,12 @@ private Q_SLOTS:
 
         terminal.close();
         const QString outage = QStringLiteral("Terminal Nord (127.0.12.21) zählt nicht");
-        QTRY_COMPARE_WITH_TIMEOUT(told(receivers), QStringList{QStringLiteral("gestoert: ") + outage}, 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(told(receivers), QStringList{QStringLiteral("gestoert: ") + outage}, 30000);
         QTest::qWait(4000);
         QCOMPARE(receivers.hooks().size(), 1);
+        const QString offlineSeconds =
+            QStringLiteral("tallero_terminal_offline_seconds{terminal=\"Nord\",address=\"127.0.12.21\"}");
+        QVERIFY(metric(offlineSeconds) >= 12);
         QVERIFY(terminal.listen());
         QTRY_COMPARE_WITH_TIMEOUT(receivers.hooks().size(), 2, 30000);
         QCOMPARE(told(receivers).last(), QStringLiteral("wieder_in_ordnung: ") + outage);
@@ -113,6 +128,10 @@ private Q_SLOTS:
         QCOMPARE(subjects(receivers),
                  (QStringList{QStringLiteral("Tallero Nordstadt: ") + outage + " – gestört",
                               QStringLiteral("Tallero Nordstadt: ") + outage + " – wieder in Ordnung"}));
+
+        QCOMPARE(metric(offlineSeconds), 0);
+        QCOMPARE(metric(QStringLiteral("tallero_alerts_sent_total{channel=\"webhook\"}")), 2);
+        QCOMPARE(metric(QStringLiteral("tallero_alerts_failed_total{channel=\"email\"}")), 0);
 
         QCOMPARE(service.terminate(), 0);
         QCOMPARE(told(receivers).size(), 3);
