@@ -1,11 +1,11 @@
 #include "core/alerts/AlertChannels.h"
 
 #include "core/support/CurlInit.h"
+#include "core/support/TextLater.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSysInfo>
-#include <QThread>
 #include <QUuid>
 #include <algorithm>
 #include <cstring>
@@ -241,9 +241,5 @@ QString testResult(const AlertSettings& settings)
 void sendTestMessageLater(const AlertSettings& settings, QObject* receiver,
                           const std::function<void(const QString&)>& done)
 {
-    auto result = std::make_shared<QString>();
-    QThread* thread = QThread::create([settings, result] { *result = testResult(settings); });
-    QObject::connect(thread, &QThread::finished, receiver, [result, done] { done(*result); });
-    QObject::connect(thread, &QThread::finished, thread, &QObject::deleteLater);
-    thread->start();
+    computeTextLater([settings] { return testResult(settings); }, receiver, done);
 }

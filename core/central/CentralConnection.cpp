@@ -1,12 +1,12 @@
 #include "core/central/CentralConnection.h"
 
 #include "core/central/CentralSchema.h"
+#include "core/support/TextLater.h"
 
 #include <QFileInfo>
 #include <QSqlError>
 #include <QStringList>
 #include <QThread>
-#include <memory>
 
 namespace {
 
@@ -110,9 +110,5 @@ void closeCentralConnection(const QString& connectionName)
 void testCentralConnectionLater(const CentralSettings& settings, QObject* receiver,
                                 const std::function<void(const QString&)>& done)
 {
-    auto result = std::make_shared<QString>();
-    QThread* thread = QThread::create([settings, result] { *result = CentralConnection::test(settings); });
-    QObject::connect(thread, &QThread::finished, receiver, [result, done] { done(*result); });
-    QObject::connect(thread, &QThread::finished, thread, &QObject::deleteLater);
-    thread->start();
+    computeTextLater([settings] { return CentralConnection::test(settings); }, receiver, done);
 }

@@ -11,15 +11,15 @@
 
 namespace {
 
-const QString apiBase = QStringLiteral("http://127.0.12.120:8470");
+const QString apiBase = QStringLiteral("http://127.0.17.100:8470");
 
-// One terminal "Nord" on 127.0.12.21. It is missed after 12 s (a link reconnects within 4 s); the
+// One terminal "Nord" on 127.0.17.1. It is missed after 12 s (a link reconnects within 4 s); the
 // other incidents are told after 3 s, and each ends after 3 s of calm.
 void writeSettings(const TempProgramDir& dir, const AlertReceivers& receivers, int freeSpaceMegabytes = 1)
 {
     dir.write(QStringLiteral("einstellung.ini"),
-              "[Verbindung]\r\nAnzahl=1\r\nAdresse0=127.0.12.21\r\n[Namenszuweisungen]\r\nIPName0=Nord\r\n"
-              "[Dienst]\r\nAdresse=127.0.12.120\r\n"
+              "[Verbindung]\r\nAnzahl=1\r\nAdresse0=127.0.17.1\r\n[Namenszuweisungen]\r\nIPName0=Nord\r\n"
+              "[Dienst]\r\nAdresse=127.0.17.100\r\n"
               "[Benachrichtigung]\r\nFiliale=Nordstadt\r\nSmtpServer=127.0.0.1\r\nSmtpPort=" +
                   QByteArray::number(receivers.smtpPort()) +
                   "\r\nSmtpTls=0\r\nEmpfaenger=leitung@nord.example\r\nWebhookUrl=" + receivers.webhookUrl().toUtf8() +
@@ -99,7 +99,7 @@ private Q_SLOTS:
         QVERIFY(receivers.start({}));
         TempProgramDir dir;
         writeSettings(dir, receivers);
-        SimulatedTerminal terminal(QHostAddress(QStringLiteral("127.0.12.21")));
+        SimulatedTerminal terminal(QHostAddress(QStringLiteral("127.0.17.1")));
         ServiceProcess service(dir.path());
         QVERIFY(startCounting(service, terminal));
         terminal.passage(1, 0);
@@ -114,12 +114,12 @@ private Q_SLOTS:
         QCOMPARE(told(receivers), QStringList());
 
         terminal.close();
-        const QString outage = QStringLiteral("Terminal Nord (127.0.12.21) zählt nicht");
+        const QString outage = QStringLiteral("Terminal Nord (127.0.17.1) zählt nicht");
         QTRY_COMPARE_WITH_TIMEOUT(told(receivers), QStringList{QStringLiteral("gestoert: ") + outage}, 30000);
         QTest::qWait(4000);
         QCOMPARE(receivers.hooks().size(), 1);
         const QString offlineSeconds =
-            QStringLiteral("tallero_terminal_offline_seconds{terminal=\"Nord\",address=\"127.0.12.21\"}");
+            QStringLiteral("tallero_terminal_offline_seconds{terminal=\"Nord\",address=\"127.0.17.1\"}");
         QVERIFY(metric(offlineSeconds) >= 12);
         QVERIFY(terminal.listen());
         QTRY_COMPARE_WITH_TIMEOUT(receivers.hooks().size(), 2, 30000);
@@ -148,7 +148,7 @@ private Q_SLOTS:
         if (!disk.mounted())
             QSKIP("A file system of its own needs root (mount).");
         writeSettings(dir, receivers, 12);
-        SimulatedTerminal terminal(QHostAddress(QStringLiteral("127.0.12.21")));
+        SimulatedTerminal terminal(QHostAddress(QStringLiteral("127.0.17.1")));
         ServiceProcess service(dir.path());
         QVERIFY(startCounting(service, terminal));
         QTest::qWait(4000);
@@ -188,7 +188,7 @@ private Q_SLOTS:
         central.sslMode = QStringLiteral("disable");
         central.store = QStringLiteral("Nordstadt");
         QVERIFY(central.save(dir.file(QStringLiteral("einstellung.ini"))));
-        SimulatedTerminal terminal(QHostAddress(QStringLiteral("127.0.12.21")));
+        SimulatedTerminal terminal(QHostAddress(QStringLiteral("127.0.17.1")));
         ServiceProcess service(dir.path());
         QVERIFY(startCounting(service, terminal));
 

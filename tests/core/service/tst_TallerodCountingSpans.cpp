@@ -9,14 +9,14 @@
 
 namespace {
 
-const QString apiBase = QStringLiteral("http://127.0.12.120:8470");
-const QString terminalAddress = QStringLiteral("127.0.12.21");
+const QString apiBase = QStringLiteral("http://127.0.18.100:8470");
+const QString terminalAddress = QStringLiteral("127.0.18.1");
 
 void writeSettings(const TempProgramDir& dir)
 {
-    dir.write(QStringLiteral("einstellung.ini"), "[Verbindung]\r\nAnzahl=1\r\nAdresse0=127.0.12.21\r\n"
+    dir.write(QStringLiteral("einstellung.ini"), "[Verbindung]\r\nAnzahl=1\r\nAdresse0=127.0.18.1\r\n"
                                                  "[Namenszuweisungen]\r\nIPName0=Nord\r\n"
-                                                 "[Dienst]\r\nAdresse=127.0.12.120\r\n");
+                                                 "[Dienst]\r\nAdresse=127.0.18.100\r\n");
 }
 
 struct Span {
