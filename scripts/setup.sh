@@ -9,7 +9,7 @@ packages=(
     qt6-base-dev libqt6sql6-sqlite qt6-charts-dev qt6-translations-l10n
     libgl-dev libcurl4-openssl-dev libsqlite3-dev libxlsxwriter-dev zlib1g-dev libmicrohttpd-dev libsystemd-dev
     file dpkg-dev lintian desktop-file-utils systemd mmdebstrap
-    python3-pyftpdlib python3-aiosmtpd openssl poppler-utils unzip chromium sqlite3
+    python3-pyftpdlib python3-aiosmtpd python3-prometheus-client openssl poppler-utils unzip chromium sqlite3
     postgresql libqt6sql6-psql
     fonts-dejavu-core fonts-urw-base35
     clang-format

@@ -73,6 +73,24 @@ QRegularExpressionMatch waitForOutput(QProcess& process, const QRegularExpressio
     return {};
 }
 
+std::optional<QStringList> prometheusSampleNames(const QByteArray& text)
+{
+    QProcess parser;
+    // Debian's Python packages load in the system interpreter only.
+    parser.start(
+        QStringLiteral("/usr/bin/python3"),
+        {QStringLiteral("-c"), QStringLiteral("import sys\n"
+                                              "from prometheus_client.parser import text_string_to_metric_families\n"
+                                              "for family in text_string_to_metric_families(sys.stdin.read()):\n"
+                                              "    for sample in family.samples:\n"
+                                              "        print(sample.name)\n")});
+    parser.write(text);
+    parser.closeWriteChannel();
+    if (!parser.waitForFinished(30000) || parser.exitStatus() != QProcess::NormalExit || parser.exitCode() != 0)
+        return std::nullopt;
+    return QString::fromUtf8(parser.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+}
+
 QString toolOutput(const QString& program, const QStringList& arguments)
 {
     QProcess process;

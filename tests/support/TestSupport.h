@@ -5,7 +5,9 @@
 #include <QList>
 #include <QRegularExpressionMatch>
 #include <QString>
+#include <QStringList>
 #include <QTemporaryDir>
+#include <optional>
 
 // A fresh program directory for one test: TALLERO_HOME points at it while the object lives.
 class TempProgramDir {
@@ -46,6 +48,10 @@ class QProcess;
 // Reads a started process's standard output until it matches pattern; no match (an invalid one)
 // when the process ends or timeoutMs pass first.
 QRegularExpressionMatch waitForOutput(QProcess& process, const QRegularExpression& pattern, int timeoutMs);
+
+// The sample names of a Prometheus text exposition as Prometheus's own parser (prometheus_client)
+// reads them; no value when it refuses the text.
+std::optional<QStringList> prometheusSampleNames(const QByteArray& text);
 
 // Standard output of a program run to its end; empty when it did not finish within 30 s.
 QString toolOutput(const QString& program, const QStringList& arguments);

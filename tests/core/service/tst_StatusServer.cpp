@@ -183,6 +183,15 @@ private Q_SLOTS:
               QByteArray("# TYPE tallero_last_answer_age_seconds gauge")})
             QVERIFY2(lines.contains(expected), expected.constData());
         QVERIFY(metrics.body.contains("tallero_last_answer_age_seconds{terminal=\"Ost\",address=\"127.0.12.2\"} "));
+        // What a Prometheus server reads of it; a timestamp only once there is one.
+        const std::optional<QStringList> parsed = prometheusSampleNames(metrics.body);
+        QVERIFY(parsed.has_value());
+        for (const char* name :
+             {"tallero_passages_today", "tallero_terminal_offline_seconds", "tallero_alerts_sent_total",
+              "tallero_alerts_failed_total", "tallero_passages_waiting"})
+            QVERIFY2(parsed->contains(QLatin1String(name)), name);
+        QVERIFY(!parsed->contains(QStringLiteral("tallero_last_upload_timestamp_seconds")));
+        QVERIFY(!prometheusSampleNames("tallero_broken{terminal=\"West\" 1\n").has_value());
     }
 
     void livePageIsServedAndOtherPathsAreNot()
