@@ -17,6 +17,9 @@ const QString createEvents =
     QStringLiteral("CREATE TABLE IF NOT EXISTS tblZentraleEreignisse(Terminal VARCHAR(20), Eingang VARCHAR(20), "
                    "Datum DATETIME, Grund VARCHAR(40), Version INTEGER NOT NULL DEFAULT 1, "
                    "PRIMARY KEY(Terminal, Eingang, Datum, Grund))");
+const QString createSpans =
+    QStringLiteral("CREATE TABLE IF NOT EXISTS tblZentraleZaehlzeiten(IP VARCHAR(50), Von DATETIME, "
+                   "Version INTEGER NOT NULL DEFAULT 1, PRIMARY KEY(IP, Von))");
 const QString createTarget = QStringLiteral("CREATE TABLE IF NOT EXISTS tblZentraleZiel(Ziel VARCHAR(255))");
 // Counting an event key reads tblSabotage by time.
 const QString createEventIndex = QStringLiteral("CREATE INDEX IF NOT EXISTS idxSabotageDatum ON tblSabotage(Datum)");
@@ -41,6 +44,14 @@ QString noteEvent(const char* row)
         .arg(r);
 }
 
+QString noteSpan(const char* row)
+{
+    const QString r = QLatin1String(row);
+    return QStringLiteral("INSERT INTO tblZentraleZaehlzeiten(IP, Von) SELECT %1.IP, %1.Von WHERE 1 "
+                          "ON CONFLICT(IP, Von) DO UPDATE SET Version = Version + 1;")
+        .arg(r);
+}
+
 struct Trigger {
     const char* name;
     const char* table;
@@ -58,6 +69,9 @@ QVector<Trigger> triggers()
         {"trgZentraleSabotageNeu", "tblSabotage", "AFTER INSERT", noteEvent("NEW")},
         {"trgZentraleSabotageGeaendert", "tblSabotage", "AFTER UPDATE", noteEvent("OLD") + noteEvent("NEW")},
         {"trgZentraleSabotageGeloescht", "tblSabotage", "AFTER DELETE", noteEvent("OLD")},
+        {"trgZentraleZaehlzeitNeu", "tblZaehlzeit", "AFTER INSERT", noteSpan("NEW")},
+        {"trgZentraleZaehlzeitGeaendert", "tblZaehlzeit", "AFTER UPDATE", noteSpan("OLD") + noteSpan("NEW")},
+        {"trgZentraleZaehlzeitGeloescht", "tblZaehlzeit", "AFTER DELETE", noteSpan("OLD")},
     };
 }
 
@@ -71,6 +85,12 @@ const QString enqueueAllEvents =
     QStringLiteral("INSERT INTO tblZentraleEreignisse(Terminal, Eingang, Datum, Grund) SELECT DISTINCT Terminal, "
                    "Eingang, Datum, Grund FROM tblSabotage WHERE 1 ON CONFLICT(Terminal, Eingang, Datum, Grund) "
                    "DO UPDATE SET Version = Version + 1");
+const QString enqueueAllSpans =
+    QStringLiteral("INSERT INTO tblZentraleZaehlzeiten(IP, Von) SELECT DISTINCT IP COLLATE BINARY, Von FROM "
+                   "tblZaehlzeit WHERE 1 ON CONFLICT(IP, Von) DO UPDATE SET Version = Version + 1");
+
+const QStringList outboxTables = {QStringLiteral("tblZentraleStunden"), QStringLiteral("tblZentraleEreignisse"),
+                                  QStringLiteral("tblZentraleZaehlzeiten"), QStringLiteral("tblZentraleZiel")};
 
 bool triggersComplete(QSqlDatabase& db)
 {
@@ -94,8 +114,9 @@ QString storedTarget(QSqlDatabase& db)
 
 bool createOutbox(QSqlDatabase& db, const QString& target)
 {
-    bool ok = createNewSabotageTable(db) && execStatement(db, createHours, location) &&
-              execStatement(db, createEvents, location) && execStatement(db, createTarget, location) &&
+    bool ok = createNewSabotageTable(db) && createCountingSpanTable(db, location) &&
+              execStatement(db, createHours, location) && execStatement(db, createEvents, location) &&
+              execStatement(db, createSpans, location) && execStatement(db, createTarget, location) &&
               execStatement(db, createEventIndex, location);
     for (const Trigger& trigger : triggers()) {
         ok = ok && execStatement(db,
@@ -105,6 +126,7 @@ bool createOutbox(QSqlDatabase& db, const QString& target)
                                  location);
     }
     ok = ok && execStatement(db, enqueueAllHours, location) && execStatement(db, enqueueAllEvents, location) &&
+         execStatement(db, enqueueAllSpans, location) &&
          execStatement(db, QStringLiteral("DELETE FROM tblZentraleZiel"), location);
     QSqlQuery record(db);
     if (!ok || !prepareLogged(record, QStringLiteral("INSERT INTO tblZentraleZiel(Ziel) VALUES(?)"), location))
@@ -143,8 +165,8 @@ bool CentralOutbox::remove(QSqlDatabase& db)
     bool ok = true;
     for (const Trigger& trigger : triggers())
         ok = ok && execStatement(db, QStringLiteral("DROP TRIGGER IF EXISTS ") + QLatin1String(trigger.name), location);
-    for (const char* table : {"tblZentraleStunden", "tblZentraleEreignisse", "tblZentraleZiel"})
-        ok = ok && execStatement(db, QStringLiteral("DROP TABLE IF EXISTS ") + QLatin1String(table), location);
+    for (const QString& table : outboxTables)
+        ok = ok && execStatement(db, QStringLiteral("DROP TABLE IF EXISTS ") + table, location);
     if (!ok) {
         rollback(db);
         return false;
@@ -158,7 +180,7 @@ bool CentralOutbox::read(int limit, OutboxBatch& batch)
     // One snapshot: versions and sums belong together.
     if (!execStatement(m_db, QStringLiteral("BEGIN"), location))
         return false;
-    const bool ok = readHours(limit, batch.hours) && readEvents(limit, batch.events);
+    const bool ok = readHours(limit, batch.hours) && readEvents(limit, batch.events) && readSpans(limit, batch.spans);
     if (!ok) {
         rollback(m_db);
         return false;
@@ -232,12 +254,42 @@ bool CentralOutbox::readEvents(int limit, QVector<OutboxEvent>& events)
     return true;
 }
 
+bool CentralOutbox::readSpans(int limit, QVector<OutboxSpan>& spans)
+{
+    QSqlQuery entries(m_db);
+    if (!prepareLogged(entries, QStringLiteral("SELECT IP, Von, Version FROM tblZentraleZaehlzeiten LIMIT ?"),
+                       location))
+        return false;
+    entries.addBindValue(limit);
+    if (!execLogged(entries, location))
+        return false;
+    while (entries.next())
+        spans.append({entries.value(0).toString(), entries.value(1).toString(), entries.value(2).toLongLong()});
+    entries.finish();
+    QSqlQuery end(m_db);
+    if (!prepareLogged(end,
+                       QStringLiteral("SELECT COUNT(*), MAX(Bis) FROM tblZaehlzeit WHERE IP = ? AND Von = ? AND "
+                                      "IP = ? COLLATE BINARY"),
+                       location))
+        return false;
+    for (OutboxSpan& span : spans) {
+        bindValues(end, {span.terminal, span.from, span.terminal});
+        if (!execLogged(end, location) || !end.next())
+            return false;
+        span.present = end.value(0).toLongLong() > 0;
+        span.to = end.value(1).toString();
+        end.finish();
+    }
+    return true;
+}
+
 bool CentralOutbox::confirm(const OutboxBatch& batch)
 {
     if (!beginImmediate(m_db, location))
         return false;
     QSqlQuery hour(m_db);
     QSqlQuery event(m_db);
+    QSqlQuery span(m_db);
     bool ok = prepareLogged(hour,
                             QStringLiteral("DELETE FROM tblZentraleStunden WHERE IP = ? AND Eingang = ? AND "
                                            "Datum = ? AND Stunde = ? AND Version = ?"),
@@ -245,6 +297,10 @@ bool CentralOutbox::confirm(const OutboxBatch& batch)
               prepareLogged(event,
                             QStringLiteral("DELETE FROM tblZentraleEreignisse WHERE Terminal = ? AND Eingang = ? "
                                            "AND Datum = ? AND Grund = ? AND Version = ?"),
+                            location) &&
+              prepareLogged(span,
+                            QStringLiteral("DELETE FROM tblZentraleZaehlzeiten WHERE IP = ? AND Von = ? AND "
+                                           "Version = ?"),
                             location);
     for (const OutboxHour& sent : batch.hours) {
         bindValues(hour, {sent.ip, sent.eingang, sent.datum, sent.stunde, sent.version});
@@ -253,6 +309,10 @@ bool CentralOutbox::confirm(const OutboxBatch& batch)
     for (const OutboxEvent& sent : batch.events) {
         bindValues(event, {sent.terminal, sent.eingang, sent.datum, sent.grund, sent.version});
         ok = ok && execLogged(event, location);
+    }
+    for (const OutboxSpan& sent : batch.spans) {
+        bindValues(span, {sent.terminal, sent.from, sent.version});
+        ok = ok && execLogged(span, location);
     }
     if (!ok) {
         rollback(m_db);
@@ -265,7 +325,8 @@ qint64 CentralOutbox::pendingCount()
 {
     QSqlQuery query(m_db);
     if (!query.exec(QStringLiteral("SELECT (SELECT COUNT(*) FROM tblZentraleStunden) + "
-                                   "(SELECT COUNT(*) FROM tblZentraleEreignisse)")) ||
+                                   "(SELECT COUNT(*) FROM tblZentraleEreignisse) + "
+                                   "(SELECT COUNT(*) FROM tblZentraleZaehlzeiten)")) ||
         !query.next())
         return -1;
     return query.value(0).toLongLong();

@@ -4,9 +4,10 @@
 #include <QString>
 #include <QVector>
 
-// What tallero.mdb has not yet confirmed to the central server. Triggers on tblstatistik and
-// tblSabotage note every changed key (hour or event) in an outbox table, whatever wrote it:
-// counting, corrections, deletions, copied days, merges, booked offline lines. An entry carries a
+// What tallero.mdb has not yet confirmed to the central server. Triggers on tblstatistik,
+// tblSabotage and tblZaehlzeit note every changed key (hour, event or counting span) in an outbox
+// table, whatever wrote it: counting, corrections, deletions, copied days, merges, booked offline
+// lines. An entry carries a
 // version that every further change raises, so an entry changed while it was being sent stays.
 // Keys keep their exact spelling: rows that differ only in case are sent as separate keys, so the
 // central sums equal the local ones.
@@ -30,10 +31,20 @@ struct OutboxEvent {
     qint64 count = 0; // identical local events; 0 when they are gone
 };
 
+// A span of tblZaehlzeit, keyed by its terminal and beginning.
+struct OutboxSpan {
+    QString terminal;
+    QString from;
+    qint64 version = 0;
+    QString to{};         // the span's current local end
+    bool present = false; // false: the span has no local row any more
+};
+
 struct OutboxBatch {
     QVector<OutboxHour> hours;
     QVector<OutboxEvent> events;
-    bool isEmpty() const { return hours.isEmpty() && events.isEmpty(); }
+    QVector<OutboxSpan> spans;
+    bool isEmpty() const { return hours.isEmpty() && events.isEmpty() && spans.isEmpty(); }
 };
 
 class CentralOutbox {
@@ -56,6 +67,7 @@ public:
 private:
     bool readHours(int limit, QVector<OutboxHour>& hours);
     bool readEvents(int limit, QVector<OutboxEvent>& events);
+    bool readSpans(int limit, QVector<OutboxSpan>& spans);
 
     QSqlDatabase m_db;
 };

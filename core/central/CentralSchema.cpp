@@ -43,7 +43,17 @@ const QStringList version1 = {
                    "FROM ereignisse e CROSS JOIN LATERAL generate_series(1, e.anzahl)"),
 };
 
-const std::vector<QStringList> upgrades = {version1};
+// The spans in which each terminal counted, keyed by their beginning: a span whose end moves on
+// is the same row again.
+const QStringList version2 = {
+    QStringLiteral("CREATE TABLE zaehlzeiten ("
+                   "filiale text NOT NULL, terminal text NOT NULL, von timestamp NOT NULL, bis timestamp NOT NULL, "
+                   "geaendert timestamptz NOT NULL DEFAULT clock_timestamp(), "
+                   "PRIMARY KEY (filiale, terminal, von))"),
+    QStringLiteral("CREATE INDEX zaehlzeiten_bis ON zaehlzeiten (bis)"),
+};
+
+const std::vector<QStringList> upgrades = {version1, version2};
 
 QString failure(const QSqlQuery& query)
 {

@@ -164,7 +164,8 @@ bool CentralUploadWorker::sendBatch(bool& more)
         fail(QStringLiteral("Gesendete Einträge ließen sich in tallero.mdb nicht austragen."));
         return false;
     }
-    more = batch.hours.size() >= m_timing.batchSize || batch.events.size() >= m_timing.batchSize;
+    more = batch.hours.size() >= m_timing.batchSize || batch.events.size() >= m_timing.batchSize ||
+           batch.spans.size() >= m_timing.batchSize;
     const qint64 pending = m_outbox->pendingCount();
     m_status.lastSent = QDateTime::currentDateTime();
     report(pending == 0 ? CentralStatus::State::UpToDate : CentralStatus::State::Sending, pending);
@@ -195,7 +196,7 @@ bool CentralUploadWorker::writeCentral(const OutboxBatch& batch)
     QSqlDatabase db = QSqlDatabase::database(m_centralName, false);
     if (!db.transaction())
         return centralFailure(db.lastError());
-    if (!writeHours(batch) || !writeEvents(batch)) {
+    if (!writeHours(batch) || !writeEvents(batch) || !writeSpans(batch)) {
         db.rollback();
         return false;
     }
@@ -258,6 +259,36 @@ bool CentralUploadWorker::writeEvents(const OutboxBatch& batch)
         bindValues(query, {m_settings.store, event.terminal, event.eingang, event.datum, event.grund});
         if (event.count > 0)
             query.bindValue(5, event.count);
+        if (!query.exec())
+            return centralFailure(query.lastError());
+    }
+    return true;
+}
+
+bool CentralUploadWorker::writeSpans(const OutboxBatch& batch)
+{
+    QSqlDatabase db = QSqlDatabase::database(m_centralName, false);
+    QSqlQuery upsert(db);
+    QSqlQuery remove(db);
+    if (!upsert.prepare(QStringLiteral(
+            "INSERT INTO zaehlzeiten (filiale, terminal, von, bis) VALUES (?, ?, CAST(? AS timestamp), "
+            "CAST(? AS timestamp)) ON CONFLICT (filiale, terminal, von) DO UPDATE SET bis = EXCLUDED.bis, "
+            "geaendert = clock_timestamp() WHERE zaehlzeiten.bis IS DISTINCT FROM EXCLUDED.bis")))
+        return centralFailure(upsert.lastError());
+    if (!remove.prepare(QStringLiteral(
+            "DELETE FROM zaehlzeiten WHERE filiale = ? AND terminal = ? AND von = CAST(? AS timestamp)")))
+        return centralFailure(remove.lastError());
+    for (const OutboxSpan& span : batch.spans) {
+        if (!isMoment(span.from) || (span.present && !isMoment(span.to))) {
+            writeErrorLog(QStringLiteral("Zentrale: Zählzeit mit ungültiger Zeit \"%1\" bis \"%2\" wird nicht "
+                                         "übertragen.")
+                              .arg(span.from, span.to));
+            continue;
+        }
+        QSqlQuery& query = span.present ? upsert : remove;
+        bindValues(query, {m_settings.store, span.terminal, span.from});
+        if (span.present)
+            query.bindValue(3, span.to);
         if (!query.exec())
             return centralFailure(query.lastError());
     }

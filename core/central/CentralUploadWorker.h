@@ -54,6 +54,7 @@ private:
     bool writeCentral(const OutboxBatch& batch);
     bool writeHours(const OutboxBatch& batch);
     bool writeEvents(const OutboxBatch& batch);
+    bool writeSpans(const OutboxBatch& batch);
     bool centralFailure(const QSqlError& error);
     void fail(const QString& error);
     void report(CentralStatus::State state, qint64 pending);

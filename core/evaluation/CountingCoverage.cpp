@@ -28,38 +28,41 @@ qint64 overlap(qint64 from, qint64 to, qint64 otherFrom, qint64 otherTo)
     return std::max<qint64>(0, std::min(to, otherTo) - std::max(from, otherFrom));
 }
 
-// Terminal names compare as the file's NOCASE column does.
-QString terminalKey(const QString& name)
-{
-    return name.toLower();
-}
-
-std::optional<Failure> readRecordingBegan(const QSqlDatabase& db, QHash<QString, QDateTime>* began)
+std::optional<Failure> readRecordingBegan(const QSqlDatabase& db, const EvaluationSource& source,
+                                          QHash<QString, QDateTime>* began)
 {
     QSqlQuery query(db);
     query.setForwardOnly(true);
-    if (!query.prepare(QStringLiteral("SELECT IP, MIN(Von) FROM tblZaehlzeit GROUP BY IP")) || !query.exec())
+    if (!source.prepare(query, QStringLiteral("SELECT %1, %2, MIN(%3) FROM %4 GROUP BY %1, %5")
+                                   .arg(source.spanStore(), source.groupedName(QStringLiteral("IP")),
+                                        source.momentText(QStringLiteral("Von")), source.spanRows(),
+                                        source.nameKey(QStringLiteral("IP")))) ||
+        !query.exec())
         return queryFailure(query.lastError());
     while (query.next())
-        began->insert(terminalKey(query.value(0).toString()), momentOf(query.value(1)));
+        began->insert(CountingCoverage::terminalKey(query.value(0).toString(), query.value(1).toString()),
+                      momentOf(query.value(2)));
     if (query.lastError().isValid())
         return readFailure(query.lastError());
     return std::nullopt;
 }
 
-std::optional<Failure> readSpans(const QSqlDatabase& db, const QDate& from, const QDate& to,
-                                 QVector<CountingSpan>* spans)
+std::optional<Failure> readSpans(const QSqlDatabase& db, const EvaluationSource& source, const QDate& from,
+                                 const QDate& to, QVector<CountingSpan>* spans)
 {
     QSqlQuery query(db);
     query.setForwardOnly(true);
-    if (!query.prepare(QStringLiteral("SELECT IP, Von, Bis FROM tblZaehlzeit WHERE Bis >= ? AND Von < ?")))
+    if (!source.prepare(query, QStringLiteral("SELECT %1, IP, %2, %3 FROM %4 WHERE Bis >= ? AND Von < ?")
+                                   .arg(source.spanStore(), source.momentText(QStringLiteral("Von")),
+                                        source.momentText(QStringLiteral("Bis")), source.spanRows())))
         return queryFailure(query.lastError());
     query.addBindValue(timestampValue(QDateTime(from, QTime(0, 0))));
     query.addBindValue(timestampValue(QDateTime(to.addDays(1), QTime(0, 0))));
     if (!query.exec())
         return queryFailure(query.lastError());
     while (query.next())
-        spans->append(CountingSpan{query.value(0).toString(), momentOf(query.value(1)), momentOf(query.value(2))});
+        spans->append(CountingSpan{query.value(0).toString(), query.value(1).toString(), momentOf(query.value(2)),
+                                   momentOf(query.value(3))});
     if (query.lastError().isValid())
         return readFailure(query.lastError());
     return std::nullopt;
@@ -74,11 +77,11 @@ CountingCoverage::CountingCoverage(const QVector<CountingSpan>& spans, const QHa
     QHash<QString, QVector<Interval>> counted;
     for (const CountingSpan& span : spans)
         if (span.from.isValid() && span.to.isValid())
-            counted[terminalKey(span.terminal)].append(Interval{secondsOf(span.from), secondsOf(span.to)});
+            counted[terminalKey(span.store, span.terminal)].append(Interval{secondsOf(span.from), secondsOf(span.to)});
     for (auto began = recordingBegan.cbegin(); began != recordingBegan.cend(); ++began) {
         if (!began.value().isValid())
             continue;
-        QVector<Interval> intervals = counted.value(terminalKey(began.key()));
+        QVector<Interval> intervals = counted.value(began.key());
         std::sort(intervals.begin(), intervals.end(),
                   [](const Interval& left, const Interval& right) { return left.from < right.from; });
         QVector<Interval> merged;
@@ -96,16 +99,21 @@ std::optional<Failure> CountingCoverage::read(const QSqlDatabase& db, const Eval
                                               const QDate& to, const CompletenessRule& rule, CountingCoverage* coverage)
 {
     *coverage = CountingCoverage();
-    if (source.isCentral() || !hasTable(db, QStringLiteral("tblZaehlzeit")))
+    if (!hasTable(db, source.spanTable()))
         return std::nullopt;
     QHash<QString, QDateTime> began;
     QVector<CountingSpan> spans;
-    if (auto failure = readRecordingBegan(db, &began))
+    if (auto failure = readRecordingBegan(db, source, &began))
         return failure;
-    if (auto failure = readSpans(db, from, to, &spans))
+    if (auto failure = readSpans(db, source, from, to, &spans))
         return failure;
     *coverage = CountingCoverage(spans, began, rule, Clock::now());
     return std::nullopt;
+}
+
+QString CountingCoverage::terminalKey(const QString& store, const QString& terminal)
+{
+    return store + QChar(0x1f) + terminal.toLower();
 }
 
 bool CountingCoverage::hourIncomplete(const QDate& day, int hour) const

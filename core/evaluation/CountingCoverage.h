@@ -19,27 +19,32 @@ struct CompletenessRule {
     double allowedShare = 0.1;
 };
 
-// A stretch of time in which a terminal counted (a row of tblZaehlzeit).
+// A stretch of time in which a terminal counted (a row of tblZaehlzeit or of the server's
+// zaehlzeiten); store is empty for the local file.
 struct CountingSpan {
+    QString store;
     QString terminal;
     QDateTime from;
     QDateTime to;
 };
 
-// Which hours and days a terminal of the evaluated file did not count in for too long. Only the
-// time after a terminal's recording began and before now is judged, so a database from before
-// the recording (or a source without it) marks nothing.
+// Which hours and days a terminal of the evaluated source did not count in for too long; on the
+// server each store's terminals are judged on their own, so one store's outage marks the sum of
+// all stores too. Only the time after a terminal's recording began and before now is judged, so
+// a database from before the recording (or a server without spans) marks nothing.
 class CountingCoverage {
 public:
     CountingCoverage() = default;
-    // recordingBegan: per terminal, the beginning of its first span.
+    // recordingBegan: per terminalKey(), the beginning of the terminal's first span.
     CountingCoverage(const QVector<CountingSpan>& spans, const QHash<QString, QDateTime>& recordingBegan,
                      const CompletenessRule& rule, const QDateTime& now);
 
-    // The spans of tblZaehlzeit that touch the days from..to. An empty coverage when the source is
-    // the central server or the file has no such table.
+    // The spans of the source's stores that touch the days from..to. An empty coverage when the
+    // file or the server has no spans yet.
     static std::optional<Failure> read(const QSqlDatabase& db, const EvaluationSource& source, const QDate& from,
                                        const QDate& to, const CompletenessRule& rule, CountingCoverage* coverage);
+    // A terminal of a store; names compare without regard to case as the file's column does.
+    static QString terminalKey(const QString& store, const QString& terminal);
 
     bool hourIncomplete(const QDate& day, int hour) const;
     bool dayIncomplete(const QDate& day) const;

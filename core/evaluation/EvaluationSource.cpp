@@ -63,9 +63,13 @@ QString EvaluationSource::rows() const
 {
     if (!isCentral())
         return QStringLiteral("tblstatistik");
-    const QString filter = m_stores == Stores::One ? QStringLiteral(" WHERE filiale = ?") : QString();
     return QStringLiteral("(SELECT filiale, ") + centralColumns +
-           QStringLiteral(", anzahl AS Haeufigkeit FROM stundenwerte") + filter + QStringLiteral(") AS werte");
+           QStringLiteral(", anzahl AS Haeufigkeit FROM stundenwerte") + storeFilter() + QStringLiteral(") AS werte");
+}
+
+QString EvaluationSource::storeFilter() const
+{
+    return m_stores == Stores::One ? QStringLiteral(" WHERE filiale = ?") : QString();
 }
 
 QString EvaluationSource::hourRows() const
@@ -107,6 +111,29 @@ QString EvaluationSource::storeKey() const
 QString EvaluationSource::dayText() const
 {
     return isCentral() ? QStringLiteral("to_char(Datum, 'YYYY-MM-DD')") : QStringLiteral("Datum");
+}
+
+QString EvaluationSource::spanTable() const
+{
+    return isCentral() ? QStringLiteral("zaehlzeiten") : QStringLiteral("tblZaehlzeit");
+}
+
+QString EvaluationSource::spanRows() const
+{
+    if (!isCentral())
+        return spanTable();
+    return QStringLiteral("(SELECT filiale, terminal AS IP, von AS Von, bis AS Bis FROM zaehlzeiten") + storeFilter() +
+           QStringLiteral(") AS zeiten");
+}
+
+QString EvaluationSource::spanStore() const
+{
+    return isCentral() ? QStringLiteral("filiale") : QStringLiteral("''");
+}
+
+QString EvaluationSource::momentText(const QString& column) const
+{
+    return isCentral() ? QStringLiteral("to_char(") + column + QStringLiteral(", 'YYYY-MM-DD HH24:MI:SS')") : column;
 }
 
 bool EvaluationSource::prepare(QSqlQuery& query, const QString& sql) const

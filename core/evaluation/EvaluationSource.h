@@ -49,7 +49,16 @@ public:
     // Datum in a select list as ISO text.
     QString dayText() const;
 
-    // Prepares a statement using rows() or hourRows() once and binds the store, which comes
+    // The table of the spans in which terminals counted, and its rows with the columns of
+    // tblZaehlzeit (IP, Von, Bis), for the stores chosen.
+    QString spanTable() const;
+    QString spanRows() const;
+    // The store a span belongs to: filiale on the server, '' for the file (one store).
+    QString spanStore() const;
+    // A moment column (Von, Bis) in a select list as text yyyy-MM-dd HH:mm:ss.
+    QString momentText(const QString& column) const;
+
+    // Prepares a statement using rows(), hourRows() or spanRows() or hourRows() once and binds the store, which comes
     // before every other value.
     bool prepare(QSqlQuery& query, const QString& sql) const;
 
@@ -60,6 +69,9 @@ public:
     QString caption() const;
 
 private:
+    // Where one store is chosen, the condition on it (bound by prepare()).
+    QString storeFilter() const;
+
     Origin m_origin = Origin::Local;
     Stores m_stores = Stores::All;
     QString m_store;

@@ -1,7 +1,10 @@
+#include "core/settings/CentralSettings.h"
+#include "core/settings/IniFile.h"
 #include "core/storage/Database.h"
 #include "core/support/Clock.h"
 #include "evaluation/EvaluationChart.h"
 #include "evaluation/EvaluationWindow.h"
+#include "tests/support/CentralChain.h"
 #include "tests/support/CountFixture.h"
 #include "tests/support/StatistikProcess.h"
 #include "tests/support/TestSupport.h"
@@ -19,22 +22,20 @@
 
 namespace {
 
-// A shop open 8 to 20 o'clock with the doors Nord and Sued. Nord was down on 4 March 2025 from 11
-// to 14 o'clock; both were recorded from 3 March on, so 2 March is not judged.
-void writeShop(const TempProgramDir& dir, const QByteArray& auswertung = QByteArray())
+// A shop open 8 to 20 o'clock with the doors Nord and Sued. With the outage, Nord was down on
+// 4 March 2025 from 11 to 14 o'clock; both were recorded from 3 March on, so 2 March is not judged.
+void writeShopDatabase(const QString& path, bool outage)
 {
-    dir.write(QStringLiteral("einstellung.ini"),
-              "[Zeiten]\r\nuhrzeitTagBeginn=08:00\r\nuhrzeitTagEnde=19:59\r\n[Auswertung]\r\n" + auswertung);
     QList<CountRow> rows;
     for (QDate day(2025, 3, 2); day <= QDate(2025, 3, 5); day = day.addDays(1))
         for (int hour = 8; hour < 20; ++hour)
             for (const QString& door : {QStringLiteral("Nord"), QStringLiteral("Sued")})
-                if (!(door == QLatin1String("Nord") && day == QDate(2025, 3, 4) && hour >= 11 && hour < 14))
+                if (!(outage && door == QLatin1String("Nord") && day == QDate(2025, 3, 4) && hour >= 11 && hour < 14))
                     rows.append(CountRow{door, QStringLiteral("IN"), day, hour, 10});
-    writeCountRows(rows, dir.file(QStringLiteral("tallero.mdb")));
+    writeCountRows(rows, path);
     const QString connection = QStringLiteral("spans_fixture");
     {
-        OpenedDatabase opened = openDatabase(dir.file(QStringLiteral("tallero.mdb")), connection, OpenMode::ReadWrite);
+        OpenedDatabase opened = openDatabase(path, connection, OpenMode::ReadWrite);
         QVERIFY(createCountingSpanTable(opened.db, QStringLiteral("fixture")));
         const auto span = [&](const char* terminal, const char* from, const char* to) {
             const auto moment = [](const char* text) {
@@ -43,11 +44,42 @@ void writeShop(const TempProgramDir& dir, const QByteArray& auswertung = QByteAr
             QVERIFY(saveCountingSpan(opened.db, QString::fromLatin1(terminal), moment(from), moment(to),
                                      QStringLiteral("fixture")));
         };
-        span("Nord", "2025-03-03 07:55", "2025-03-04 11:00");
-        span("Nord", "2025-03-04 14:00", "2025-03-06 09:00");
+        if (outage) {
+            span("Nord", "2025-03-03 07:55", "2025-03-04 11:00");
+            span("Nord", "2025-03-04 14:00", "2025-03-06 09:00");
+        } else {
+            span("Nord", "2025-03-03 07:55", "2025-03-06 09:00");
+        }
         span("Sued", "2025-03-03 07:00", "2025-03-06 09:00");
     }
     closeDatabase(connection);
+}
+
+void writeShop(const TempProgramDir& dir, const QByteArray& auswertung = QByteArray())
+{
+    dir.write(QStringLiteral("einstellung.ini"),
+              "[Zeiten]\r\nuhrzeitTagBeginn=08:00\r\nuhrzeitTagEnde=19:59\r\n[Auswertung]\r\n" + auswertung);
+    writeShopDatabase(dir.file(QStringLiteral("tallero.mdb")), true);
+}
+
+// Filiale A had the outage, Filiale B counted throughout; both uploaded by the station's upload.
+void uploadChain(CentralChain& chain)
+{
+    QVERIFY2(chain.startServer(), qPrintable(chain.error()));
+    for (int store = 0; store < 2; ++store) {
+        const QString file = chain.file(QStringLiteral("filiale%1.mdb").arg(store));
+        writeShopDatabase(file, store == 0);
+        const qint64 hourRows = 4 * 12 * 2 - (store == 0 ? 3 : 0);
+        QVERIFY2(chain.upload(CentralChain::storeName(store), file, hourRows), qPrintable(chain.error()));
+    }
+}
+
+QStringList outageHourMarks(const QString& mark)
+{
+    QStringList marks{"Hinweis", "", "", ""};
+    marks << QStringList(3, mark) << QStringList(6, QString()) << ""
+          << "";
+    return marks;
 }
 
 // The lines of a CSV file written by the real program, without the byte order mark.
@@ -83,19 +115,14 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("marks"); // the last cell of every line
         const QStringList hours{"--von", "04.03.2025", "--bis", "04.03.2025", "--art", "stunden"};
         const QStringList days{"--von", "02.03.2025", "--bis", "05.03.2025"};
-        QStringList outageHours{"Hinweis", "", "", "", "unvollständig", "unvollständig", "unvollständig"};
-        outageHours << QStringList(6, QString()) << ""
-                    << "";
+        const QStringList outageHours = outageHourMarks(QStringLiteral("unvollständig"));
         QTest::newRow("hours") << hours << QByteArray() << outageHours;
         QTest::newRow("days, the day before the recording not judged")
             << days << QByteArray() << QStringList{"Hinweis", "", "", "unvollständig", "", "", ""};
         // Three of twelve hours are a quarter of the day.
         QTest::newRow("days, a quarter allowed") << days << QByteArray("UnvollstaendigAb=30\r\n")
                                                  << QStringList{"IN", "240", "240", "210", "240", "930", "232,5"};
-        QStringList comparedHours{
-            "Hinweis", "", "", "", "Vorperiode unvollständig", "Vorperiode unvollständig", "Vorperiode unvollständig"};
-        comparedHours << QStringList(6, QString()) << ""
-                      << "";
+        const QStringList comparedHours = outageHourMarks(QStringLiteral("Vorperiode unvollständig"));
         QTest::newRow("comparison with the outage") << QStringList{"--von", "05.03.2025", "--bis",       "05.03.2025",
                                                                    "--art", "stunden",    "--vergleich", "vorperiode"}
                                                     << QByteArray() << comparedHours;
@@ -110,6 +137,43 @@ private Q_SLOTS:
         writeShop(dir, auswertung);
         const QStringList lines = exported(dir, arguments);
         QCOMPARE(lastCells(lines), marks);
+    }
+
+    void centralExportsMarkTheOutageOfAStore_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QStringList>("marks"); // the last cell of every line
+        const QStringList hours{"--von", "04.03.2025", "--bis",    "04.03.2025",
+                                "--art", "stunden",    "--quelle", "zentrale"};
+        const QStringList outageHours = outageHourMarks(QStringLiteral("unvollständig"));
+        QTest::newRow("the store with the outage") << hours + QStringList{"--filiale", "Filiale A"} << outageHours;
+        QStringList counted{"IN"};
+        counted << QStringList(12, QStringLiteral("20")) << "240"
+                << "20";
+        QTest::newRow("the store without") << hours + QStringList{"--filiale", "Filiale B"} << counted;
+        QTest::newRow("all stores summed") << hours + QStringList{"--filiale", "alle"} << outageHours;
+        QTest::newRow("stores side by side") << hours + QStringList{"--filiale", "nebeneinander"} << outageHours;
+        QTest::newRow("days of all stores")
+            << QStringList{"--von", "02.03.2025", "--bis", "05.03.2025", "--quelle", "zentrale", "--filiale", "alle"}
+            << QStringList{"Hinweis", "", "", "unvollständig", "", "", ""};
+    }
+
+    void centralExportsMarkTheOutageOfAStore()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(QStringList, marks);
+        if (!m_chain) {
+            m_chain = std::make_unique<CentralChain>();
+            uploadChain(*m_chain);
+            if (QTest::currentTestFailed()) {
+                m_chain.reset();
+                return;
+            }
+        }
+        TempProgramDir dir;
+        writeShop(dir);
+        QVERIFY(m_chain->readerSettings().save(settingsFile()));
+        QCOMPARE(lastCells(exported(dir, arguments)), marks);
     }
 
     void theOutageLeavesTheLayoutAsItWasWhereNothingIsIncomplete()
@@ -181,6 +245,9 @@ private Q_SLOTS:
         QCOMPARE(hatchPixels(3), 0);
         Clock::reset();
     }
+
+private:
+    std::unique_ptr<CentralChain> m_chain;
 };
 
 QTEST_MAIN(TestIncompleteCounting)

@@ -50,19 +50,22 @@ QList<CountRow> CentralChain::storeRows(int store)
     return rows;
 }
 
+bool CentralChain::startServer()
+{
+    if (!m_server.start() || !m_server.createUserAndDatabase(user, password, database)) {
+        m_error = m_server.error();
+        return false;
+    }
+    return true;
+}
+
 bool CentralChain::build()
 {
-    if (!m_server.start()) {
-        m_error = m_server.error();
+    if (!startServer())
         return false;
-    }
-    if (!m_server.createUserAndDatabase(user, password, database)) {
-        m_error = m_server.error();
-        return false;
-    }
     for (int store = 0; store < 2; ++store) {
         writeCountRows(storeRows(store), storeFile(store));
-        if (QTest::currentTestFailed() || !upload(store))
+        if (QTest::currentTestFailed() || !upload(storeName(store), storeFile(store), storeRows(store).size()))
             return false;
     }
     writeCountRows(summed(storeRows(0) + storeRows(1)), chainFile());
@@ -97,9 +100,9 @@ CentralSettings CentralChain::readerSettings() const
 }
 
 // As a station does: [Zentrale] active with the store's name, and its upload sends every hour row.
-bool CentralChain::upload(int store)
+bool CentralChain::upload(const QString& store, const QString& databaseFile, qint64 hourRows)
 {
-    const QString ini = file(QStringLiteral("einstellung%1.ini").arg(store));
+    const QString ini = databaseFile + QStringLiteral(".ini");
     IniDocument document;
     const CentralSettings settings = readerSettings();
     const QList<std::pair<QString, QString>> values = {{QStringLiteral("Aktiv"), QStringLiteral("1")},
@@ -109,12 +112,12 @@ bool CentralChain::upload(int store)
                                                        {QStringLiteral("Benutzer"), user},
                                                        {QStringLiteral("Passwort"), password},
                                                        {QStringLiteral("SSL"), settings.sslMode},
-                                                       {QStringLiteral("Filiale"), storeName(store)}};
+                                                       {QStringLiteral("Filiale"), store}};
     for (const auto& [key, value] : values)
         document.setValue(QStringLiteral("Zentrale"), key, value);
     document.write(ini);
 
-    CentralUpload sender(ini, storeFile(store));
+    CentralUpload sender(ini, databaseFile);
     CentralTiming timing;
     timing.pollMs = 50;
     timing.nudgeMs = 20;
@@ -123,13 +126,12 @@ bool CentralChain::upload(int store)
     sender.setTiming(timing);
     sender.start();
     QSqlDatabase central = m_server.connect(database);
-    const qint64 expected = storeRows(store).size();
     QDeadlineTimer deadline(uploadWaitMs);
     while (!deadline.hasExpired()) {
         QSqlQuery query(central);
         query.prepare(QStringLiteral("SELECT count(*) FROM zaehlwerte WHERE filiale = ?"));
-        query.addBindValue(storeName(store));
-        if (query.exec() && query.next() && query.value(0).toLongLong() == expected &&
+        query.addBindValue(store);
+        if (query.exec() && query.next() && query.value(0).toLongLong() == hourRows &&
             sender.status().state == CentralStatus::State::UpToDate)
             return true;
         QTest::qWait(100);

@@ -17,6 +17,11 @@ public:
 
     // Starts the server, writes the files and uploads both stores; false with error().
     bool build();
+    // The server with the chain's role and database, nothing uploaded yet.
+    bool startServer();
+    // Uploads a store's file as its station does and waits until the server holds its hourRows
+    // hour rows and the outbox is empty.
+    bool upload(const QString& store, const QString& databaseFile, qint64 hourRows);
     QString error() const { return m_error; }
 
     PostgresTestServer& server() { return m_server; }
@@ -24,11 +29,10 @@ public:
     QString chainFile() const;
     // Settings of a head office that reads the server: no store of its own, not uploading.
     CentralSettings readerSettings() const;
-
-private:
-    bool upload(int store);
+    // A file in the chain's own temporary directory.
     QString file(const QString& name) const;
 
+private:
     QTemporaryDir m_dir;
     PostgresTestServer m_server;
     QString m_error;

@@ -118,6 +118,25 @@ public:
         return totals;
     }
 
+    // "store|terminal|from|to" per span of tblZaehlzeit.
+    QStringList spanRows(const QString& store)
+    {
+        QStringList spans;
+        QSqlQuery query(m_db);
+        query.exec(QStringLiteral("SELECT IP, Von, Bis FROM tblZaehlzeit"));
+        while (query.next())
+            spans << QStringList{store, query.value(0).toString(), query.value(1).toString(), query.value(2).toString()}
+                         .join(QLatin1Char('|'));
+        spans.sort();
+        return spans;
+    }
+    // As a terminal's counting does: the span beginning at from now ends at to.
+    void counted(const QString& terminal, const QDateTime& from, const QDateTime& to)
+    {
+        QVERIFY(createCountingSpanTable(m_db, QStringLiteral(" test ")));
+        QVERIFY(saveCountingSpan(m_db, terminal, from, to, QStringLiteral(" test ")));
+    }
+
 private:
     QTemporaryDir m_dir;
     QString m_connection;
@@ -288,6 +307,52 @@ private Q_SLOTS:
         QCOMPARE(centralEvents().size(), 1);
     }
 
+    void countingSpansArriveAndAMovedEndReplacesTheOldOne()
+    {
+        Store store(QStringLiteral("Nord"), m_database, m_server.port());
+        qputenv("TALLERO_HOME", store.file(QString()).toUtf8());
+        const QDateTime opened(day, QTime(8, 0));
+        store.counted(QStringLiteral("Kasse"), opened, opened.addSecs(60));
+        store.counted(QStringLiteral("Hof"), opened, opened.addSecs(3600));
+        store.startUpload();
+        QTRY_COMPARE_WITH_TIMEOUT(centralSpans(), store.spanRows(QStringLiteral("Nord")), waitMs);
+        QCOMPARE(centralSpans().size(), 2);
+
+        // The span goes on while the upload runs; a new one begins after an outage; one is deleted.
+        store.counted(QStringLiteral("Kasse"), opened, opened.addSecs(3 * 3600));
+        store.counted(QStringLiteral("Kasse"), opened.addSecs(6 * 3600), opened.addSecs(7 * 3600));
+        store.execute(QStringLiteral("DELETE FROM tblZaehlzeit WHERE IP = 'Hof'"));
+        QTRY_COMPARE_WITH_TIMEOUT(centralSpans(), store.spanRows(QStringLiteral("Nord")), waitMs);
+        QCOMPARE(centralSpans(), (QStringList{QStringLiteral("Nord|Kasse|2026-11-30 08:00:00|2026-11-30 11:00:00"),
+                                              QStringLiteral("Nord|Kasse|2026-11-30 14:00:00|2026-11-30 15:00:00")}));
+        QTRY_COMPARE_WITH_TIMEOUT(store.upload().status().pending, qint64(0), waitMs);
+    }
+
+    // A store's file and the server both from before spans were sent: the file's triggers and the
+    // server's schema are upgraded, and spans recorded meanwhile go as well.
+    void spansOfAnEarlierVersionAreSentAfterTheUpgrade()
+    {
+        Store store(QStringLiteral("Nord"), m_database, m_server.port());
+        qputenv("TALLERO_HOME", store.file(QString()).toUtf8());
+        store.count(QStringLiteral("Kasse"), QStringLiteral("IN1"), day, 9, 5);
+        store.startUpload();
+        QTRY_COMPARE_WITH_TIMEOUT(store.upload().status().state, CentralStatus::State::UpToDate, waitMs);
+        store.stopUpload();
+        for (const char* trigger :
+             {"trgZentraleZaehlzeitNeu", "trgZentraleZaehlzeitGeaendert", "trgZentraleZaehlzeitGeloescht"})
+            store.execute(QStringLiteral("DROP TRIGGER ") + QLatin1String(trigger));
+        store.execute(QStringLiteral("DROP TABLE tblZentraleZaehlzeiten"));
+        QVERIFY(QSqlQuery(m_central).exec(QStringLiteral("DROP TABLE zaehlzeiten")));
+        QVERIFY(QSqlQuery(m_central).exec(QStringLiteral("DELETE FROM tallero_schema WHERE version = 2")));
+        store.counted(QStringLiteral("Kasse"), QDateTime(day, QTime(8, 0)), QDateTime(day, QTime(12, 0)));
+
+        store.startUpload();
+        QTRY_COMPARE_WITH_TIMEOUT(centralSpans(), store.spanRows(QStringLiteral("Nord")), waitMs);
+        QCOMPARE(centralSpans().size(), 1);
+        QCOMPARE(centralRows(QStringLiteral("SELECT max(version) FROM tallero_schema")), QStringList{"2"});
+        QCOMPARE(centralHours(), store.hourTotals(QStringLiteral("Nord")));
+    }
+
     void refusesAWrongPasswordAndCountsOn()
     {
         Store store(QStringLiteral("Nord"), m_database, m_server.port(), QStringLiteral("falsch-123"));
@@ -312,7 +377,7 @@ private Q_SLOTS:
         Store store(QStringLiteral("Nord"), m_database, m_server.port());
         store.startUpload();
         QTRY_COMPARE_WITH_TIMEOUT(store.upload().status().state, CentralStatus::State::UpToDate, waitMs);
-        QCOMPARE(triggerCount(store), 6);
+        QCOMPARE(triggerCount(store), 9);
         store.stopUpload();
         IniDocument ini = IniDocument::read(store.file(QStringLiteral("einstellung.ini")));
         ini.setValue(QStringLiteral("Zentrale"), QStringLiteral("Aktiv"), QStringLiteral("0"));
@@ -353,6 +418,11 @@ private:
     {
         return centralRows(QStringLiteral("SELECT filiale, terminal, eingang, to_char(zeitpunkt, 'YYYY-MM-DD "
                                           "HH24:MI:SS'), grund, anzahl FROM ereignisse"));
+    }
+    QStringList centralSpans()
+    {
+        return centralRows(QStringLiteral("SELECT filiale, terminal, to_char(von, 'YYYY-MM-DD HH24:MI:SS'), "
+                                          "to_char(bis, 'YYYY-MM-DD HH24:MI:SS') FROM zaehlzeiten"));
     }
     qint64 centralSum(const QString& store = QString())
     {
