@@ -5,6 +5,7 @@
 #include "core/support/Clock.h"
 #include "core/support/DateValues.h"
 
+#include <QSet>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <algorithm>
@@ -28,20 +29,29 @@ qint64 overlap(qint64 from, qint64 to, qint64 otherFrom, qint64 otherTo)
     return std::max<qint64>(0, std::min(to, otherTo) - std::max(from, otherFrom));
 }
 
-std::optional<Failure> readRecordingBegan(const QSqlDatabase& db, const EvaluationSource& source,
-                                          QHash<QString, QDateTime>* began)
+std::optional<Failure> readRecordings(const QSqlDatabase& db, const EvaluationSource& source,
+                                      const QStringList& stationTerminals,
+                                      QHash<QString, CountingCoverage::Recording>* recordings)
 {
+    QSet<QString> counting;
+    if (!source.isCentral()) {
+        for (const QString& name : stationTerminals)
+            counting.insert(CountingCoverage::terminalKey(QString(), name));
+    }
     QSqlQuery query(db);
     query.setForwardOnly(true);
-    if (!source.prepare(query, QStringLiteral("SELECT %1, %2, MIN(%3) FROM %4 GROUP BY %1, %5")
-                                   .arg(source.spanStore(), source.groupedName(QStringLiteral("IP")),
-                                        source.momentText(QStringLiteral("Von")), source.spanRows(),
-                                        source.nameKey(QStringLiteral("IP")))) ||
+    if (!source.prepare(query,
+                        QStringLiteral("SELECT %1, %2, MIN(%3), MAX(%4) FROM %5 GROUP BY %1, %6")
+                            .arg(source.spanStore(), source.groupedName(QStringLiteral("IP")),
+                                 source.momentText(QStringLiteral("Von")), source.momentText(QStringLiteral("Bis")),
+                                 source.spanRows(), source.nameKey(QStringLiteral("IP")))) ||
         !query.exec())
         return queryFailure(query.lastError());
-    while (query.next())
-        began->insert(CountingCoverage::terminalKey(query.value(0).toString(), query.value(1).toString()),
-                      momentOf(query.value(2)));
+    while (query.next()) {
+        const QString key = CountingCoverage::terminalKey(query.value(0).toString(), query.value(1).toString());
+        recordings->insert(key,
+                           {momentOf(query.value(2)), counting.contains(key) ? QDateTime() : momentOf(query.value(3))});
+    }
     if (query.lastError().isValid())
         return readFailure(query.lastError());
     return std::nullopt;
@@ -70,7 +80,7 @@ std::optional<Failure> readSpans(const QSqlDatabase& db, const EvaluationSource&
 
 } // namespace
 
-CountingCoverage::CountingCoverage(const QVector<CountingSpan>& spans, const QHash<QString, QDateTime>& recordingBegan,
+CountingCoverage::CountingCoverage(const QVector<CountingSpan>& spans, const QHash<QString, Recording>& recordings,
                                    const CompletenessRule& rule, const QDateTime& now)
     : m_rule(rule), m_now(secondsOf(now))
 {
@@ -78,10 +88,10 @@ CountingCoverage::CountingCoverage(const QVector<CountingSpan>& spans, const QHa
     for (const CountingSpan& span : spans)
         if (span.from.isValid() && span.to.isValid())
             counted[terminalKey(span.store, span.terminal)].append(Interval{secondsOf(span.from), secondsOf(span.to)});
-    for (auto began = recordingBegan.cbegin(); began != recordingBegan.cend(); ++began) {
-        if (!began.value().isValid())
+    for (auto recording = recordings.cbegin(); recording != recordings.cend(); ++recording) {
+        if (!recording->began.isValid())
             continue;
-        QVector<Interval> intervals = counted.value(began.key());
+        QVector<Interval> intervals = counted.value(recording.key());
         std::sort(intervals.begin(), intervals.end(),
                   [](const Interval& left, const Interval& right) { return left.from < right.from; });
         QVector<Interval> merged;
@@ -91,7 +101,8 @@ CountingCoverage::CountingCoverage(const QVector<CountingSpan>& spans, const QHa
             else
                 merged.append(interval);
         }
-        m_terminals.append(Terminal{secondsOf(began.value()), merged});
+        const qint64 ended = recording->ended.isValid() ? secondsOf(recording->ended) : m_now;
+        m_terminals.append(Terminal{Interval{secondsOf(recording->began), std::min(ended, m_now)}, merged});
     }
 }
 
@@ -101,13 +112,13 @@ std::optional<Failure> CountingCoverage::read(const QSqlDatabase& db, const Eval
     *coverage = CountingCoverage();
     if (!hasTable(db, source.spanTable()))
         return std::nullopt;
-    QHash<QString, QDateTime> began;
+    QHash<QString, Recording> recordings;
     QVector<CountingSpan> spans;
-    if (auto failure = readRecordingBegan(db, source, &began))
+    if (auto failure = readRecordings(db, source, rule.stationTerminals, &recordings))
         return failure;
     if (auto failure = readSpans(db, source, from, to, &spans))
         return failure;
-    *coverage = CountingCoverage(spans, began, rule, Clock::now());
+    *coverage = CountingCoverage(spans, recordings, rule, Clock::now());
     return std::nullopt;
 }
 
@@ -145,7 +156,7 @@ bool CountingCoverage::incompleteWithin(const QDate& day, const Interval& window
     for (const Terminal& terminal : m_terminals) {
         qint64 missing = 0;
         for (const Interval& open : opening) {
-            const Interval judged{std::max(open.from, terminal.recordingBegan), std::min(open.to, m_now)};
+            const Interval judged{std::max(open.from, terminal.recorded.from), std::min(open.to, terminal.recorded.to)};
             if (judged.from < judged.to)
                 missing += judged.to - judged.from - coveredSeconds(terminal.counted, judged);
         }

@@ -7,6 +7,7 @@
 #include <QHash>
 #include <QSqlDatabase>
 #include <QString>
+#include <QStringList>
 #include <QVector>
 #include <optional>
 
@@ -17,6 +18,9 @@ class EvaluationSource;
 struct CompletenessRule {
     CountingDay openingTime{QStringLiteral("00:00"), QStringLiteral("23:59"), QStringLiteral("0")};
     double allowedShare = 0.1;
+    // The terminals the station counts at now (names as the hour rows carry them): judged up to
+    // now. Any other terminal (a removed one, or one of another store) only up to its last span.
+    QStringList stationTerminals;
 };
 
 // A stretch of time in which a terminal counted (a row of tblZaehlzeit or of the server's
@@ -35,8 +39,14 @@ struct CountingSpan {
 class CountingCoverage {
 public:
     CountingCoverage() = default;
-    // recordingBegan: per terminalKey(), the beginning of the terminal's first span.
-    CountingCoverage(const QVector<CountingSpan>& spans, const QHash<QString, QDateTime>& recordingBegan,
+    // When a terminal's recording began (its first span) and, for one the station no longer
+    // counts at, when it ended (its last span's end; invalid: it goes on).
+    struct Recording {
+        QDateTime began;
+        QDateTime ended;
+    };
+    // recordings: per terminalKey().
+    CountingCoverage(const QVector<CountingSpan>& spans, const QHash<QString, Recording>& recordings,
                      const CompletenessRule& rule, const QDateTime& now);
 
     // The spans of the source's stores that touch the days from..to. An empty coverage when the
@@ -57,7 +67,7 @@ private:
         qint64 to;
     };
     struct Terminal {
-        qint64 recordingBegan;
+        Interval recorded;         // the time judged at all
         QVector<Interval> counted; // merged, in order
     };
     bool incompleteWithin(const QDate& day, const Interval& window) const;

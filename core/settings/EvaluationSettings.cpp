@@ -2,6 +2,7 @@
 
 #include "core/settings/IniDocument.h"
 #include "core/settings/IniFile.h"
+#include "core/settings/StationSettings.h"
 #include "core/support/Clock.h"
 #include "core/support/DateValues.h"
 
@@ -107,6 +108,11 @@ CompletenessRule completenessRule()
                                    ini.value(zeiten, QStringLiteral("uhrzeitTagEnde"), QStringLiteral("23:59")),
                                    ini.value(zeiten, QStringLiteral("tagesUebergreifend"), QStringLiteral("0")));
     rule.allowedShare = std::clamp(percent, 0, 100) / 100.0;
+    const int terminals = std::clamp(
+        wholeNumber(ini.value(QStringLiteral("Verbindung"), QStringLiteral("Anzahl"), QString()), 0), 0, maxTerminals);
+    for (int i = 0; i < terminals; ++i)
+        rule.stationTerminals.append(
+            ini.value(QStringLiteral("Namenszuweisungen"), QStringLiteral("IPName%1").arg(i), QString()).trimmed());
     return rule;
 }
 

@@ -210,9 +210,14 @@ bool saveCountingSpan(QSqlDatabase& db, const QString& terminal, const QDateTime
 {
     const QString von = timestampValue(from);
     QSqlQuery extend(db);
-    if (!prepareLogged(extend, QStringLiteral("UPDATE tblZaehlzeit SET Bis=? WHERE IP=? AND Von=?"), location))
+    // Whoever wrote the same beginning (an online span, a booked hour) may have counted longer.
+    if (!prepareLogged(extend,
+                       QStringLiteral("UPDATE tblZaehlzeit SET Bis=CASE WHEN Bis<? THEN ? ELSE Bis END "
+                                      "WHERE IP=? AND Von=?"),
+                       location))
         return false;
-    bindValues(extend, {timestampValue(to), terminal, von});
+    const QString bis = timestampValue(to);
+    bindValues(extend, {bis, bis, terminal, von});
     if (!execLogged(extend, location))
         return false;
     if (extend.numRowsAffected() > 0)
@@ -220,7 +225,7 @@ bool saveCountingSpan(QSqlDatabase& db, const QString& terminal, const QDateTime
     QSqlQuery open(db);
     if (!prepareLogged(open, QStringLiteral("INSERT INTO tblZaehlzeit(IP,Von,Bis) VALUES(?,?,?)"), location))
         return false;
-    bindValues(open, {terminal, von, timestampValue(to)});
+    bindValues(open, {terminal, von, bis});
     return execLogged(open, location);
 }
 

@@ -62,6 +62,30 @@ void writeShop(const TempProgramDir& dir, const QByteArray& auswertung = QByteAr
     writeShopDatabase(dir.file(QStringLiteral("tallero.mdb")), true);
 }
 
+// Nord counts 3 to 6 March; Sued was taken out after 4 March (its last span ends then).
+void writeShopWithRetiredDoor(const TempProgramDir& dir, const QByteArray& verbindung)
+{
+    dir.write(QStringLiteral("einstellung.ini"),
+              "[Zeiten]\r\nuhrzeitTagBeginn=08:00\r\nuhrzeitTagEnde=19:59\r\n" + verbindung);
+    QList<CountRow> rows;
+    for (QDate day(2025, 3, 3); day <= QDate(2025, 3, 6); day = day.addDays(1))
+        for (int hour = 8; hour < 20; ++hour)
+            for (const QString& door : {QStringLiteral("Nord"), QStringLiteral("Sued")})
+                if (door == QLatin1String("Nord") || day <= QDate(2025, 3, 4))
+                    rows.append(CountRow{door, QStringLiteral("IN"), day, hour, 10});
+    writeCountRows(rows, dir.file(QStringLiteral("tallero.mdb")));
+    const QString connection = QStringLiteral("retired_fixture");
+    {
+        OpenedDatabase opened = openDatabase(dir.file(QStringLiteral("tallero.mdb")), connection, OpenMode::ReadWrite);
+        QVERIFY(createCountingSpanTable(opened.db, QStringLiteral("fixture")));
+        QVERIFY(saveCountingSpan(opened.db, QStringLiteral("Nord"), QDateTime(QDate(2025, 3, 3), QTime(7, 0)),
+                                 QDateTime(QDate(2025, 3, 7), QTime(7, 0)), QStringLiteral("fixture")));
+        QVERIFY(saveCountingSpan(opened.db, QStringLiteral("Sued"), QDateTime(QDate(2025, 3, 3), QTime(7, 0)),
+                                 QDateTime(QDate(2025, 3, 4), QTime(21, 0)), QStringLiteral("fixture")));
+    }
+    closeDatabase(connection);
+}
+
 // Filiale A had the outage, Filiale B counted throughout; both uploaded by the station's upload.
 void uploadChain(CentralChain& chain)
 {
@@ -174,6 +198,28 @@ private Q_SLOTS:
         writeShop(dir);
         QVERIFY(m_chain->readerSettings().save(settingsFile()));
         QCOMPARE(lastCells(exported(dir, arguments)), marks);
+    }
+
+    // A door the station no longer counts at is judged only while it was recorded; one it still
+    // counts at is missed from its last span on.
+    void aRemovedDoorMarksNothingAfterItsLastSpan_data()
+    {
+        QTest::addColumn<QByteArray>("verbindung");
+        QTest::addColumn<QStringList>("marks");
+        QTest::newRow("Sued removed") << QByteArray(
+                                             "[Verbindung]\r\nAnzahl=1\r\n[Namenszuweisungen]\r\nIPName0=Nord\r\n")
+                                      << QStringList{"IN", "240", "240", "120", "120", "720", "180"};
+        QTest::newRow("Sued still counted")
+            << QByteArray("[Verbindung]\r\nAnzahl=2\r\n[Namenszuweisungen]\r\nIPName0=Nord\r\nIPName1=Sued\r\n")
+            << QStringList{"Hinweis", "", "", "unvollständig", "unvollständig", "", ""};
+    }
+    void aRemovedDoorMarksNothingAfterItsLastSpan()
+    {
+        QFETCH(QByteArray, verbindung);
+        QFETCH(QStringList, marks);
+        TempProgramDir dir;
+        writeShopWithRetiredDoor(dir, verbindung);
+        QCOMPARE(lastCells(exported(dir, {"--von", "03.03.2025", "--bis", "06.03.2025"})), marks);
     }
 
     void theOutageLeavesTheLayoutAsItWasWhereNothingIsIncomplete()

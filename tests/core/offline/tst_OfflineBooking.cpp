@@ -245,6 +245,21 @@ private Q_SLOTS:
                                                QStringLiteral("127.0.0.1|2008-03-24 23:00:00|2008-03-25 00:00:00")}));
     }
 
+    // An online span that began on the full hour is the same row as the booked hour: it grows to
+    // the hour's end but is never cut back.
+    void aBookedHourNeverShortensAnOnlineSpan()
+    {
+        BookingFixture fixture;
+        fixture.exec(QStringLiteral("CREATE TABLE IF NOT EXISTS tblZaehlzeit(IP TEXT, Von TEXT, Bis TEXT)"));
+        fixture.exec(QStringLiteral("INSERT INTO tblZaehlzeit VALUES('127.0.0.1', '2008-03-24 14:00:00', "
+                                    "'2008-03-24 14:20:00'), ('127.0.0.1', '2008-03-24 23:00:00', "
+                                    "'2008-03-25 01:30:00')"));
+        QVERIFY(fixture.booking().bookDownload(terminal, names,
+                                               {exampleLine, QStringLiteral("24.03.2008 23:00      4      2")}));
+        QCOMPARE(fixture.spans(), QStringList({QStringLiteral("127.0.0.1|2008-03-24 14:00:00|2008-03-24 15:00:00"),
+                                               QStringLiteral("127.0.0.1|2008-03-24 23:00:00|2008-03-25 01:30:00")}));
+    }
+
     void unreadableRecordIsSkippedAndLogged()
     {
         BookingFixture fixture;
