@@ -535,6 +535,7 @@ void EvaluationWindow::startEvaluation(const EvaluationJob& job)
     EvaluationJob wanted = job;
     wanted.output = chartMode() ? EvaluationJob::Output::Chart : EvaluationJob::Output::Table;
     wanted.source = m_quelle->source();
+    wanted.completeness = EvaluationSettings::completenessRule();
     m_run->start(wanted);
     showRunning(true);
 }
@@ -579,7 +580,7 @@ void EvaluationWindow::showOutcome(const EvaluationOutcome& outcome)
         showChart(outcome);
         return;
     }
-    formatTable(period ? ResultGrid::Period : ResultGrid::SingleDay);
+    formatTable(period ? ResultGrid::Period : ResultGrid::SingleDay, outcome.table.incomplete);
     if (outcome.table.failure) {
         showFailure(*outcome.table.failure, QStringLiteral("statistik.FehlerKzT: "), false);
         return;
@@ -587,11 +588,12 @@ void EvaluationWindow::showOutcome(const EvaluationOutcome& outcome)
     showTable(outcome.table);
 }
 
-void EvaluationWindow::formatTable(int layout)
+void EvaluationWindow::formatTable(int layout, bool withIncompleteColumn)
 {
     const QString error = ResultGrid::formatFlex(
         *m_flex, layout,
-        EvaluationSettings::read(QStringLiteral("Druckparameter"), QStringLiteral("param1"), QString()));
+        EvaluationSettings::read(QStringLiteral("Druckparameter"), QStringLiteral("param1"), QString()),
+        withIncompleteColumn);
     if (error.isEmpty())
         return;
     m_panel[2]->setText(QStringLiteral("Fehler: ") + error);

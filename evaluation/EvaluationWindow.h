@@ -72,7 +72,7 @@ private:
     void showOutcome(const EvaluationOutcome& outcome);
     void showRunning(bool running);
     void showProgress();
-    void formatTable(int layout);
+    void formatTable(int layout, bool withIncompleteColumn);
     void showTable(const TableResult& result);
     void showChart(const EvaluationOutcome& outcome);
     void showFailure(const Failure& failure, const QString& logPrefix, bool withNumber);

@@ -1,5 +1,7 @@
 #include "evaluation/ResultGrid.h"
 
+#include "core/evaluation/CountingCoverage.h"
+
 #include <cmath>
 
 namespace ResultGrid {
@@ -28,13 +30,15 @@ QVector<std::optional<QString>> storedWidths(const QString& param1)
 
 } // namespace
 
-QString formatFlex(FlexGrid& grid, int layout, const QString& param1)
+QString formatFlex(FlexGrid& grid, int layout, const QString& param1, bool withIncompleteColumn)
 {
     QStringList headers = {QStringLiteral("Eingang/Ausgang"), QStringLiteral("Datum")};
     if (layout == SingleDay)
         headers << QStringLiteral("Stunde") << QStringLiteral("Häufigkeit");
     else
         headers << QStringLiteral("Häufigkeit");
+    if (withIncompleteColumn)
+        headers << incompleteColumn;
     grid.resetGrid(headers);
 
     QString error;

@@ -12,7 +12,7 @@ enum Layout { SingleDay = 2, Period = 3 };
 // Clears the grid and sets up the columns of the layout with the widths stored in param1
 // ("w0,w1,w2[,w3]" in twips; empty: 2000 each). Returns the error description when stored
 // widths could not be applied; the grid is set up all the same.
-QString formatFlex(FlexGrid& grid, int layout, const QString& param1);
+QString formatFlex(FlexGrid& grid, int layout, const QString& param1, bool withIncompleteColumn = false);
 
 // The sort order chosen by the column number: 0 none, 1 generic ascending, 2 generic
 // descending, 3 numeric ascending.

@@ -13,6 +13,10 @@
 
 class EvaluationSource;
 
+// How an incomplete hour or day is marked in tables and exports: a last column and its text.
+inline const QString incompleteColumn = QStringLiteral("Hinweis");
+inline const QString incompleteMarkText = QStringLiteral("unvollständig");
+
 // When an hour or a day counts as "unvollständig": a terminal did not count for more than this
 // share of its opening time, the counting day of [Zeiten].
 struct CompletenessRule {

@@ -1,5 +1,6 @@
 #include "core/evaluation/EvaluationQueries.h"
 
+#include "core/evaluation/CountingCoverage.h"
 #include "core/evaluation/RunControl.h"
 #include "core/support/DateValues.h"
 
@@ -304,9 +305,48 @@ TableResult EvaluationQueries::periodTable(const QString& von, const QString& bi
     if ((result.failure = periodTotals(von, bis, &totals)))
         return result;
     result.rows.reserve(totals.size());
-    for (const DayTotal& total : std::as_const(totals))
+    QVector<QDate> days;
+    for (const DayTotal& total : std::as_const(totals)) {
         result.rows.append({total.eingang.toString(), shownDay(total.day), QString::number(total.sum)});
+        days.append(fromDayValue(total.day).value_or(QDate()));
+    }
+    if (days.isEmpty())
+        return result;
+    CountingCoverage coverage;
+    if ((result.failure = readCoverage(days.first(), days.last(), &coverage)))
+        return result;
+    result.incomplete = markRows(result.rows, [&](int row) { return coverage.dayIncomplete(days.at(row)); });
     return result;
+}
+
+std::optional<Failure> EvaluationQueries::readCoverage(const QDate& from, const QDate& to,
+                                                       CountingCoverage* coverage) const
+{
+    *coverage = CountingCoverage();
+    if (!m_completeness || !from.isValid() || !to.isValid())
+        return std::nullopt;
+    return CountingCoverage::read(m_db, m_source, from, to, *m_completeness, coverage);
+}
+
+bool EvaluationQueries::markRows(QVector<QStringList>& rows, const std::function<bool(int)>& incompleteAt)
+{
+    QVector<bool> marks(rows.size());
+    for (int row = 0; row < rows.size(); ++row)
+        marks[row] = incompleteAt(row);
+    if (!marks.contains(true))
+        return false;
+    for (int row = 0; row < rows.size(); ++row)
+        rows[row].append(marks.at(row) ? incompleteMarkText : QString());
+    return true;
+}
+
+void EvaluationQueries::markCategories(ChartMatrix& matrix, const std::function<bool(int)>& incompleteAt)
+{
+    QVector<bool> marks(matrix.rowCount());
+    for (int row = 0; row < matrix.rowCount(); ++row)
+        marks[row] = incompleteAt(row);
+    if (marks.contains(true))
+        matrix.incomplete = marks;
 }
 
 std::optional<Failure> EvaluationQueries::runDayQuery(QSqlQuery& query, const QString& sql, const QString& datum,
@@ -340,11 +380,21 @@ TableResult EvaluationQueries::dayTable(const QString& datum, int h1, int h2) co
     const auto number = [](const QVariant& value) {
         return value.isNull() ? QString() : QString::number(value.toLongLong());
     };
-    while (query.next())
+    QVector<int> hours;
+    while (query.next()) {
         result.rows.append({EvaluationSource::seriesName(query.value(0), query.value(1)).toString(),
                             shownDay(query.value(2).toString()), number(query.value(3)), number(query.value(4))});
-    if ((result.failure = endOfRows(query)))
+        hours.append(query.value(3).toInt());
+    }
+    if ((result.failure = endOfRows(query))) {
         result.rows.clear();
+        return result;
+    }
+    const QDate day = parseUserDate(datum).value_or(QDate());
+    CountingCoverage coverage;
+    if ((result.failure = readCoverage(day, day, &coverage)))
+        return result;
+    result.incomplete = markRows(result.rows, [&](int row) { return coverage.hourIncomplete(day, hours.at(row)); });
     return result;
 }
 
@@ -357,11 +407,13 @@ ChartResult EvaluationQueries::periodChart(const QString& von, const QString& bi
 
     QHash<QString, QHash<QString, qint64>> cells;
     QStringList days; // ascending, as the rows come
+    QVector<QDate> dates;
     QString lastStored;
     for (const DayTotal& total : std::as_const(totals)) {
         if (days.isEmpty() || total.day != lastStored) {
             lastStored = total.day;
             days.append(shownDay(total.day));
+            dates.append(fromDayValue(total.day).value_or(QDate()));
         }
         if (!total.eingang.isNull())
             cells[total.eingang.toString()][days.last()] += total.sum;
@@ -374,6 +426,12 @@ ChartResult EvaluationQueries::periodChart(const QString& von, const QString& bi
     QStringList inputs = cells.keys();
     std::sort(inputs.begin(), inputs.end(), caseInsensitiveLess);
     result.matrix = buildMatrix(inputs, days, cells);
+    if (dates.isEmpty())
+        return result;
+    CountingCoverage coverage;
+    if ((result.failure = readCoverage(dates.first(), dates.last(), &coverage)))
+        return result;
+    markCategories(result.matrix, [&](int row) { return coverage.dayIncomplete(dates.at(row)); });
     return result;
 }
 
@@ -411,5 +469,10 @@ ChartResult EvaluationQueries::dayChart(const QString& datum, int h1, int h2) co
     if ((result.failure = endOfRows(query)))
         return result;
     result.matrix = buildMatrix(inputs, hours, cells);
+    const QDate day = parseUserDate(datum).value_or(QDate());
+    CountingCoverage coverage;
+    if ((result.failure = readCoverage(day, day, &coverage)))
+        return result;
+    markCategories(result.matrix, [&](int row) { return coverage.hourIncomplete(day, hours.at(row).toInt()); });
     return result;
 }

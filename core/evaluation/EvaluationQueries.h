@@ -7,10 +7,13 @@
 #include <QStringList>
 #include <QVariant>
 #include <QVector>
+#include <functional>
 #include <optional>
 
+class CountingCoverage;
 class RunControl;
 class QSqlError;
+struct CompletenessRule;
 
 // The evaluations of the hour rows (tblstatistik, or the server's): a period per input and day, or one day per input
 // and hour, as grid rows or as a chart matrix with totals per input.
@@ -70,6 +73,8 @@ struct DayTotal {
 struct TableResult {
     QVector<QStringList> rows;
     std::optional<Failure> failure;
+    // Some row is "unvollständig": every row then ends with a cell for the column "Hinweis".
+    bool incomplete = false;
 };
 
 struct ChartResult {
@@ -96,6 +101,10 @@ public:
 
     // Progress and stop requests of the queries that follow; none by default.
     void setControl(RunControl* control) { m_control = control; }
+    // Marks the days and hours a terminal did not count in for too long (tables: the column
+    // "Hinweis", charts: their bands); nothing is marked without a rule. The rule must outlive the
+    // queries.
+    void setCompleteness(const CompletenessRule* rule) { m_completeness = rule; }
 
 private:
     std::optional<Failure> prepare(class QSqlQuery& query, const QString& sql) const;
@@ -106,6 +115,11 @@ private:
     std::optional<Failure> dayTotals(const QDate& from, const QDate& to, QVector<DayTotal>* totals) const;
     // The day totals of a period typed by the user.
     std::optional<Failure> periodTotals(const QString& von, const QString& bis, QVector<DayTotal>* totals) const;
+    // The coverage of the days from..to; an empty one without a rule.
+    std::optional<Failure> readCoverage(const QDate& from, const QDate& to, CountingCoverage* coverage) const;
+    // Marks each row where incompleteAt(row) says so; false, and the rows unchanged, when none is.
+    static bool markRows(QVector<QStringList>& rows, const std::function<bool(int)>& incompleteAt);
+    static void markCategories(ChartMatrix& matrix, const std::function<bool(int)>& incompleteAt);
 
     static constexpr int minimumDaysPerPart = 16;
 
@@ -113,6 +127,7 @@ private:
     QString m_unavailable;
     EvaluationSource m_source;
     RunControl* m_control = nullptr;
+    const CompletenessRule* m_completeness = nullptr;
 };
 
 // The database's own (English) text in German words: what failed, the driver's text in brackets.

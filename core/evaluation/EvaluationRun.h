@@ -24,6 +24,7 @@ struct EvaluationJob {
     int h2 = 0;
     EvaluationRequest grouped; // for Kind::Grouped
     EvaluationSource source;
+    CompletenessRule completeness; // the plain lists' rule; a grouped one carries its own
 };
 
 struct EvaluationOutcome {

@@ -1,5 +1,6 @@
 #include "core/evaluation/ExportSheet.h"
 
+#include "core/evaluation/CountingCoverage.h"
 #include "core/support/DateValues.h"
 
 #include <QLocale>
@@ -166,11 +167,15 @@ ExportSheet matrixSheet(const QString& title, const QString& categoryTitle, cons
         QStringList cells{matrix.rowLabels.at(row)};
         for (int column = 0; column < matrix.columnCount(); ++column)
             cells.append(QString::number(matrix.values.at(column).value(row)));
+        if (!matrix.incomplete.isEmpty())
+            cells.append(matrix.incomplete.at(row) ? incompleteMarkText : QString());
         rows.append(cells);
     }
     QVector<int> countColumns;
     for (int column = 1; column < headers.size(); ++column)
         countColumns.append(column);
+    if (!matrix.incomplete.isEmpty())
+        headers.append(incompleteColumn);
     const QVector<int> dateColumns = categoryTitle == QLatin1String("Datum") ? QVector<int>{0} : QVector<int>{};
     return listSheet(title, headers, rows, dateColumns, countColumns);
 }

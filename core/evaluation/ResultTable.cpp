@@ -33,8 +33,6 @@ QVariant numberCell(double value)
     return std::isnan(value) ? QVariant() : QVariant(value);
 }
 
-const QString unvollstaendig = QStringLiteral("unvollständig");
-
 bool isIncomplete(const ResultCategory& category)
 {
     return category.incomplete || category.comparisonIncomplete;
@@ -44,9 +42,9 @@ QString incompleteMark(const ResultCategory& category, Comparison comparison)
 {
     QStringList marks;
     if (category.incomplete)
-        marks << unvollstaendig;
+        marks << incompleteMarkText;
     if (category.comparisonIncomplete)
-        marks << comparisonName(comparison) + QLatin1Char(' ') + unvollstaendig;
+        marks << comparisonName(comparison) + QLatin1Char(' ') + incompleteMarkText;
     return marks.join(QStringLiteral(", "));
 }
 
@@ -158,7 +156,7 @@ ExportSheet ResultTable::sheet() const
 // Added last, and only when a row needs it, so that the layout of complete results stays as it was.
 void ResultTable::addIncompleteColumn(ExportSheet& sheet) const
 {
-    sheet.headers.append(QStringLiteral("Hinweis"));
+    sheet.headers.append(incompleteColumn);
     sheet.kinds.append(ExportSheet::Kind::Text);
     sheet.summed.append(false);
     for (int row = 0; row < rowCount(); ++row) {

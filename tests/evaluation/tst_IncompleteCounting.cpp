@@ -248,6 +248,48 @@ private Q_SLOTS:
         QVERIFY2(text.contains(QStringLiteral("Unvollständig: in 1 von 4 Zeilen")), qPrintable(text));
     }
 
+    // The plain lists of a period and of a day mark the same, in a last column and in the chart.
+    void thePlainListsMarkTheOutage()
+    {
+        TempProgramDir dir;
+        writeShop(dir);
+        MessageBoxRecorder boxes;
+        Clock::setNow(QDateTime(QDate(2025, 3, 20), QTime(10, 0)));
+        EvaluationWindow window;
+        window.show();
+        control<QComboBox>(&window, "cmbEinteilung")->setCurrentIndex(0);
+        control<QLineEdit>(&window, "von")->setText(QStringLiteral("2.3.2025"));
+        control<QLineEdit>(&window, "bis")->setText(QStringLiteral("5.3.2025"));
+        control<QPushButton>(&window, "OK_btn_0")->click();
+        QTRY_VERIFY_WITH_TIMEOUT(!window.isEvaluating(), 30000);
+        auto* flex = control<FlexGrid>(&window, "flex");
+        QTRY_COMPARE(flex->textMatrix(0, 3), QStringLiteral("Hinweis"));
+        QStringList marks;
+        for (int row = 1; row <= 4; ++row)
+            marks << flex->textMatrix(row, 1) + QLatin1Char(' ') + flex->textMatrix(row, 3);
+        QCOMPARE(marks, (QStringList{"02.03.2025 ", "03.03.2025 ", "04.03.2025 unvollständig", "05.03.2025 "}));
+
+        control<QLineEdit>(&window, "datum_")->setText(QStringLiteral("4.3.2025"));
+        control<QLineEdit>(&window, "s1")->setText(QStringLiteral("8"));
+        control<QLineEdit>(&window, "s2")->setText(QStringLiteral("19"));
+        control<QPushButton>(&window, "OK_btn_1")->click();
+        QTRY_VERIFY_WITH_TIMEOUT(!window.isEvaluating(), 30000);
+        QTRY_COMPARE(flex->textMatrix(0, 4), QStringLiteral("Hinweis"));
+        QSet<QString> markedHours;
+        for (int row = 1; row < flex->rows(); ++row)
+            if (flex->textMatrix(row, 4) == QStringLiteral("unvollständig"))
+                markedHours.insert(flex->textMatrix(row, 2));
+        QCOMPARE(markedHours, (QSet<QString>{"11", "12", "13"}));
+
+        control<QAction>(&window, "mnugraph")->trigger();
+        control<QPushButton>(&window, "OK_btn_0")->click();
+        QTRY_VERIFY_WITH_TIMEOUT(!window.isEvaluating(), 30000);
+        auto* chart = control<EvaluationChart>(&window, "MSChart");
+        QTRY_VERIFY(chart->isVisible());
+        QCOMPARE(chart->matrix().incomplete, (QVector<bool>{false, false, true, false}));
+        Clock::reset();
+    }
+
     void theWindowMarksTheDayInTheGridAndTheChart()
     {
         TempProgramDir dir;
