@@ -1,6 +1,7 @@
 #include "core/counting/CountingStation.h"
 #include "station/MainWindow.h"
 #include "station/OfflineWindow.h"
+#include "tests/support/AlertReceivers.h"
 #include "tests/support/ServiceProcess.h"
 #include "tests/support/TerminalFixture.h"
 #include "tests/support/UiTestSupport.h"
@@ -50,7 +51,10 @@ struct Terminals {
 
 // The service counting at both terminals, in a program directory of its own.
 struct ServiceBeside {
-    ServiceBeside() { dir.write(QStringLiteral("einstellung.ini"), settings); }
+    explicit ServiceBeside(const QByteArray& more = {})
+    {
+        dir.write(QStringLiteral("einstellung.ini"), settings + more);
+    }
     bool start()
     {
         service.start();
@@ -232,6 +236,43 @@ private Q_SLOTS:
         beside.terminals.waitForCounter();
         beside.terminals.west.passage(0, 1);
         QTRY_COMPARE_WITH_TIMEOUT(window.station().link(0)->dayTotal(1), 1, 10000);
+        window.close();
+    }
+
+    // The viewer tells when the service stops answering and when it answers again; the service
+    // itself tells its stop.
+    void aViewerTellsWhenTheServiceStopsAnswering()
+    {
+        AlertReceivers receivers;
+        QVERIFY(receivers.start({}));
+        ServiceBeside beside("[Benachrichtigung]\r\nFiliale=Nord\r\nWebhookUrl=" + receivers.webhookUrl().toUtf8() +
+                             "\r\nOfflineMinuten=0,05\r\nRuheMinuten=0,05\r\nFreierSpeicherMB=0\r\n");
+        QVERIFY(beside.start());
+        MainWindow window;
+        window.show();
+        QVERIFY(window.startUp());
+        QVERIFY(window.isViewing());
+        const auto told = [&receivers] {
+            QStringList result;
+            for (const AlertReceivers::Hook& hook : receivers.hooks())
+                result << hook.body.value(QStringLiteral("art")).toString() + QStringLiteral(": ") +
+                              hook.body.value(QStringLiteral("titel")).toString();
+            return result;
+        };
+        const QString silent = QStringLiteral("Der Zähldienst antwortet nicht – es wird nicht gezählt");
+
+        ::kill(pid_t(beside.service.process.processId()), SIGSTOP);
+        QTRY_COMPARE_WITH_TIMEOUT(told(), QStringList{QStringLiteral("gestoert: ") + silent}, 20000);
+        ::kill(pid_t(beside.service.process.processId()), SIGCONT);
+        QTRY_COMPARE_WITH_TIMEOUT(told().size(), 2, 20000);
+        QCOMPARE(told().last(), QStringLiteral("wieder_in_ordnung: ") + silent);
+
+        QCOMPARE(beside.service.terminate(), 0);
+        QTRY_COMPARE_WITH_TIMEOUT(told().size(), 4, 20000);
+        QCOMPARE(
+            (QSet<QString>{told()[2], told()[3]}),
+            (QSet<QString>{QStringLiteral("gestoert: ") + silent,
+                           QStringLiteral("gestoert: Die Zählung wurde beendet (tallerod) – es wird nicht gezählt")}));
         window.close();
     }
 
