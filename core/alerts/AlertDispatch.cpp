@@ -10,22 +10,13 @@
 #include <QJsonObject>
 #include <QSaveFile>
 
-namespace {
-
-qint64 minutesMs(double minutes)
-{
-    return qint64(minutes * 60 * 1000);
-}
-
-} // namespace
-
 QString announcedIncidentsFile()
 {
     return programFile(QStringLiteral("benachrichtigung.offen"));
 }
 
 AlertDispatch::AlertDispatch(const AlertSettings& settings)
-    : m_settings(settings), m_watch(settings.store, minutesMs(settings.calmMinutes), settings.dailyLimit),
+    : m_settings(settings), m_watch(settings.store, minutesToMs(settings.calmMinutes), settings.dailyLimit),
       m_mail(std::make_unique<AlertQueue>(QStringLiteral("per E-Mail"),
                                           [this](const AlertMessage& message, const std::atomic<bool>& stopping) {
                                               return sendMail(this->settings(), message, stopping);
@@ -54,7 +45,7 @@ void AlertDispatch::setSettings(const AlertSettings& settings)
 {
     std::lock_guard lock(m_settingsMutex);
     m_settings = settings;
-    m_watch.setRules(settings.store, minutesMs(settings.calmMinutes), settings.dailyLimit);
+    m_watch.setRules(settings.store, minutesToMs(settings.calmMinutes), settings.dailyLimit);
 }
 
 AlertSettings AlertDispatch::settings() const

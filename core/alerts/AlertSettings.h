@@ -36,5 +36,11 @@ struct AlertSettings {
     bool enabled() const { return mailConfigured() || webhookConfigured(); }
 };
 
+// A duration of the settings in milliseconds.
+inline qint64 minutesToMs(double minutes)
+{
+    return qint64(minutes * 60 * 1000);
+}
+
 // The owner-only file with the SMTP password and the webhook's token.
 QString alertSecretsFile();

@@ -18,11 +18,6 @@ constexpr int diskLookEvery = 10; // looks
 
 const QString countingStoppedKey = QStringLiteral("zaehlung");
 
-qint64 minutesMs(double minutes)
-{
-    return qint64(minutes * 60 * 1000);
-}
-
 QString terminalTitle(const TerminalLink& link)
 {
     const QString name =
@@ -35,8 +30,7 @@ bool counting(const TerminalLink& link)
     return !link.wantsConnection() || link.isOnline();
 }
 
-} // namespace
-
+// The station-wide incident that nobody counts: the program stopped, or the service is silent.
 Incident countingStoppedIncident(const QString& title)
 {
     return {countingStoppedKey, title,
@@ -44,6 +38,8 @@ Incident countingStoppedIncident(const QString& title)
                            "error.log im Programmverzeichnis %1).")
                 .arg(programDir())};
 }
+
+} // namespace
 
 StationAlerts::StationAlerts(const CountingStation& station, QObject* parent)
     : QObject(parent), m_station(station), m_dispatch(std::make_unique<AlertDispatch>(AlertSettings())),
@@ -72,7 +68,7 @@ void StationAlerts::watchService(bool answering)
         m_timer->start();
     }
     hold(!answering, countingStoppedIncident(QStringLiteral("Der Zähldienst antwortet nicht – es wird nicht gezählt")),
-         minutesMs(m_dispatch->settings().offlineMinutes));
+         minutesToMs(m_dispatch->settings().offlineMinutes));
 }
 
 void StationAlerts::reload()
@@ -119,7 +115,7 @@ void StationAlerts::hold(bool condition, const Incident& incident, qint64 delayM
 
 void StationAlerts::lookAtTerminals()
 {
-    const qint64 offlineMs = minutesMs(m_dispatch->settings().offlineMinutes);
+    const qint64 offlineMs = minutesToMs(m_dispatch->settings().offlineMinutes);
     for (int i = 0; i < m_station.linkCount(); ++i) {
         const TerminalLink& link = *m_station.link(i);
         const QString title = terminalTitle(link);
@@ -177,7 +173,7 @@ void StationAlerts::lookAtUpload()
           QStringLiteral("die Netzverbindung zum Server und die Zugangsdaten (Einstellungen › Optionen › Zentrale); "
                          "zuletzt: %1. Die Zählwerte bleiben bis dahin in der Filiale gespeichert.")
               .arg(status.error)},
-         minutesMs(m_dispatch->settings().uploadMinutes));
+         minutesToMs(m_dispatch->settings().uploadMinutes));
 }
 
 void StationAlerts::lookAtFloors()

@@ -51,6 +51,3 @@ private:
     int m_looks = 0;
     bool m_viewing = false;
 };
-
-// The station-wide incident that nobody counts (the program stopped, or the service is silent).
-Incident countingStoppedIncident(const QString& title);
