@@ -47,6 +47,10 @@ int exportReport(int argc, char* argv[])
 
 int main(int argc, char* argv[])
 {
+    if (const QString information = ExportCommand::informationRequested(argc, argv); !information.isEmpty()) {
+        std::fputs(qUtf8Printable(information), stdout);
+        return 0;
+    }
     if (ExportCommand::requested(argc, argv))
         return exportReport(argc, argv);
     QApplication app(argc, argv);

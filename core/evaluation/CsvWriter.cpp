@@ -1,5 +1,7 @@
 #include "core/evaluation/CsvWriter.h"
 
+#include "core/support/WriteFailure.h"
+
 #include <QSaveFile>
 
 namespace {
@@ -40,7 +42,7 @@ QString write(const ExportSheet& sheet, const QString& path)
     QSaveFile file(path);
     if (file.open(QIODevice::WriteOnly) && file.write(bytes(sheet)) >= 0 && file.commit())
         return QString();
-    return QStringLiteral("Die Datei kann nicht geschrieben werden (") + file.errorString() + QLatin1Char(')');
+    return fileWriteFailure(path);
 }
 
 } // namespace CsvWriter

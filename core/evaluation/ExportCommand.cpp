@@ -8,9 +8,11 @@
 #include "core/settings/EvaluationSettings.h"
 #include "core/storage/Database.h"
 #include "core/support/DateValues.h"
+#include "core/support/WriteFailure.h"
 
 #include <QCommandLineParser>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <cstring>
 
 namespace {
@@ -100,6 +102,54 @@ std::optional<EvaluationSource> sourceOf(const QString& quelle, const QString& f
     return EvaluationSource::fromWords(quelle, named ? QStringLiteral("eine") : filiale, filiale);
 }
 
+const char* const usage =
+    "Aufruf: statistik [--export DATEI --von TT.MM.JJJJ --bis TT.MM.JJJJ [Optionen]]\n"
+    "\n"
+    "Ohne Optionen öffnet statistik das Auswertungsfenster. Mit --export schreibt es eine\n"
+    "Auswertung ohne Fenster in DATEI (.csv, .xlsx oder .pdf) und endet: 0 bei Erfolg, 1 bei einem\n"
+    "Fehler, 2 bei falschem Aufruf; ein Fehler steht in einer Zeile auf der Standardfehlerausgabe.\n"
+    "\n"
+    "  --export DATEI        die Datei der Auswertung; die Endung wählt das Format\n"
+    "  --von DATUM           erster Tag (TT.MM.JJJJ)\n"
+    "  --bis DATUM           letzter Tag (TT.MM.JJJJ)\n"
+    "  --art ART             tage (Vorgabe), stunden, wochen, monate oder wochentage\n"
+    "  --vergleich VERGLEICH vorjahr (gleiche Wochentage) oder vorperiode (gleiche Länge)\n"
+    "  --je-terminal         eine Spalte je Terminal und Eingang statt je Eingangsname\n"
+    "  --quelle QUELLE       lokal (tallero.mdb, Vorgabe) oder zentrale (der Server aus [Zentrale])\n"
+    "  --filiale FILIALE     mit --quelle zentrale: eine Filiale, alle (Summe) oder nebeneinander\n"
+    "  --help                diese Hilfe\n"
+    "  --version             die Version\n";
+
+bool hasArgument(int argc, const char* const* argv, const char* wanted)
+{
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], wanted) == 0)
+            return true;
+    }
+    return false;
+}
+
+// QCommandLineParser says what is wrong in English; the names it gives are enough to say it again.
+QString parserError(const QCommandLineParser& parser)
+{
+    if (!parser.unknownOptionNames().isEmpty())
+        return QStringLiteral("Unbekannte Option: --") + parser.unknownOptionNames().first();
+    static const QRegularExpression quoted(QStringLiteral("'([^']*)'"));
+    const QRegularExpressionMatch name = quoted.match(parser.errorText());
+    if (name.hasMatch())
+        return QStringLiteral("Nach %1 fehlt ein Wert.").arg(name.captured(1));
+    return QStringLiteral("Falscher Aufruf (statistik --help zeigt die Optionen).");
+}
+
+// A target that cannot be written whatever the evaluation gives; empty when none speaks against it.
+QString targetProblem(const QString& path)
+{
+    const QFileInfo file(path);
+    if (!QFileInfo(file.absolutePath()).isDir() || file.isDir())
+        return fileWriteFailure(path);
+    return QString();
+}
+
 ExportCommand::Parsed failed(const QString& error)
 {
     ExportCommand::Parsed parsed;
@@ -113,7 +163,20 @@ namespace ExportCommand {
 
 bool requested(int argc, const char* const* argv)
 {
-    return exportArgument(argc, argv).has_value();
+    for (int i = 1; i < argc; ++i) {
+        if (std::strncmp(argv[i], "--", 2) == 0)
+            return true;
+    }
+    return false;
+}
+
+QString informationRequested(int argc, const char* const* argv)
+{
+    if (hasArgument(argc, argv, "--help") || hasArgument(argc, argv, "-h"))
+        return QString::fromUtf8(usage);
+    if (hasArgument(argc, argv, "--version"))
+        return QStringLiteral("statistik %1.%2\n").arg(PROJECT_VERSION_MAJOR).arg(PROJECT_VERSION_MINOR);
+    return QString();
 }
 
 bool writesPdf(int argc, const char* const* argv)
@@ -134,9 +197,10 @@ Parsed parse(const QStringList& arguments)
                                     QStringLiteral("lokal"));
     const QCommandLineOption filiale(QStringLiteral("filiale"), QString(), QStringLiteral("FILIALE"),
                                      QStringLiteral("alle"));
-    parser.addOptions({file, von, bis, art, vergleich, quelle, filiale});
+    const QCommandLineOption perTerminal(QStringLiteral("je-terminal"));
+    parser.addOptions({file, von, bis, art, vergleich, quelle, filiale, perTerminal});
     if (!parser.parse(arguments))
-        return failed(QStringLiteral("Falscher Aufruf: ") + parser.errorText());
+        return failed(parserError(parser));
     if (!parser.positionalArguments().isEmpty())
         return failed(QStringLiteral("Unbekanntes Argument: ") + parser.positionalArguments().first());
     Options options;
@@ -158,6 +222,7 @@ Parsed parse(const QStringList& arguments)
         return failed(QStringLiteral("--art kennt tage, stunden, wochen, monate und wochentage, nicht ") +
                       parser.value(art) + QLatin1Char('.'));
     options.request.grouping = *grouping;
+    options.request.perTerminal = parser.isSet(perTerminal);
     if (parser.isSet(vergleich)) {
         const auto comparison = comparisonFromWord(parser.value(vergleich));
         if (!comparison)
@@ -179,6 +244,9 @@ Parsed parse(const QStringList& arguments)
 
 QString run(const Options& options, const PdfWriter& writePdf)
 {
+    // Before the evaluation, which may take long, and before the library's own texts could speak.
+    if (const QString problem = targetProblem(options.file); !problem.isEmpty())
+        return problem;
     const Evaluated evaluated = evaluate(options);
     closeSource(options.source);
     if (!evaluated.error.isEmpty())

@@ -10,8 +10,8 @@
 
 // The evaluation program without a desktop: statistik --export FILE --von DD.MM.YYYY
 // --bis DD.MM.YYYY [--art tage|stunden|wochen|monate|wochentage] [--vergleich vorjahr|vorperiode]
-// [--quelle lokal|zentrale] [--filiale NAME|alle|nebeneinander] writes CSV, XLSX or PDF as the
-// file's extension says.
+// [--je-terminal] [--quelle lokal|zentrale] [--filiale NAME|alle|nebeneinander] writes CSV, XLSX
+// or PDF as the file's extension says; --help and --version answer without a display.
 namespace ExportCommand {
 
 struct Options {
@@ -25,8 +25,11 @@ struct Parsed {
     QString error; // one line, when the arguments are no export
 };
 
-// True when the arguments ask for an export (before any application object exists).
+// True when the arguments are meant for the command line rather than the window (any "--"
+// option), before any application object exists.
 bool requested(int argc, const char* const* argv);
+// What --help prints, and --version, when the arguments ask for it; empty otherwise.
+QString informationRequested(int argc, const char* const* argv);
 // True when the export's file is a PDF, whose drawing needs fonts: CSV and XLSX need no more than
 // a core application, which starts in a fraction of the time.
 bool writesPdf(int argc, const char* const* argv);

@@ -1,5 +1,7 @@
 #include "core/evaluation/XlsxWriter.h"
 
+#include "core/support/WriteFailure.h"
+
 #include <QFile>
 #include <QSaveFile>
 #include <QTemporaryDir>
@@ -187,7 +189,7 @@ QString write(const ExportSheet& sheet, const QString& path)
     if (workbook.open(QIODevice::ReadOnly) && target.open(QIODevice::WriteOnly) &&
         target.write(workbook.readAll()) >= 0 && target.commit())
         return QString();
-    return QStringLiteral("Die Datei kann nicht geschrieben werden (") + target.errorString() + QLatin1Char(')');
+    return fileWriteFailure(path);
 }
 
 } // namespace XlsxWriter

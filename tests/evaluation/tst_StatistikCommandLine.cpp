@@ -21,13 +21,26 @@ private Q_SLOTS:
         writeCountRows(shopRows(QDate(2024, 1, 1), QDate(2025, 3, 31)));
     }
 
+    void csvIsTheEvaluationOfTheSameFile_data()
+    {
+        QTest::addColumn<QStringList>("more");
+        QTest::addColumn<bool>("perTerminal");
+        QTest::addColumn<QString>("headerStart");
+        QTest::newRow("per input name") << QStringList() << false << QStringLiteral("Woche;Ausgang Süd;");
+        QTest::newRow("per terminal") << QStringList{QStringLiteral("--je-terminal")} << true
+                                      << QStringLiteral("Woche;");
+    }
     void csvIsTheEvaluationOfTheSameFile()
     {
-        const StatistikRun run =
-            runStatistik(*m_dir, {QStringLiteral("--export"), QStringLiteral("wochen.csv"), QStringLiteral("--von"),
-                                  QStringLiteral("01.02.2025"), QStringLiteral("--bis"), QStringLiteral("28.02.2025"),
-                                  QStringLiteral("--art"), QStringLiteral("wochen"), QStringLiteral("--vergleich"),
-                                  QStringLiteral("vorjahr")});
+        QFETCH(QStringList, more);
+        QFETCH(bool, perTerminal);
+        QFETCH(QString, headerStart);
+        const StatistikRun run = runStatistik(
+            *m_dir, QStringList{QStringLiteral("--export"), QStringLiteral("wochen.csv"), QStringLiteral("--von"),
+                                QStringLiteral("01.02.2025"), QStringLiteral("--bis"), QStringLiteral("28.02.2025"),
+                                QStringLiteral("--art"), QStringLiteral("wochen"), QStringLiteral("--vergleich"),
+                                QStringLiteral("vorjahr")} +
+                        more);
         QCOMPARE(run.exitCode, 0);
         QCOMPARE(run.errorOutput, QString());
         const QByteArray written = m_dir->read(QStringLiteral("wochen.csv"));
@@ -38,6 +51,7 @@ private Q_SLOTS:
         request.to = QDate(2025, 2, 28);
         request.grouping = Grouping::Weeks;
         request.comparison = Comparison::PreviousYear;
+        request.perTerminal = perTerminal;
         const QString connection = QStringLiteral("command_line_check");
         QByteArray expected;
         {
@@ -49,11 +63,23 @@ private Q_SLOTS:
         QCOMPARE(written, expected);
         const QStringList lines = textLines(written.mid(3));
         QCOMPARE(lines.size(), 1 + 5 + 2); // header, KW 05 to KW 09, sum and average
-        QVERIFY(lines.at(0).startsWith(QStringLiteral("Woche;Ausgang Süd;Ausgang Süd Vorjahr;")));
-        QVERIFY(lines.at(0).contains(QStringLiteral(";IN1;IN1 Vorjahr;IN1 Differenz;IN1 Änderung %;")));
+        QVERIFY(lines.at(0).startsWith(headerStart));
+        QVERIFY(lines.at(0).contains(QStringLiteral("IN1 Vorjahr;")));
         QVERIFY(lines.at(1).startsWith(QStringLiteral("KW 05/2025;")));
         QVERIFY(lines.at(6).startsWith(QStringLiteral("Summe;")));
         QVERIFY(lines.at(7).startsWith(QStringLiteral("Mittelwert;")));
+    }
+
+    // What a cron author tries first: German, on standard output, without a display.
+    void helpAndVersionAnswerWithoutADisplay()
+    {
+        const StatistikRun help = runStatistik(*m_dir, {QStringLiteral("--help")});
+        QCOMPARE(help.exitCode, 0);
+        QVERIFY2(help.output.startsWith(QStringLiteral("Aufruf: statistik [--export DATEI")), qPrintable(help.output));
+        QVERIFY(help.output.contains(QStringLiteral("--je-terminal")));
+        const StatistikRun version = runStatistik(*m_dir, {QStringLiteral("--version")});
+        QCOMPARE(version.exitCode, 0);
+        QVERIFY2(version.output.startsWith(QStringLiteral("statistik 7.")), qPrintable(version.output));
     }
 
     void xlsxAndPdfByTheExtension()
@@ -109,9 +135,14 @@ private Q_SLOTS:
                             QStringLiteral("zentrale")} +
                 period)
             << 1 << QStringLiteral("Die Zentrale ist nicht erreichbar: Es ist kein Server eingetragen.");
-        QTest::newRow("folder missing") << (QStringList{QStringLiteral("--export"), QStringLiteral("fehlt/a.xlsx")} +
-                                            period)
-                                        << 1 << QStringLiteral("Die Datei kann nicht geschrieben werden");
+        QTest::newRow("folder missing")
+            << (QStringList{QStringLiteral("--export"), QStringLiteral("fehlt/a.xlsx")} + period) << 1
+            << QStringLiteral("Die Datei fehlt/a.xlsx kann nicht geschrieben werden: das Verzeichnis ");
+        QTest::newRow("unknown option") << QStringList{QStringLiteral("--unbekannt")} << 2
+                                        << QStringLiteral("Unbekannte Option: --unbekannt");
+        QTest::newRow("value missing") << QStringList{QStringLiteral("--export"), QStringLiteral("a.csv"),
+                                                      QStringLiteral("--von")}
+                                       << 2 << QStringLiteral("Nach --von fehlt ein Wert.");
     }
 
     void failuresSayWhyOnOneLine()

@@ -9,6 +9,7 @@
 struct StatistikRun {
     int exitCode = -1; // -1 when it crashed or did not end within a minute
     QString errorOutput;
+    QString output;
 };
 
 inline StatistikRun runStatistik(const TempProgramDir& dir, const QStringList& arguments)
@@ -26,5 +27,6 @@ inline StatistikRun runStatistik(const TempProgramDir& dir, const QStringList& a
         return run;
     run.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
     run.errorOutput = QString::fromUtf8(process.readAllStandardError());
+    run.output = QString::fromUtf8(process.readAllStandardOutput());
     return run;
 }
