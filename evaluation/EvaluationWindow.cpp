@@ -63,6 +63,8 @@ QString versionText()
            QLatin1Char('.') + QString::number(STATISTIK_VERSION_REVISION);
 }
 
+constexpr int startGlanceMs = 200;
+
 void logStartError(const QString& description, int number)
 {
     WriteLog(QStringLiteral("statistik.Form_load ") + description + QLatin1Char(' ') + QString::number(number));
@@ -410,10 +412,13 @@ void EvaluationWindow::openDatabaseFile()
 {
     const QString path = m_pfadKZ->text();
     {
-        OpenedDatabase opened = openDatabase(path, m_connection, OpenMode::ReadOnly);
-        if (opened.ok())
+        // A glance only: the window must not wait for another program's write.
+        OpenedDatabase opened = openDatabase(path, m_connection, OpenMode::ReadOnly, startGlanceMs);
+        if (opened.ok() || opened.busy)
             m_statistikTyp->addItem(QStringLiteral("Tallero Datenbank"));
-        else if (FileExists(path))
+        if (opened.busy)
+            m_panel[2]->setText(QStringLiteral("Fehler: ") + opened.error);
+        else if (!opened.ok() && FileExists(path))
             logStartError(opened.error, 0);
     }
     // The evaluations read on a connection of their own thread.

@@ -68,10 +68,18 @@ void tuneConnection(QSqlDatabase& db)
 }
 
 // A file that is no SQLite database opens fine and fails at its first statement.
-bool isReadable(QSqlDatabase& db)
+enum class Readability { Readable, Busy, Unreadable };
+
+Readability readability(QSqlDatabase& db)
 {
+    if (!db.open())
+        return Readability::Unreadable;
     QSqlQuery probe(db);
-    return probe.exec(QStringLiteral("SELECT COUNT(*) FROM sqlite_master"));
+    if (probe.exec(QStringLiteral("SELECT COUNT(*) FROM sqlite_master")))
+        return Readability::Readable;
+    // SQLITE_BUSY, SQLITE_LOCKED: another program holds the file, which is not broken for that.
+    const QString code = probe.lastError().nativeErrorCode();
+    return code == QLatin1String("5") || code == QLatin1String("6") ? Readability::Busy : Readability::Unreadable;
 }
 
 } // namespace
@@ -109,7 +117,7 @@ QString databaseWriteProblem(const QString& path)
     return {};
 }
 
-OpenedDatabase openDatabase(const QString& path, const QString& connectionName, OpenMode mode)
+OpenedDatabase openDatabase(const QString& path, const QString& connectionName, OpenMode mode, int busyTimeoutMs)
 {
     OpenedDatabase opened;
     const bool existed = QFileInfo::exists(path);
@@ -124,11 +132,17 @@ OpenedDatabase openDatabase(const QString& path, const QString& connectionName, 
     }
     opened.db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connectionName);
     opened.db.setDatabaseName(path);
-    QString options = QStringLiteral("QSQLITE_BUSY_TIMEOUT=8000");
+    QString options = QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(busyTimeoutMs);
     if (mode == OpenMode::ReadOnly)
         options += QStringLiteral(";QSQLITE_OPEN_READONLY");
     opened.db.setConnectOptions(options);
-    if (!opened.db.open() || !isReadable(opened.db)) {
+    const Readability readable = readability(opened.db);
+    if (readable == Readability::Busy) {
+        opened.busy = true;
+        opened.error = databaseInUseText;
+        return opened;
+    }
+    if (readable == Readability::Unreadable) {
         opened.error = existed ? QStringLiteral("Die Datei ") + path + QStringLiteral(" ist keine lesbare Datenbank.")
                                : QStringLiteral("Die Datenbank ") + path +
                                      QStringLiteral(" fehlt und konnte nicht angelegt werden.");

@@ -18,9 +18,16 @@ bool hasTable(const QSqlDatabase& db, const QString& table);
 
 enum class OpenMode { ReadWrite, ReadOnly };
 
+// Both programs use the file at once; a write of the other waits this long.
+constexpr int defaultBusyTimeoutMs = 8000;
+
+inline const QString databaseInUseText =
+    QStringLiteral("Die Datenbank wird gerade von einem anderen Programm benutzt – bitte später erneut versuchen.");
+
 struct OpenedDatabase {
     QSqlDatabase db;
     bool createdNew = false; // the file was missing and has been created with the current layout
+    bool busy = false;       // another program held the file longer than the busy timeout
     QString error;           // empty on success
     bool ok() const { return error.isEmpty(); }
 };
@@ -28,7 +35,9 @@ struct OpenedDatabase {
 // Opens (read-write: creates when missing) a statistics database under its own connection name.
 // Fails with a message when the file is no SQLite database or holds no tblstatistik, or, to be
 // written, when its directory is missing or read-only or the file is read-only.
-OpenedDatabase openDatabase(const QString& path, const QString& connectionName, OpenMode mode);
+// busyTimeoutMs: how long a statement waits while another program holds the file.
+OpenedDatabase openDatabase(const QString& path, const QString& connectionName, OpenMode mode,
+                            int busyTimeoutMs = defaultBusyTimeoutMs);
 void closeDatabase(const QString& connectionName);
 
 // Adds the column Eingang to a five-column tblstatistik (all rows are kept) and the indexes
