@@ -82,7 +82,8 @@ Evaluated evaluate(const ExportCommand::Options& options)
     }
     EvaluationRequest request = options.request;
     request.completeness = EvaluationSettings::completenessRule();
-    const GroupedResult result = GroupedEvaluation(opened.db, options.source).run(request);
+    const GroupedResult result =
+        GroupedEvaluation(opened.db, options.source, BalanceDirections::forSource(options.source)).run(request);
     if (result.failure)
         evaluated.error = QStringLiteral("Die Auswertung ist fehlgeschlagen: ") + result.failure->description;
     else
@@ -134,7 +135,8 @@ Parsed parse(const QStringList& arguments)
                                     QStringLiteral("lokal"));
     const QCommandLineOption filiale(QStringLiteral("filiale"), QString(), QStringLiteral("FILIALE"),
                                      QStringLiteral("alle"));
-    parser.addOptions({file, von, bis, art, vergleich, quelle, filiale});
+    const QCommandLineOption bilanz(QStringLiteral("bilanz"));
+    parser.addOptions({file, von, bis, art, vergleich, quelle, filiale, bilanz});
     if (!parser.parse(arguments))
         return failed(QStringLiteral("Falscher Aufruf: ") + parser.errorText());
     if (!parser.positionalArguments().isEmpty())
@@ -158,6 +160,7 @@ Parsed parse(const QStringList& arguments)
         return failed(QStringLiteral("--art kennt tage, stunden, wochen, monate und wochentage, nicht ") +
                       parser.value(art) + QLatin1Char('.'));
     options.request.grouping = *grouping;
+    options.request.balance = parser.isSet(bilanz);
     if (parser.isSet(vergleich)) {
         const auto comparison = comparisonFromWord(parser.value(vergleich));
         if (!comparison)
