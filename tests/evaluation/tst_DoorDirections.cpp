@@ -1,7 +1,15 @@
+#include "evaluation/EvaluationWindow.h"
 #include "tests/support/CountFixture.h"
 #include "tests/support/StatistikProcess.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/UiTestSupport.h"
+#include "ui/FlexGrid.h"
 
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTabWidget>
 #include <QtTest>
 #include <memory>
 
@@ -55,6 +63,25 @@ private:
         return cells;
     }
 
+    // January's balance as the window's table shows it.
+    static void januaryBalanceInTheWindow(QString* balance)
+    {
+        EvaluationWindow window;
+        window.show();
+        control<QComboBox>(&window, "cmbEinteilung")->setCurrentText(QStringLiteral("Monate"));
+        control<QCheckBox>(&window, "chkBilanz")->setChecked(true);
+        control<QTabWidget>(&window, "SSTab")->setCurrentIndex(0);
+        control<QLineEdit>(&window, "von")->setText(QStringLiteral("1.1.2025"));
+        control<QLineEdit>(&window, "bis")->setText(QStringLiteral("31.1.2025"));
+        control<QPushButton>(&window, "OK_btn_0")->click();
+        auto* grid = control<FlexGrid>(&window, "flex");
+        QTRY_COMPARE(grid->textMatrix(1, 0), QStringLiteral("01.2025"));
+        for (int column = 0; column < grid->cols(); ++column) {
+            if (grid->textMatrix(0, column) == QStringLiteral("Bilanz"))
+                *balance = grid->textMatrix(1, column);
+        }
+    }
+
 private Q_SLOTS:
     void initTestCase()
     {
@@ -90,6 +117,23 @@ private Q_SLOTS:
         // The inputs' own series stay what was counted.
         QCOMPARE(cells.value(QStringLiteral("Parkhaus Zugang")), QStringLiteral("5529"));
         QCOMPARE(cells.value(QStringLiteral("Ausgang")), QStringLiteral("22573"));
+    }
+
+    void theWindowsBalanceCountsByTheSameDirections_data()
+    {
+        QTest::addColumn<QByteArray>("settings");
+        QTest::addColumn<QString>("bilanz");
+        QTest::newRow("by the names") << doors("Parkhaus", "") << QStringLiteral("-9630");
+        QTest::newRow("set to Eingang") << doors("Parkhaus", "Richtung01=Eingang\r\n") << QStringLiteral("1428");
+    }
+    void theWindowsBalanceCountsByTheSameDirections()
+    {
+        QFETCH(QByteArray, settings);
+        QFETCH(QString, bilanz);
+        m_dir->write(QStringLiteral("einstellung.ini"), settings);
+        QString shown;
+        januaryBalanceInTheWindow(&shown);
+        QCOMPARE(shown, bilanz);
     }
 };
 
