@@ -14,6 +14,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <algorithm>
 
 const QString TerminalSettingsDialog::warningText =
     QStringLiteral("Warnung: Zwei oder mehrere Eingänge haben den gleichen Namen.\r"
@@ -23,6 +24,24 @@ const QString TerminalSettingsDialog::warningText =
 const QString TerminalSettingsDialog::controlCharacterText =
     QStringLiteral("Namen dürfen keine Steuerzeichen wie Zeilenumbrüche oder Tabulatoren enthalten.\r"
                    "Bitte korrigieren Sie die Namen.");
+
+namespace {
+
+// The entries of a direction list, in the order of their indices.
+const std::array<InputDirection, 4> directionEntries = {InputDirection::ByName, InputDirection::Entrance,
+                                                        InputDirection::Exit, InputDirection::Neither};
+
+QString entryText(InputDirection direction)
+{
+    return direction == InputDirection::ByName ? QStringLiteral("nach Name") : directionText(direction);
+}
+
+int entryIndex(InputDirection direction)
+{
+    return int(std::find(directionEntries.cbegin(), directionEntries.cend(), direction) - directionEntries.cbegin());
+}
+
+} // namespace
 
 bool hasDuplicateInputNames(const InputNames& names, int unitIndex)
 {
@@ -44,6 +63,7 @@ void saveTerminalEinstellungen(StationSettings& settings, int i, const TerminalE
     if (const auto units = toInt16(values.einheiten))
         terminal.units = *units;
     terminal.inputNames = values.eingangNamen;
+    terminal.directions = values.richtungen;
     settings.setTerminalNaming(i, terminal);
     settings.save();
 }
@@ -76,8 +96,13 @@ void TerminalSettingsDialog::createControls()
         m_el[k] =
             named(new QLabel(QStringLiteral(" Eingang/Ausgang %1").arg(k + 1), frame), QStringLiteral("el_%1").arg(k));
         m_e[k] = named(new QLineEdit(frame), QStringLiteral("e_%1").arg(k));
+        m_richtung[k] = named(new QComboBox(frame), QStringLiteral("cmboRichtung_%1").arg(k));
+        for (const InputDirection direction : directionEntries)
+            m_richtung[k]->addItem(entryText(direction));
+        m_richtung[k]->setToolTip(QStringLiteral("Richtung für Bilanz und Etagenzählung"));
         names->addWidget(m_el[k], k, 0);
         names->addWidget(m_e[k], k, 1);
+        names->addWidget(m_richtung[k], k, 2);
     }
 
     m_label2 = named(new QLabel(QStringLiteral(" Anzahl der Einheiten für Zähler"), this), QStringLiteral("Label2"));
@@ -112,8 +137,10 @@ void TerminalSettingsDialog::initializeForm(int terminalIndex)
     m_terminalIndex = terminalIndex;
     m_ip->setText(terminal.address);
     m_iname->setText(terminal.name);
-    for (int k = 0; k < inputsPerTerminal; ++k)
+    for (int k = 0; k < inputsPerTerminal; ++k) {
         m_e[k]->setText(terminal.inputNames[k]);
+        m_richtung[k]->setCurrentIndex(entryIndex(terminal.directions[k]));
+    }
     m_chkGetrennt->setChecked(terminal.independentInputs);
     const int units = terminal.units;
     m_cmboEinheiten->setCurrentIndex(units >= 1 && units <= inputsPerTerminal ? units - 1 : -1);
@@ -129,6 +156,7 @@ void TerminalSettingsDialog::cmboEinheitenClick(int x)
     for (int k = 0; k < inputsPerTerminal; ++k) {
         m_e[k]->setVisible(k <= x);
         m_el[k]->setVisible(k <= x);
+        m_richtung[k]->setVisible(k <= x);
     }
 }
 
@@ -145,6 +173,14 @@ InputNames TerminalSettingsDialog::inputNames() const
     for (int k = 0; k < inputsPerTerminal; ++k)
         names[k] = m_e[k]->text();
     return names;
+}
+
+InputDirections TerminalSettingsDialog::inputDirections() const
+{
+    InputDirections directions;
+    for (int k = 0; k < inputsPerTerminal; ++k)
+        directions[k] = directionEntries[size_t(m_richtung[k]->currentIndex())];
+    return directions;
 }
 
 void TerminalSettingsDialog::cmdOKClick()
@@ -164,6 +200,7 @@ void TerminalSettingsDialog::cmdOKClick()
     values.kUnabhaengig = m_chkGetrennt->isChecked();
     values.einheiten = m_cmboEinheiten->currentText();
     values.eingangNamen = names;
+    values.richtungen = inputDirections();
     saveTerminalEinstellungen(m_settings, m_terminalIndex, values);
     Q_EMIT saved(m_terminalIndex);
     close();

@@ -12,6 +12,7 @@ class QLineEdit;
 class QPushButton;
 
 using InputNames = std::array<QString, inputsPerTerminal>;
+using InputDirections = std::array<InputDirection, inputsPerTerminal>;
 
 // Whether two of the input names in use are equal (exactly, case-sensitive). unitIndex is the
 // selected index of the unit list (-1 to 3): inputs 0 to unitIndex are in use.
@@ -23,13 +24,14 @@ struct TerminalEinstellungen {
     bool kUnabhaengig = false;
     QString einheiten; // the selected unit text; empty when none is selected
     InputNames eingangNamen;
+    InputDirections richtungen;
 };
 
 // Stores the terminal's naming and pairing and saves the settings. A unit text that is no
 // number leaves the count as it was.
 void saveTerminalEinstellungen(StationSettings& settings, int i, const TerminalEinstellungen& values);
 
-// "lokale Einstellungen": name, units, simple pulses and input names of one terminal.
+// "lokale Einstellungen": name, units, simple pulses, input names and directions of one terminal.
 class TerminalSettingsDialog : public QWidget {
     Q_OBJECT
 
@@ -56,6 +58,7 @@ private:
     void cmdOKClick();
     void Command1Click();
     InputNames inputNames() const;
+    InputDirections inputDirections() const;
 
     StationSettings& m_settings;
     int m_terminalIndex = 0;
@@ -65,6 +68,7 @@ private:
     QLineEdit* m_iname;
     std::array<QLabel*, inputsPerTerminal> m_el{};
     std::array<QLineEdit*, inputsPerTerminal> m_e{};
+    std::array<QComboBox*, inputsPerTerminal> m_richtung{};
     QLabel* m_label2;
     QComboBox* m_cmboEinheiten;
     QCheckBox* m_chkGetrennt;

@@ -34,7 +34,8 @@ CountingStation::CountingStation(StationSettings& settings, QObject* parent)
     connect(&settings, &StationSettings::changed, this, [this](StationSettings::Parts parts) {
         if (parts & (StationSettings::Floors | StationSettings::Terminals))
             m_floorMembership = floorMembership(m_settings);
-        if (parts & StationSettings::Floors)
+        // A terminal's names and directions decide which way its passages count.
+        if (parts & (StationSettings::Floors | StationSettings::TerminalNaming))
             refreshFloors();
     });
 }

@@ -18,8 +18,14 @@ FloorReading::Level levelOf(qint64 people, int capacity)
 
 namespace {
 
-// What terminal j contributes to each floor it stands on.
-qint64 contribution(const TerminalSettings& terminal, int j, const std::function<qint32(int, int)>& dayTotal)
+bool hasDirections(const TerminalSettings& terminal)
+{
+    return std::any_of(terminal.directions.cbegin(), terminal.directions.cend(),
+                       [](InputDirection direction) { return direction != InputDirection::ByName; });
+}
+
+// The names' rule of a terminal without directions: a pair's direction follows input 1's name.
+qint64 contributionByNames(const TerminalSettings& terminal, int j, const std::function<qint32(int, int)>& dayTotal)
 {
     switch (terminal.units) {
     case 1: {
@@ -33,6 +39,19 @@ qint64 contribution(const TerminalSettings& terminal, int j, const std::function
     default:
         return 0;
     }
+}
+
+// What terminal j contributes to each floor it stands on: with directions set, each input in use
+// by its own (an input without one by its name).
+qint64 contribution(const TerminalSettings& terminal, int j, const std::function<qint32(int, int)>& dayTotal)
+{
+    if (!hasDirections(terminal))
+        return contributionByNames(terminal, j, dayTotal);
+    qint64 people = 0;
+    const int inputs = std::clamp<int>(terminal.units, 0, inputsPerTerminal);
+    for (int k = 0; k < inputs; ++k)
+        people += qint64(balanceSign(terminal.directions[k], terminal.inputNames[k])) * dayTotal(j, k);
+    return people;
 }
 
 const QString stateSection = QStringLiteral("Belegung");

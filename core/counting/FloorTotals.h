@@ -19,8 +19,10 @@ using FloorMembership = std::vector<std::vector<int>>;
 FloorMembership floorMembership(const StationSettings& settings);
 
 // How many people are on floors 1..count now (index 0 is floor 1), from the day totals
-// dayTotal(terminal, input). One-unit terminals add or subtract input 0 by its name; two-unit
-// terminals add one input and subtract the other as input 1's name decides; others add nothing.
+// dayTotal(terminal, input). A terminal with directions set (Richtung<k><i>) adds its inputs in
+// use by their directions. Without them the names decide: one-unit terminals add or subtract
+// input 0 by its name; two-unit terminals add one input and subtract the other as input 1's name
+// decides; others add nothing.
 std::vector<qint64> floorTotals(const StationSettings& settings, const FloorMembership& membership,
                                 const std::function<qint32(int, int)>& dayTotal);
 

@@ -153,8 +153,9 @@ EvaluationOutcome EvaluationRun::evaluateOn(QSqlDatabase db, const QString& unav
     EvaluationOutcome outcome;
     outcome.job = job;
     if (job.kind == EvaluationJob::Kind::Grouped) {
-        outcome.grouped = db.isOpen() ? GroupedEvaluation(db, job.source).run(job.grouped)
-                                      : GroupedResult{ResultTable(), Failure{false, unavailable, QString()}};
+        outcome.grouped =
+            db.isOpen() ? GroupedEvaluation(db, job.source, BalanceDirections::forSource(job.source)).run(job.grouped)
+                        : GroupedResult{ResultTable(), Failure{false, unavailable, QString()}};
         return outcome;
     }
     EvaluationQueries queries(db, unavailable, job.source);

@@ -84,7 +84,8 @@ Evaluated evaluate(const ExportCommand::Options& options)
     }
     EvaluationRequest request = options.request;
     request.completeness = EvaluationSettings::completenessRule();
-    const GroupedResult result = GroupedEvaluation(opened.db, options.source).run(request);
+    const GroupedResult result =
+        GroupedEvaluation(opened.db, options.source, BalanceDirections::forSource(options.source)).run(request);
     if (result.failure)
         evaluated.error = QStringLiteral("Die Auswertung ist fehlgeschlagen: ") + result.failure->description;
     else
@@ -115,6 +116,7 @@ const char* const usage =
     "  --art ART             tage (Vorgabe), stunden, wochen, monate oder wochentage\n"
     "  --vergleich VERGLEICH vorjahr (gleiche Wochentage) oder vorperiode (gleiche Länge)\n"
     "  --je-terminal         eine Spalte je Terminal und Eingang statt je Eingangsname\n"
+    "  --bilanz              dazu eine Spalte Bilanz (Eingänge minus Ausgänge)\n"
     "  --quelle QUELLE       lokal (tallero.mdb, Vorgabe) oder zentrale (der Server aus [Zentrale])\n"
     "  --filiale FILIALE     mit --quelle zentrale: eine Filiale, alle (Summe) oder nebeneinander\n"
     "  --help                diese Hilfe\n"
@@ -198,7 +200,8 @@ Parsed parse(const QStringList& arguments)
     const QCommandLineOption filiale(QStringLiteral("filiale"), QString(), QStringLiteral("FILIALE"),
                                      QStringLiteral("alle"));
     const QCommandLineOption perTerminal(QStringLiteral("je-terminal"));
-    parser.addOptions({file, von, bis, art, vergleich, quelle, filiale, perTerminal});
+    const QCommandLineOption bilanz(QStringLiteral("bilanz"));
+    parser.addOptions({file, von, bis, art, vergleich, quelle, filiale, perTerminal, bilanz});
     if (!parser.parse(arguments))
         return failed(parserError(parser));
     if (!parser.positionalArguments().isEmpty())
@@ -223,6 +226,7 @@ Parsed parse(const QStringList& arguments)
                       parser.value(art) + QLatin1Char('.'));
     options.request.grouping = *grouping;
     options.request.perTerminal = parser.isSet(perTerminal);
+    options.request.balance = parser.isSet(bilanz);
     if (parser.isSet(vergleich)) {
         const auto comparison = comparisonFromWord(parser.value(vergleich));
         if (!comparison)

@@ -10,8 +10,8 @@
 
 // The evaluation program without a desktop: statistik --export FILE --von DD.MM.YYYY
 // --bis DD.MM.YYYY [--art tage|stunden|wochen|monate|wochentage] [--vergleich vorjahr|vorperiode]
-// [--je-terminal] [--quelle lokal|zentrale] [--filiale NAME|alle|nebeneinander] writes CSV, XLSX
-// or PDF as the file's extension says; --help and --version answer without a display.
+// [--je-terminal] [--bilanz] [--quelle lokal|zentrale] [--filiale NAME|alle|nebeneinander] writes
+// CSV, XLSX or PDF as the file's extension says; --help and --version answer without a display.
 namespace ExportCommand {
 
 struct Options {

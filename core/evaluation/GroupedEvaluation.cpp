@@ -1,6 +1,5 @@
 #include "core/evaluation/GroupedEvaluation.h"
 
-#include "core/counting/InputDirection.h"
 #include "core/storage/SqliteStatement.h"
 #include "core/support/DateValues.h"
 
@@ -20,7 +19,7 @@ struct Count {
     QDate day;
     int hour = 0;
     QString series;
-    bool exit = false;
+    int sign = 1; // in the balance
     qint64 count = 0;
 };
 
@@ -53,18 +52,29 @@ QString countStatement(const EvaluationSource& source, bool hours, bool perTermi
            source.nameKey(QStringLiteral("Eingang"));
 }
 
-// The series a row counts for and whether its input is an exit.
+// The series a row counts for and what it adds to the balance.
 struct InputSeries {
     QString series;
-    bool exit = false;
+    int sign = 1;
 };
 
-// The series of a count: the input, after its terminal and store where they are apart.
-InputSeries inputSeries(const QVariant& store, const QVariant& terminal, const QString& input)
-{
-    const QVariant name = EvaluationSource::seriesName(terminal, input);
-    return InputSeries{EvaluationSource::seriesName(store, name).toString(), isExitName(input)};
-}
+// How a row's terminal and input become its series and its sign in the balance. Directions set
+// per terminal need the terminal of every row, even where the series go by input name alone.
+struct SeriesRule {
+    bool perTerminal = false;
+    bool balance = false;
+    const BalanceDirections* directions = nullptr;
+
+    bool readsTerminal() const { return perTerminal || (balance && directions->anySet()); }
+
+    // The series of a count: the input, after its terminal and store where they are apart.
+    InputSeries of(const QVariant& store, const QVariant& terminal, const QString& input) const
+    {
+        const QVariant name = EvaluationSource::seriesName(perTerminal ? terminal : QVariant(), input);
+        return InputSeries{EvaluationSource::seriesName(store, name).toString(),
+                           directions->sign(terminal.toString(), input)};
+    }
+};
 
 // One grouped row: its day had rows; a row without input (or, by hours, without hour) counts nothing.
 void addRow(PeriodCounts* period, bool hours, const QDate& day, const InputSeries* input, int hour, qint64 count)
@@ -72,7 +82,7 @@ void addRow(PeriodCounts* period, bool hours, const QDate& day, const InputSerie
     period->openDays.insert(day.toJulianDay());
     if (!input)
         return;
-    period->counts.append(Count{day, hours ? hour : 0, input->series, input->exit, count});
+    period->counts.append(Count{day, hours ? hour : 0, input->series, input->sign, count});
     if (hours) {
         period->firstHour = std::min(period->firstHour, hour);
         period->lastHour = std::max(period->lastHour, hour);
@@ -83,7 +93,8 @@ void addRow(PeriodCounts* period, bool hours, const QDate& day, const InputSerie
 enum CountStatementColumn { StoreColumn, TerminalColumn, InputColumn, DayColumn, HourColumn, CountColumn };
 
 std::optional<Failure> readCountsThroughQt(const QSqlDatabase& db, const EvaluationSource& source,
-                                           const QString& statement, bool hours, PeriodCounts* period)
+                                           const QString& statement, bool hours, const SeriesRule& rule,
+                                           PeriodCounts* period)
 {
     QSqlQuery query(db);
     query.setForwardOnly(true);
@@ -98,9 +109,9 @@ std::optional<Failure> readCountsThroughQt(const QSqlDatabase& db, const Evaluat
         if (!day)
             continue;
         const bool counts = !query.value(InputColumn).isNull() && !(hours && query.value(HourColumn).isNull());
-        const InputSeries input = counts ? inputSeries(query.value(StoreColumn), query.value(TerminalColumn),
-                                                       query.value(InputColumn).toString())
-                                         : InputSeries();
+        const InputSeries input =
+            counts ? rule.of(query.value(StoreColumn), query.value(TerminalColumn), query.value(InputColumn).toString())
+                   : InputSeries();
         addRow(period, hours, *day, counts ? &input : nullptr, query.value(HourColumn).toInt(),
                query.value(CountColumn).toLongLong());
     }
@@ -114,7 +125,7 @@ std::optional<Failure> readCountsThroughQt(const QSqlDatabase& db, const Evaluat
 // value of a year's 75,000 rows, a sixth of an export's time. The rows come day by day and name
 // the same inputs again and again, so a day and an input's series are worked out once.
 std::optional<Failure> readCountsOfFile(const QSqlDatabase& db, const QString& statement, bool hours,
-                                        PeriodCounts* period)
+                                        const SeriesRule& rule, PeriodCounts* period)
 {
     SqliteStatement query(db, statement.toUtf8().constData(), QString());
     if (!query.isValid())
@@ -147,9 +158,8 @@ std::optional<Failure> readCountsOfFile(const QSqlDatabase& db, const QString& s
             auto known = seriesOfInput.find(inputKey);
             if (known == seriesOfInput.end()) {
                 const QString terminal = query.text(TerminalColumn);
-                known =
-                    seriesOfInput.insert(inputKey, inputSeries(QVariant(), terminal.isNull() ? QVariant() : terminal,
-                                                               query.text(InputColumn)));
+                known = seriesOfInput.insert(
+                    inputKey, rule.of(QVariant(), terminal.isNull() ? QVariant() : terminal, query.text(InputColumn)));
             }
             input = &known.value();
         }
@@ -161,13 +171,15 @@ std::optional<Failure> readCountsOfFile(const QSqlDatabase& db, const QString& s
 }
 
 std::optional<Failure> readCounts(const QSqlDatabase& db, const EvaluationSource& source,
-                                  const EvaluationRequest& request, PeriodCounts* period)
+                                  const EvaluationRequest& request, const BalanceDirections& directions,
+                                  PeriodCounts* period)
 {
     const bool hours = request.grouping == Grouping::Hours;
-    const QString statement = countStatement(source, hours, request.perTerminal);
+    const SeriesRule rule{request.perTerminal, request.balance, &directions};
+    const QString statement = countStatement(source, hours, rule.readsTerminal());
     if (source.isCentral())
-        return readCountsThroughQt(db, source, statement, hours, period);
-    return readCountsOfFile(db, statement, hours, period);
+        return readCountsThroughQt(db, source, statement, hours, rule, period);
+    return readCountsOfFile(db, statement, hours, rule, period);
 }
 
 // The rows of the result and which day and hour falls into which row.
@@ -329,7 +341,7 @@ PeriodValues periodValues(const PeriodCounts& period, int shift, const Evaluatio
         if (series.isEmpty())
             series.fill(0, categories.size());
         series[row] += static_cast<double>(count.count);
-        values.balance[row] += count.exit ? -count.count : count.count;
+        values.balance[row] += static_cast<double>(count.sign * count.count);
     }
     if (request.grouping == Grouping::Weekdays) {
         const auto average = [&openDays](QVector<double>& series) {
@@ -421,8 +433,8 @@ QString titleOf(const EvaluationRequest& request, int shift)
 
 } // namespace
 
-GroupedEvaluation::GroupedEvaluation(QSqlDatabase db, EvaluationSource source)
-    : m_db(std::move(db)), m_source(std::move(source))
+GroupedEvaluation::GroupedEvaluation(QSqlDatabase db, EvaluationSource source, BalanceDirections directions)
+    : m_db(std::move(db)), m_source(std::move(source)), m_directions(std::move(directions))
 {
 }
 
@@ -444,9 +456,9 @@ GroupedResult GroupedEvaluation::run(const EvaluationRequest& request) const
 
     PeriodCounts now{request.from, request.to, {}, {}, hoursPerDay, -1};
     PeriodCounts before{request.from.addDays(-shift), request.to.addDays(-shift), {}, {}, hoursPerDay, -1};
-    if ((result.failure = readCounts(m_db, m_source, request, &now)))
+    if ((result.failure = readCounts(m_db, m_source, request, m_directions, &now)))
         return result;
-    if (comparing && (result.failure = readCounts(m_db, m_source, request, &before)))
+    if (comparing && (result.failure = readCounts(m_db, m_source, request, m_directions, &before)))
         return result;
     if (now.openDays.isEmpty() && before.openDays.isEmpty())
         return result;

@@ -55,6 +55,11 @@ QString inputKey(int k, int i)
     return QLatin1String("Input") + QString::number(k) + QString::number(i);
 }
 
+QString directionKey(int k, int i)
+{
+    return QLatin1String("Richtung") + QString::number(k) + QString::number(i);
+}
+
 QString floorKey(int floor, int slot)
 {
     return QLatin1String("etagenZaehler") + QString::number(floor) + QString::number(slot);
@@ -101,13 +106,54 @@ public:
     {
         return flagValue(text(section, key, QLatin1String(defaultValue)));
     }
+    void direction(InputDirection& target, const QString& section, const QString& key) const
+    {
+        const QString value = text(section, key, QString());
+        if (const auto direction = directionFromText(value))
+            target = *direction;
+        else if (m_rejected)
+            *m_rejected << QStringLiteral("Einstellung [%1] %2=%3 ist keine Richtung (Eingang, Ausgang, keine); es "
+                                          "gilt weiter %4.")
+                               .arg(section, key, value,
+                                    target == InputDirection::ByName ? QStringLiteral("der Name")
+                                                                     : directionText(target));
+    }
 
 private:
     const IniDocument& m_ini;
     QStringList* m_rejected;
 };
 
+int readTerminalCount(const Reader& read, int& configured)
+{
+    read.number(configured, verbindung, QStringLiteral("Anzahl"), "1");
+    return std::clamp<int>(configured, 0, maxTerminals);
+}
+
+void readTerminal(const Reader& read, int i, TerminalSettings& terminal)
+{
+    static const std::array<const char*, inputsPerTerminal> defaultInputNames = {"IN1", "OUT1", "IN2", "OUT2"};
+    terminal.independentInputs = read.flag(verbindung, indexed("KUnabhaengig", i), "0");
+    read.number(terminal.units, verbindung, indexed("AnzahlEinheiten", i), "1");
+    terminal.address = read.text(verbindung, indexed("Adresse", i), QStringLiteral("127.0.0.1"));
+    terminal.name = read.name(namen, indexed("IPName", i), terminal.address);
+    for (int k = 0; k < inputsPerTerminal; ++k) {
+        terminal.inputNames[k] = read.name(namen, inputKey(k, i), QLatin1String(defaultInputNames[k]));
+        read.direction(terminal.directions[k], namen, directionKey(k, i));
+    }
+}
+
 } // namespace
+
+std::vector<TerminalSettings> terminalTable(const IniDocument& ini)
+{
+    const Reader read(ini);
+    int configured = 0;
+    std::vector<TerminalSettings> table(size_t(readTerminalCount(read, configured)));
+    for (size_t i = 0; i < table.size(); ++i)
+        readTerminal(read, int(i), table[i]);
+    return table;
+}
 
 StationSettings::StationSettings(const QString& file, QObject* parent) : QObject(parent), m_file(file)
 {
@@ -119,8 +165,7 @@ void StationSettings::load()
     const IniDocument ini = IniDocument::read(m_file);
     QStringList rejected;
     const Reader read(ini, &rejected);
-    read.number(m_configuredTerminalCount, verbindung, QStringLiteral("Anzahl"), "1");
-    m_terminalCount = std::clamp<int>(m_configuredTerminalCount, 0, maxTerminals);
+    m_terminalCount = readTerminalCount(read, m_configuredTerminalCount);
     read.number(m_floors.count, etagen, QStringLiteral("anzahlEtagen"), "0");
     m_floors.enabled = read.flag(etagen, QStringLiteral("aktiviert"), "0");
     m_countingPeriod.begin = read.text(zeiten, QStringLiteral("uhrzeitTagBeginn"), QStringLiteral("00:00"));
@@ -146,7 +191,7 @@ void StationSettings::load()
     m_pairingHoldsWhileCovered = read.flag(verbindung, QStringLiteral("PaarungHalten"), "0");
     m_pairingOrdersByClearing = read.flag(verbindung, QStringLiteral("PaarungNachFreigabe"), "0");
     for (int i = 0; i < m_terminalCount; ++i)
-        loadTerminal(ini, i, rejected);
+        readTerminal(read, i, m_terminals[i]);
     loadFloors(ini, rejected);
     reportRejected(rejected);
 }
@@ -159,19 +204,6 @@ void StationSettings::reportRejected(const QStringList& rejected)
             writeErrorLog(line);
         m_reported.insert(line);
     }
-}
-
-void StationSettings::loadTerminal(const IniDocument& ini, int i, QStringList& rejected)
-{
-    static const std::array<const char*, inputsPerTerminal> defaultInputNames = {"IN1", "OUT1", "IN2", "OUT2"};
-    const Reader read(ini, &rejected);
-    TerminalSettings& terminal = m_terminals[i];
-    terminal.independentInputs = read.flag(verbindung, indexed("KUnabhaengig", i), "0");
-    read.number(terminal.units, verbindung, indexed("AnzahlEinheiten", i), "1");
-    terminal.address = read.text(verbindung, indexed("Adresse", i), QStringLiteral("127.0.0.1"));
-    terminal.name = read.name(namen, indexed("IPName", i), terminal.address);
-    for (int k = 0; k < inputsPerTerminal; ++k)
-        terminal.inputNames[k] = read.name(namen, inputKey(k, i), QLatin1String(defaultInputNames[k]));
 }
 
 void StationSettings::loadFloors(const IniDocument& ini, QStringList& rejected)
@@ -262,6 +294,13 @@ void StationSettings::setTerminalNaming(int i, const TerminalSettings& terminal)
         stored.inputNames[k] = taken(terminal.inputNames[k], stored.inputNames[k]);
     stored.units = terminal.units;
     stored.independentInputs = terminal.independentInputs;
+    // A file without directions keeps going by the names until one is chosen.
+    for (int k = 0; k < inputsPerTerminal; ++k) {
+        if (stored.directions[k] == terminal.directions[k])
+            continue;
+        stored.directions[k] = terminal.directions[k];
+        put(TerminalNaming, namen, directionKey(k, i), directionText(terminal.directions[k]));
+    }
     put(TerminalNaming, verbindung, indexed("KUnabhaengig", i), flagText(terminal.independentInputs));
     put(TerminalNaming, verbindung, indexed("AnzahlEinheiten", i), QString::number(terminal.units));
     put(TerminalNaming, namen, indexed("IPName", i), terminal.name);

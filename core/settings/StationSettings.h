@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/counting/CountingDay.h"
+#include "core/counting/InputDirection.h"
 #include "core/settings/IniDocument.h"
 
 #include <QObject>
@@ -9,6 +10,7 @@
 #include <QVector>
 #include <array>
 #include <optional>
+#include <vector>
 
 constexpr int maxTerminals = 51;
 constexpr int inputsPerTerminal = 4;
@@ -24,10 +26,16 @@ struct TerminalSettings {
     QString address;
     QString name;
     std::array<QString, inputsPerTerminal> inputNames;
+    // Set per input in the file; ByName where it is not.
+    std::array<InputDirection, inputsPerTerminal> directions{};
     qint16 units = 1;
     // Every input counts on its own instead of pairing inputs to directions.
     bool independentInputs = false;
 };
+
+// The terminal table as a file holds it, for readers other than the station: Anzahl terminals
+// (at most 51), values that do not convert as their defaults, nothing logged.
+std::vector<TerminalSettings> terminalTable(const IniDocument& ini);
 
 struct CountingPeriod {
     QString begin = QStringLiteral("00:00");
@@ -99,7 +107,7 @@ public:
 
     void setTerminalCount(int count);
     void setTerminalAddress(int i, const QString& address);
-    // Name, input names, units and pairing of terminal i.
+    // Name, input names and their directions, units and pairing of terminal i.
     void setTerminalNaming(int i, const TerminalSettings& terminal);
     void setCountsInputStates(bool on);
     void setConnectionCheckMinutes(int minutes);
@@ -122,7 +130,6 @@ private:
         QString value;
     };
     void put(Part part, const QString& section, const QString& key, const QString& value);
-    void loadTerminal(const IniDocument& ini, int i, QStringList& rejected);
     void reportRejected(const QStringList& rejected);
     void loadFloors(const IniDocument& ini, QStringList& rejected);
     void updateCountingDay();

@@ -850,8 +850,11 @@ private Q_SLOTS:
             QVERIFY(hold.exec(QStringLiteral("BEGIN IMMEDIATE")));
             QVERIFY(hold.exec(QStringLiteral("DELETE FROM tblstatistik WHERE Datum = '2099-01-01'")));
             QVERIFY(hold.exec(QStringLiteral("COMMIT")));
+            // Held, the file is not called broken, and the window does not wait for it.
             window();
-            QCOMPARE(control<QComboBox>(&window(), "statistikTyp")->count(), 0);
+            QCOMPARE(control<QComboBox>(&window(), "statistikTyp")->count(), 1);
+            QCOMPARE(panel(3), QStringLiteral("Fehler: Die Datenbank wird gerade von einem anderen Programm benutzt – "
+                                              "bitte später erneut versuchen."));
             lock.close();
         }
         QSqlDatabase::removeDatabase(QStringLiteral("lock"));

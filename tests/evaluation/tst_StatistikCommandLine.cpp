@@ -5,6 +5,7 @@
 #include "tests/support/StatistikProcess.h"
 #include "tests/support/TestSupport.h"
 
+#include <QSqlQuery>
 #include <QtTest>
 #include <memory>
 
@@ -155,6 +156,30 @@ private Q_SLOTS:
         QVERIFY2(run.errorOutput.startsWith(QStringLiteral("statistik: ") + error), qPrintable(run.errorOutput));
         QVERIFY(run.errorOutput.endsWith(QLatin1Char('\n')));
         QCOMPARE(run.errorOutput.count(QLatin1Char('\n')), 1);
+    }
+
+    // Held by another program beyond the busy timeout, the file is not called broken.
+    void aDatabaseInUseIsSaidToBeInUse()
+    {
+        QSqlDatabase lock = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("lock"));
+        lock.setDatabaseName(databaseFile());
+        QVERIFY(lock.open());
+        {
+            QSqlQuery hold(lock);
+            QVERIFY(hold.exec(QStringLiteral("PRAGMA locking_mode=EXCLUSIVE")));
+            QVERIFY(hold.exec(QStringLiteral("BEGIN IMMEDIATE")));
+            QVERIFY(hold.exec(QStringLiteral("DELETE FROM tblstatistik WHERE Datum = '2099-01-01'")));
+            QVERIFY(hold.exec(QStringLiteral("COMMIT")));
+            const StatistikRun run = runStatistik(*m_dir, {QStringLiteral("--export"), QStringLiteral("a.csv"),
+                                                           QStringLiteral("--von"), QStringLiteral("01.03.2025"),
+                                                           QStringLiteral("--bis"), QStringLiteral("31.03.2025")});
+            QCOMPARE(run.exitCode, 1);
+            QCOMPARE(run.errorOutput, QStringLiteral("statistik: Die Datenbank wird gerade von einem anderen Programm "
+                                                     "benutzt – bitte später erneut versuchen.\n"));
+        }
+        lock.close();
+        lock = QSqlDatabase();
+        QSqlDatabase::removeDatabase(QStringLiteral("lock"));
     }
 
     void aMissingDatabaseFails()

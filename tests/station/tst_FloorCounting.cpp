@@ -128,6 +128,45 @@ private Q_SLOTS:
         QCOMPARE(totals({{{0, 0}, 10}, {{0, 1}, 3}}), (std::vector<qint64>{floorValue, 0}));
     }
 
+    void directionsSetDecideInsteadOfTheNames_data()
+    {
+        QTest::addColumn<int>("units");
+        QTest::addColumn<QStringList>("names");
+        QTest::addColumn<QString>("directions"); // per input: n by name, e Eingang, a Ausgang, k keine
+        QTest::addColumn<int>("floorValue");     // inputs 0, 1, 2 counted 10, 3, 5
+        QTest::newRow("one unit, Parkhaus Zugang by its name") << 1 << QStringList{"Parkhaus Zugang"} << "nnnn" << -10;
+        QTest::newRow("one unit, Parkhaus Zugang set to Eingang")
+            << 1 << QStringList{"Parkhaus Zugang"} << "ennn" << 10;
+        QTest::newRow("one unit set to keine") << 1 << QStringList{"Eingang"} << "knnn" << 0;
+        QTest::newRow("two units, no direction: input 1's name decides")
+            << 2 << QStringList{"Ausgang", "Parkhaus Zugang"} << "nnnn" << 10 - 3;
+        QTest::newRow("two units, input 1 set, input 0 by its name")
+            << 2 << QStringList{"Ausgang", "Parkhaus Zugang"} << "nenn" << 3 - 10;
+        QTest::newRow("two units, a direction behind the units in use")
+            << 2 << QStringList{"IN1", "OUT1"} << "nnnk" << 10 - 3;
+        QTest::newRow("three units count with directions")
+            << 3 << QStringList{"IN1", "OUT1", "IN2"} << "eann" << 10 - 3 + 5;
+    }
+    void directionsSetDecideInsteadOfTheNames()
+    {
+        QFETCH(int, units);
+        QFETCH(QStringList, names);
+        QFETCH(QString, directions);
+        QFETCH(int, floorValue);
+        terminal(0, units, names.value(0), names.value(1));
+        TerminalSettings naming = m_settings->terminal(0);
+        naming.inputNames[2] = names.value(2);
+        const QHash<QChar, InputDirection> letters = {{QLatin1Char('n'), InputDirection::ByName},
+                                                      {QLatin1Char('e'), InputDirection::Entrance},
+                                                      {QLatin1Char('a'), InputDirection::Exit},
+                                                      {QLatin1Char('k'), InputDirection::Neither}};
+        for (int k = 0; k < inputsPerTerminal; ++k)
+            naming.directions[k] = letters.value(directions.at(k));
+        m_settings->setTerminalNaming(0, naming);
+        onFloor(1, 0, 0);
+        QCOMPARE(totals({{{0, 0}, 10}, {{0, 1}, 3}, {{0, 2}, 5}}), (std::vector<qint64>{floorValue, 0}));
+    }
+
     void terminalOnTwoFloorsCountsOnBoth()
     {
         terminal(0, 1, QStringLiteral("IN"), QString());

@@ -197,6 +197,40 @@ private Q_SLOTS:
         QCOMPARE(e(0)->text(), QStringLiteral("Tür Ä"));
     }
 
+    void directionsAreShownAndStoredPerInput()
+    {
+        TerminalSettings naming = m_settings->terminal(terminal);
+        naming.directions[1] = InputDirection::Exit;
+        m_settings->setTerminalNaming(terminal, naming);
+        QVERIFY(m_settings->save());
+        m_form->initializeForm(terminal);
+        m_form->show();
+        const auto richtung = [this](int k) {
+            return control<QComboBox>(m_form.get(), QStringLiteral("cmboRichtung_%1").arg(k));
+        };
+        QCOMPARE(richtung(0)->currentText(), QStringLiteral("nach Name"));
+        QCOMPARE(richtung(1)->currentText(), QStringLiteral("Ausgang"));
+        QCOMPARE(richtung(0)->count(), 4);
+        QCOMPARE(richtung(3)->itemText(3), QStringLiteral("keine"));
+        // Only the inputs in use (two units) show their direction.
+        QVERIFY(richtung(1)->isVisibleTo(m_form.get()));
+        QVERIFY(!richtung(2)->isVisibleTo(m_form.get()));
+
+        richtung(0)->setCurrentText(QStringLiteral("Eingang"));
+        richtung(1)->setCurrentText(QStringLiteral("nach Name"));
+        click("cmdOK");
+
+        QCOMPARE(ini(QStringLiteral("Namenszuweisungen"), QStringLiteral("Richtung03")), QStringLiteral("Eingang"));
+        const QByteArray written = m_dir->read(QStringLiteral("einstellung.ini"));
+        QVERIFY2(written.contains("Richtung13=\r\n"), written.constData());
+        QVERIFY2(!written.contains("Richtung23") && !written.contains("Richtung33"), written.constData());
+        QCOMPARE(m_settings->terminal(terminal).directions[0], InputDirection::Entrance);
+        QCOMPARE(m_settings->terminal(terminal).directions[1], InputDirection::ByName);
+        m_form->initializeForm(terminal);
+        QCOMPARE(richtung(0)->currentText(), QStringLiteral("Eingang"));
+        QCOMPARE(richtung(1)->currentText(), QStringLiteral("nach Name"));
+    }
+
     void okStoresDirectionPairsWithThreeUnitsAsSimplePulses()
     {
         configureTerminal(terminal, 3, false);

@@ -143,8 +143,11 @@ private Q_SLOTS:
     void xlsxInAMissingFolderFails()
     {
         TempProgramDir dir;
-        const QString error = XlsxWriter::write(leapDayTable().sheet(), dir.file(QStringLiteral("fehlt/a.xlsx")));
-        QVERIFY(error.startsWith(QStringLiteral("Die Datei kann nicht geschrieben werden")));
+        const QString target = dir.file(QStringLiteral("fehlt/a.xlsx"));
+        const QString error = XlsxWriter::write(leapDayTable().sheet(), target);
+        QCOMPARE(error,
+                 QStringLiteral("Die Datei %1 kann nicht geschrieben werden: das Verzeichnis %2 ist nicht vorhanden.")
+                     .arg(target, dir.file(QStringLiteral("fehlt"))));
     }
 
     void columnNames()

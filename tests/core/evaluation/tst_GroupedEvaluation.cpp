@@ -1,4 +1,5 @@
 #include "core/evaluation/GroupedEvaluation.h"
+#include "core/settings/StationSettings.h"
 #include "core/storage/Database.h"
 #include "tests/support/CountFixture.h"
 #include "tests/support/TestSupport.h"
@@ -198,6 +199,59 @@ private Q_SLOTS:
             balance[day] = in.value(day) - out.value(day);
         compareWithSql(result.table, expected, 5);
         QVERIFY(findSeries(result.table, QStringLiteral("T2: Ausgang Süd")));
+    }
+
+    void directionsSetPerTerminalDecideTheBalance_data()
+    {
+        QTest::addColumn<bool>("perTerminal");
+        QTest::newRow("per input name") << false;
+        QTest::newRow("per terminal") << true;
+    }
+    void directionsSetPerTerminalDecideTheBalance()
+    {
+        QFETCH(bool, perTerminal);
+        // T2's IN1 counts inside the shop; T1's IN1 of the same name is still an entrance. A later
+        // terminal of T2's name shares its rows and does not override it.
+        std::vector<TerminalSettings> table(2);
+        table[0].name = QStringLiteral("T2");
+        table[0].inputNames = {QStringLiteral("in1"), QStringLiteral("Ausgang Süd")};
+        table[0].directions[0] = InputDirection::Neither;
+        table[1].name = QStringLiteral("t2");
+        table[1].inputNames = {QStringLiteral("IN1")};
+        table[1].directions[0] = InputDirection::Entrance;
+        EvaluationRequest request;
+        request.from = QDate(2024, 6, 1);
+        request.to = QDate(2024, 6, 30);
+        request.perTerminal = perTerminal;
+        request.balance = true;
+        const GroupedResult result =
+            GroupedEvaluation(db(), EvaluationSource::local(), BalanceDirections::fromTable(table)).run(request);
+        QVERIFY(!result.failure);
+
+        const Cells signedSums = plainSql(db(), Grouping::Days,
+                                          QStringLiteral("CASE WHEN IP = 'T2' AND Eingang = 'IN1' THEN 'none' "
+                                                         "WHEN Eingang IN ('OUT1', 'Ausgang Süd') THEN 'out' "
+                                                         "ELSE 'in' END"),
+                                          request.from, request.to);
+        QVERIFY(!signedSums.value(QStringLiteral("none")).isEmpty());
+        const ResultSeries* balance = findSeries(result.table, QStringLiteral("Bilanz"));
+        QVERIFY(balance);
+        for (int row = 0; row < result.table.rowCount(); ++row) {
+            const QString day = sqlKey(result.table.categories.at(row), Grouping::Days);
+            QCOMPARE(balance->values.at(row), signedSums.value(QStringLiteral("in")).value(day) -
+                                                  signedSums.value(QStringLiteral("out")).value(day));
+        }
+        // The series themselves still hold every count of their input.
+        if (!perTerminal) {
+            const Cells names = plainSql(db(), Grouping::Days, QStringLiteral("Eingang"), request.from, request.to);
+            const ResultSeries* in1 = findSeries(result.table, QStringLiteral("IN1"));
+            QVERIFY(in1);
+            QCOMPARE(result.table.seriesCount(), 4);
+            for (int row = 0; row < result.table.rowCount(); ++row)
+                QCOMPARE(
+                    in1->values.at(row),
+                    names.value(QStringLiteral("IN1")).value(sqlKey(result.table.categories.at(row), Grouping::Days)));
+        }
     }
 
     void closedDaysAreZeroWithGapsOrHidden()

@@ -1,3 +1,4 @@
+#include "core/settings/IniDocument.h"
 #include "core/settings/IniFile.h"
 #include "core/settings/StationSettings.h"
 #include "tests/support/TestSupport.h"
@@ -192,6 +193,63 @@ private Q_SLOTS:
         QCOMPARE(settings->terminal(3).name, QStringLiteral("127.0.0.1"));
         QCOMPARE(settings->terminal(2).name, QStringLiteral("Haupteingang"));
         QCOMPARE(settings->terminal(2).inputNames[1], QStringLiteral("Süd"));
+    }
+
+    void directionsAreReadPerTerminalAndInput_data()
+    {
+        QTest::addColumn<QByteArray>("entry");
+        QTest::addColumn<int>("direction");
+        QTest::addColumn<QString>("logged");
+        QTest::newRow("missing") << QByteArray() << int(InputDirection::ByName) << QString();
+        QTest::newRow("empty") << QByteArray("Richtung12=\r\n") << int(InputDirection::ByName) << QString();
+        QTest::newRow("Eingang") << QByteArray("Richtung12=Eingang\r\n") << int(InputDirection::Entrance) << QString();
+        QTest::newRow("any case, blanks")
+            << QByteArray("RICHTUNG12= ausgang \r\n") << int(InputDirection::Exit) << QString();
+        QTest::newRow("keine") << QByteArray("Richtung12=Keine\r\n") << int(InputDirection::Neither) << QString();
+        QTest::newRow("no direction")
+            << QByteArray("Richtung12=rein\r\n") << int(InputDirection::ByName)
+            << QStringLiteral("K: Einstellung [Namenszuweisungen] Richtung12=rein ist keine Richtung (Eingang, "
+                              "Ausgang, keine); es gilt weiter der Name.");
+    }
+    void directionsAreReadPerTerminalAndInput()
+    {
+        QFETCH(QByteArray, entry);
+        QFETCH(int, direction);
+        QFETCH(QString, logged);
+        TempProgramDir dir;
+        dir.write(QStringLiteral("einstellung.ini"),
+                  "[Verbindung]\r\nAnzahl=3\r\n[Namenszuweisungen]\r\nRichtung02=Ausgang\r\n" + entry);
+        const StationSettings settings(settingsFile());
+        QCOMPARE(int(settings.terminal(2).directions[1]), direction);
+        QCOMPARE(settings.terminal(2).directions[0], InputDirection::Exit);
+        QCOMPARE(settings.terminal(1).directions[1], InputDirection::ByName);
+        const QStringList lines = textLines(dir.read(QStringLiteral("error.log")));
+        QCOMPARE(lines.size(), logged.isEmpty() ? 0 : 1);
+        if (!logged.isEmpty())
+            QVERIFY2(lines.at(0).endsWith(logged), qPrintable(lines.at(0)));
+        // The evaluation program reads the same table without logging.
+        QCOMPARE(int(terminalTable(IniDocument::read(settingsFile())).at(2).directions[1]), direction);
+    }
+
+    void onlyAChangedDirectionIsWritten()
+    {
+        TempProgramDir dir;
+        dir.write(QStringLiteral("einstellung.ini"), "[Namenszuweisungen]\r\nRichtung10=Ausgang\r\n");
+        StationSettings settings(settingsFile());
+        TerminalSettings terminal = settings.terminal(0);
+        terminal.directions[0] = InputDirection::Entrance;
+        terminal.directions[1] = InputDirection::ByName; // going back to the name
+        settings.setTerminalNaming(0, terminal);
+        QVERIFY(settings.save());
+        const QByteArray written = dir.read(QStringLiteral("einstellung.ini"));
+        QVERIFY2(written.contains("Richtung00=Eingang\r\n"), written.constData());
+        QVERIFY2(written.contains("Richtung10=\r\n"), written.constData());
+        // Inputs whose direction stayed by the name get no key.
+        QVERIFY2(!written.contains("Richtung20") && !written.contains("Richtung30"), written.constData());
+        const StationSettings reloaded(settingsFile());
+        QCOMPARE(reloaded.terminal(0).directions,
+                 (std::array<InputDirection, 4>{InputDirection::Entrance, InputDirection::ByName,
+                                                InputDirection::ByName, InputDirection::ByName}));
     }
 
     void saveWritesTheChangesOnceAndKeepsTheRest()
