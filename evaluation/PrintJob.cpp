@@ -1,6 +1,6 @@
 #include "evaluation/PrintJob.h"
 
-#include "ui/PrintGrid.h"
+#include "ui/TablePrinter.h"
 
 #include <QFontMetricsF>
 #include <QPageLayout>

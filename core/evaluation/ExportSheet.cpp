@@ -20,9 +20,11 @@ QString numberText(double value)
     if (std::isnan(value))
         return QString();
     static const QLocale locale = germanNumbers();
-    if (value == std::round(value))
-        return locale.toString(static_cast<qint64>(value));
-    QString text = locale.toString(value, 'f', 2);
+    // Rounded first, so 253.003 reads "253" and not "253," once the zeros are gone.
+    const double rounded = std::round(value * 100) / 100;
+    if (rounded == std::round(rounded))
+        return locale.toString(static_cast<qint64>(rounded));
+    QString text = locale.toString(rounded, 'f', 2);
     while (text.endsWith(QLatin1Char('0')))
         text.chop(1);
     return text;

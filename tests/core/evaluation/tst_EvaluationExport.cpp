@@ -94,6 +94,22 @@ private Q_SLOTS:
         QCOMPARE(lines.value(4), QStringLiteral("Mittelwert;;3,5"));
     }
 
+    void numbersShowAtMostTwoDecimals_data()
+    {
+        QTest::addColumn<double>("value");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("a change of 253.0035 %") << 253.0035 << QStringLiteral("253");
+        QTest::newRow("almost nothing below zero") << -0.001 << QStringLiteral("0");
+        QTest::newRow("rounded up") << 6.166 << QStringLiteral("6,17");
+        QTest::newRow("one decimal") << -2.5 << QStringLiteral("-2,5");
+    }
+    void numbersShowAtMostTwoDecimals()
+    {
+        QFETCH(double, value);
+        QFETCH(QString, shown);
+        QCOMPARE(cellText(value, ExportSheet::Kind::Percent), shown);
+    }
+
     void xlsxSheetIsTypedFrozenAndSummed()
     {
         TempProgramDir dir;
