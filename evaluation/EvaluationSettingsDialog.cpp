@@ -1,7 +1,6 @@
 #include "evaluation/EvaluationSettingsDialog.h"
 
 #include "core/settings/EvaluationSettings.h"
-#include "ui/MessageBox.h"
 #include "ui/PrinterChoice.h"
 
 #include <QCheckBox>
@@ -71,6 +70,9 @@ EvaluationSettingsDialog::EvaluationSettingsDialog(QWidget* parent) : QDialog(pa
         label(QStringLiteral("Label3"), QStringLiteral("Drucker für die Ausgabe von Tabellen/ Statistiken"), this), 1,
         0);
     layout->addWidget(m_combo1, 1, 1);
+    m_noPrinter = label(QStringLiteral("lblKeinDrucker"),
+                        QStringLiteral("Kein Drucker installiert – gedruckt wird in eine PDF-Datei."), this);
+    layout->addWidget(m_noPrinter, 4, 0);
     auto* monthly = new QHBoxLayout;
     monthly->addWidget(label(QStringLiteral("Label6"), QStringLiteral("Monatliche Statistik am"), this));
     monthly->addWidget(m_textTag);
@@ -105,11 +107,8 @@ void EvaluationSettingsDialog::open()
 
 void EvaluationSettingsDialog::load()
 {
-    const QStringList installed = PrinterChoice::installedPrinters();
-    if (installed.isEmpty())
-        MessageBox::show(
-            this, QStringLiteral("keine Drucker"),
-            QStringLiteral("Keine installierten Drucker gefunden\rStatistiken können nicht ausgedruckt werden."));
+    // Printing into a PDF file always works, so a missing printer is a note, not a failure.
+    m_noPrinter->setVisible(PrinterChoice::installedPrinters().isEmpty());
     const QString stored = EvaluationSettings::drucker();
     m_combo1->clear();
     m_combo1->addItems(PrinterChoice::choices());

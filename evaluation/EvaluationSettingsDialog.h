@@ -4,6 +4,7 @@
 
 class QCheckBox;
 class QComboBox;
+class QLabel;
 class QLineEdit;
 
 // The settings dialog: printer for printouts and the options that are only kept.
@@ -30,4 +31,5 @@ private:
     QCheckBox* m_timeRestriction;
     QLineEdit* m_uhr1;
     QLineEdit* m_uhr2;
+    QLabel* m_noPrinter;
 };

@@ -480,8 +480,9 @@ void EvaluationWindow::runPeriod()
         return;
     }
     EvaluationSettings::SetValues1(von, bis);
+    const HourRange hours = EvaluationSettings::hourRestriction();
     m_panel[0]->setText(QStringLiteral("Quenvaro für die Periode zwischen dem ") + von + QStringLiteral(" bis ") + bis +
-                        QLatin1Char('.'));
+                        (hours.restricts() ? hourRangeWords(hours) : QString()) + QLatin1Char('.'));
     m_chart->setCategoryTitle(QStringLiteral("Datum"));
     m_panel[1]->setText(m_quelle->source().caption());
     EvaluationJob job;
@@ -498,6 +499,7 @@ void EvaluationWindow::runPeriod()
         job.kind = EvaluationJob::Kind::Period;
         job.von = von;
         job.bis = bis;
+        job.hours = hours;
     }
     startEvaluation(job);
 }
@@ -624,6 +626,7 @@ EvaluationRequest EvaluationWindow::groupedRequest(const QDate& from, const QDat
     request.balance = m_bilanz->isChecked();
     request.hideClosedDays = m_ruhetage->isChecked();
     request.completeness = EvaluationSettings::completenessRule();
+    request.hours = EvaluationSettings::hourRestriction();
     return request;
 }
 

@@ -58,24 +58,34 @@ Failure cancelledFailure()
 }
 
 // Days from `from` up to `to`; the last part of a period also takes `to` itself.
-PartResult readPart(QSqlDatabase& db, const EvaluationSource& source, const QDate& from, const QDate& to, bool last,
-                    RunControl* control)
+// The days from..to of a period (to itself only for its last part), the hours of each day.
+struct Part {
+    QDate from;
+    QDate to;
+    bool last = false;
+    HourRange hours;
+};
+
+PartResult readPart(QSqlDatabase& db, const EvaluationSource& source, const Part& range, RunControl* control)
 {
     PartResult part;
     QSqlQuery query(db);
     query.setForwardOnly(true);
-    const QString upTo = last ? QStringLiteral("<=") : QStringLiteral("<");
+    const QString upTo = range.last ? QStringLiteral("<=") : QStringLiteral("<");
     const QString keys = QStringLiteral("Datum, ") + source.storeKey() + source.nameKey(QStringLiteral("Eingang"));
     if (!source.prepare(query, QStringLiteral("SELECT ") + source.storeColumn() + QStringLiteral(", ") +
                                    source.groupedName(QStringLiteral("Eingang")) + QStringLiteral(", ") +
                                    source.dayText() + QStringLiteral(", SUM(Haeufigkeit) FROM ") + source.rows() +
                                    QStringLiteral(" WHERE Datum >= ? AND Datum ") + upTo +
-                                   QStringLiteral(" ? GROUP BY ") + keys + QStringLiteral(" ORDER BY ") + keys)) {
+                                   QStringLiteral(" ? AND Stunde >= ? AND Stunde <= ? GROUP BY ") + keys +
+                                   QStringLiteral(" ORDER BY ") + keys)) {
         part.failure = queryFailure(query.lastError());
         return part;
     }
-    query.addBindValue(dayValue(from));
-    query.addBindValue(dayValue(to));
+    query.addBindValue(dayValue(range.from));
+    query.addBindValue(dayValue(range.to));
+    query.addBindValue(range.hours.first);
+    query.addBindValue(range.hours.last);
     if (!query.exec()) {
         part.failure = queryFailure(query.lastError());
         return part;
@@ -101,8 +111,8 @@ PartResult readPart(QSqlDatabase& db, const EvaluationSource& source, const QDat
 }
 
 // The same on a connection of its own, for a worker thread.
-PartResult readPartApart(const QString& connection, const EvaluationSource& source, const QDate& from, const QDate& to,
-                         bool last, RunControl* control)
+PartResult readPartApart(const QString& connection, const EvaluationSource& source, const Part& range,
+                         RunControl* control)
 {
     static QAtomicInt parts;
     const QString name = connection + QStringLiteral("_part") + QString::number(parts.fetchAndAddRelaxed(1));
@@ -110,7 +120,7 @@ PartResult readPartApart(const QString& connection, const EvaluationSource& sour
     {
         QSqlDatabase db = QSqlDatabase::cloneDatabase(connection, name);
         if (db.open())
-            part = readPart(db, source, from, to, last, control);
+            part = readPart(db, source, range, control);
         else
             part.failure = queryFailure(db.lastError());
     }
@@ -265,7 +275,7 @@ std::optional<Failure> EvaluationQueries::dayTotals(const QDate& from, const QDa
     const int count = static_cast<int>(std::min<qint64>(days, std::clamp(QThread::idealThreadCount(), 1, 4)));
     if (count == 1 || days < minimumDaysPerPart * 2) {
         QSqlDatabase db = m_db;
-        PartResult whole = readPart(db, m_source, from, to, true, m_control);
+        PartResult whole = readPart(db, m_source, Part{from, to, true, m_hours}, m_control);
         *totals = std::move(whole.totals);
         return whole.failure;
     }
@@ -274,8 +284,8 @@ std::optional<Failure> EvaluationQueries::dayTotals(const QDate& from, const QDa
         const QDate first = from.addDays(days * i / count);
         const bool last = i == count - 1;
         const QDate end = last ? to : from.addDays(days * (i + 1) / count);
-        parts.push_back(std::async(std::launch::async, readPartApart, m_db.connectionName(), m_source, first, end, last,
-                                   m_control));
+        parts.push_back(std::async(std::launch::async, readPartApart, m_db.connectionName(), m_source,
+                                   Part{first, end, last, m_hours}, m_control));
     }
     std::optional<Failure> failure;
     for (auto& part : parts) {

@@ -28,6 +28,13 @@ struct HourValue {
 };
 HourValue hourValue(const QString& text);
 
+// The hours of each day an evaluation of a period reads, both ends included.
+struct HourRange {
+    int first = 0;
+    int last = 23;
+    bool restricts() const { return first > 0 || last < 23; }
+};
+
 // Names in the order of the evaluation: case-insensitive, ties by their exact text.
 bool caseInsensitiveLess(const QString& left, const QString& right);
 
@@ -105,6 +112,8 @@ public:
     // "Hinweis", charts: their bands); nothing is marked without a rule. The rule must outlive the
     // queries.
     void setCompleteness(const CompletenessRule* rule) { m_completeness = rule; }
+    // The hours of each day the evaluations of a period read; all by default.
+    void setHours(const HourRange& hours) { m_hours = hours; }
 
 private:
     std::optional<Failure> prepare(class QSqlQuery& query, const QString& sql) const;
@@ -128,6 +137,7 @@ private:
     EvaluationSource m_source;
     RunControl* m_control = nullptr;
     const CompletenessRule* m_completeness = nullptr;
+    HourRange m_hours;
 };
 
 // The database's own (English) text in German words: what failed, the driver's text in brackets.

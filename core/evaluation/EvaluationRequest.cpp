@@ -73,3 +73,8 @@ QString comparisonName(Comparison comparison)
     }
     return QString();
 }
+
+QString hourRangeWords(const HourRange& hours)
+{
+    return QStringLiteral(", nur %1 bis %2 Uhr").arg(hours.first).arg(hours.last + 1);
+}

@@ -20,6 +20,7 @@ struct EvaluationRequest {
     bool balance = false;          // a series "Bilanz": entrances minus exits
     bool hideClosedDays = false;   // days without any count leave the result
     CompletenessRule completeness; // when a category is "unvollständig"
+    HourRange hours;               // "Lediglich Daten auswerten zwischen"
 };
 
 // The words of the command line: tage, stunden, wochen, monate, wochentage.
@@ -35,3 +36,5 @@ int comparisonShiftDays(const EvaluationRequest& request);
 QString categoryTitle(Grouping grouping);
 // "Vorjahr" or "Vorperiode".
 QString comparisonName(Comparison comparison);
+// What the heading says of the hours read: ", nur 9 bis 20 Uhr" for the hours 9 to 19.
+QString hourRangeWords(const HourRange& hours);

@@ -161,6 +161,7 @@ EvaluationOutcome EvaluationRun::evaluateOn(QSqlDatabase db, const QString& unav
     EvaluationQueries queries(db, unavailable, job.source);
     queries.setControl(control);
     queries.setCompleteness(&job.completeness);
+    queries.setHours(job.hours);
     const bool period = job.kind == EvaluationJob::Kind::Period;
     if (job.output == EvaluationJob::Output::Table)
         outcome.table = period ? queries.periodTable(job.von, job.bis) : queries.dayTable(job.datum, job.h1, job.h2);

@@ -25,6 +25,7 @@ struct EvaluationJob {
     EvaluationRequest grouped; // for Kind::Grouped
     EvaluationSource source;
     CompletenessRule completeness; // the plain lists' rule; a grouped one carries its own
+    HourRange hours;               // the hours of each day a plain period list reads
 };
 
 struct EvaluationOutcome {

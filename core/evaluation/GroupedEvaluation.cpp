@@ -48,7 +48,7 @@ QString countStatement(const EvaluationSource& source, bool hours, bool perTermi
     return QStringLiteral("SELECT ") + source.storeColumn() + QStringLiteral(", ") + terminal + QStringLiteral(", ") +
            source.groupedName(QStringLiteral("Eingang")) + QStringLiteral(", ") + source.dayText() +
            QStringLiteral(", ") + hour + QStringLiteral(", SUM(Haeufigkeit) FROM ") + source.rows() +
-           QStringLiteral(" WHERE Datum >= ? AND Datum <= ? GROUP BY ") + groups +
+           QStringLiteral(" WHERE Datum >= ? AND Datum <= ? AND Stunde >= ? AND Stunde <= ? GROUP BY ") + groups +
            source.nameKey(QStringLiteral("Eingang"));
 }
 
@@ -93,8 +93,8 @@ void addRow(PeriodCounts* period, bool hours, const QDate& day, const InputSerie
 enum CountStatementColumn { StoreColumn, TerminalColumn, InputColumn, DayColumn, HourColumn, CountColumn };
 
 std::optional<Failure> readCountsThroughQt(const QSqlDatabase& db, const EvaluationSource& source,
-                                           const QString& statement, bool hours, const SeriesRule& rule,
-                                           PeriodCounts* period)
+                                           const QString& statement, bool hours, const HourRange& range,
+                                           const SeriesRule& rule, PeriodCounts* period)
 {
     QSqlQuery query(db);
     query.setForwardOnly(true);
@@ -102,6 +102,8 @@ std::optional<Failure> readCountsThroughQt(const QSqlDatabase& db, const Evaluat
         return queryFailure(query.lastError());
     query.addBindValue(dayValue(period->from));
     query.addBindValue(dayValue(period->to));
+    query.addBindValue(range.first);
+    query.addBindValue(range.last);
     if (!query.exec())
         return queryFailure(query.lastError());
     while (query.next()) {
@@ -125,13 +127,15 @@ std::optional<Failure> readCountsThroughQt(const QSqlDatabase& db, const Evaluat
 // value of a year's 75,000 rows, a sixth of an export's time. The rows come day by day and name
 // the same inputs again and again, so a day and an input's series are worked out once.
 std::optional<Failure> readCountsOfFile(const QSqlDatabase& db, const QString& statement, bool hours,
-                                        const SeriesRule& rule, PeriodCounts* period)
+                                        const HourRange& range, const SeriesRule& rule, PeriodCounts* period)
 {
     SqliteStatement query(db, statement.toUtf8().constData(), QString());
     if (!query.isValid())
         return queryFailure(query.lastError());
     query.bind(1, dayValue(period->from));
     query.bind(2, dayValue(period->to));
+    query.bind(3, qint64(range.first));
+    query.bind(4, qint64(range.last));
     QByteArray dayText;
     std::optional<QDate> day;
     QHash<QByteArray, InputSeries> seriesOfInput;
@@ -178,8 +182,8 @@ std::optional<Failure> readCounts(const QSqlDatabase& db, const EvaluationSource
     const SeriesRule rule{request.perTerminal, request.balance, &directions};
     const QString statement = countStatement(source, hours, rule.readsTerminal());
     if (source.isCentral())
-        return readCountsThroughQt(db, source, statement, hours, rule, period);
-    return readCountsOfFile(db, statement, hours, rule, period);
+        return readCountsThroughQt(db, source, statement, hours, request.hours, rule, period);
+    return readCountsOfFile(db, statement, hours, request.hours, rule, period);
 }
 
 // The rows of the result and which day and hour falls into which row.
@@ -428,6 +432,8 @@ QString titleOf(const EvaluationRequest& request, int shift)
         title += QStringLiteral(", verglichen mit ") + comparisonName(request.comparison) + QStringLiteral(" (") +
                  shortDate(request.from.addDays(-shift)) + QStringLiteral(" bis ") +
                  shortDate(request.to.addDays(-shift)) + QLatin1Char(')');
+    if (request.hours.restricts())
+        title += hourRangeWords(request.hours);
     return title + QLatin1Char('.');
 }
 

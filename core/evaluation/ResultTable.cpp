@@ -147,7 +147,10 @@ ExportSheet ResultTable::sheet() const
             cells.append(numberCell(value));
         return cells;
     };
-    result.totals = {totalRow(QStringLiteral("Summe"), sums()), totalRow(QStringLiteral("Mittelwert"), averages())};
+    // Weekday rows are means already: their sum would add seven averages.
+    if (grouping != Grouping::Weekdays)
+        result.totals.append(totalRow(QStringLiteral("Summe"), sums()));
+    result.totals.append(totalRow(QStringLiteral("Mittelwert"), averages()));
     if (hasIncompleteRows())
         addIncompleteColumn(result);
     return result;

@@ -50,7 +50,7 @@ public:
 
     // The count and comparison series, rounded, with their gaps.
     ChartMatrix chartMatrix() const;
-    // Header, data rows, "Summe" and "Mittelwert"; where a row is incomplete, a last column
+    // Header, data rows, "Summe" (not of weekday means) and "Mittelwert"; where a row is incomplete, a last column
     // "Hinweis" saying so, and a note.
     ExportSheet sheet() const;
     bool hasIncompleteRows() const;

@@ -116,6 +116,19 @@ CompletenessRule completenessRule()
     return rule;
 }
 
+HourRange hourRestriction()
+{
+    const IniDocument ini = IniDocument::read(settingsFile());
+    const auto text = [&](const char* key) { return ini.value(optionen, QLatin1String(key), QString()).trimmed(); };
+    bool fromOk = false;
+    bool toOk = false;
+    const int from = text("uhrZeit1").toInt(&fromOk);
+    const int to = text("uhrZeit2").toInt(&toOk);
+    if (text("auswertungUhzeit") != QLatin1String("1") || !fromOk || !toOk || from < 0 || to > 24 || from >= to)
+        return HourRange();
+    return HourRange{from, to - 1};
+}
+
 int chartType()
 {
     return wholeNumber(read(QStringLiteral("Chart"), QStringLiteral("Typ"), QStringLiteral("1")), 1);

@@ -39,6 +39,11 @@ void setGroupingOptions(const GroupingOptions& options);
 // it a terminal may miss, [Auswertung] UnvollstaendigAb in percent (default 10).
 CompletenessRule completenessRule();
 
+// "Lediglich Daten auswerten zwischen" uhrZeit1 "und" uhrZeit2 "Uhr." ([Optionen] auswertungUhzeit
+// checked, "1"): from uhrZeit1 o'clock to uhrZeit2 o'clock, so 09 and 20 read the hours 9 to 19.
+// All hours while it is off or its hours make no range.
+HourRange hourRestriction();
+
 int chartType();
 void setChartType(int code);
 

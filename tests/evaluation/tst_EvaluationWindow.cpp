@@ -778,14 +778,10 @@ private Q_SLOTS:
         const auto dialogs = window().findChildren<EvaluationSettingsDialog*>();
         QCOMPARE(dialogs.size(), 1);
         QVERIFY(dialogs.first()->isVisible());
-        const bool noPrinter = PrinterChoice::installedPrinters().isEmpty();
-        QCOMPARE(m_boxes->shown().size(), noPrinter ? 1 : 0);
-        if (noPrinter) {
-            QCOMPARE(m_boxes->shown().first().title, QStringLiteral("keine Drucker"));
-            QCOMPARE(
-                m_boxes->shown().first().text,
-                QStringLiteral("Keine installierten Drucker gefunden\rStatistiken können nicht ausgedruckt werden."));
-        }
+        // Without a printer it still prints, into a PDF file: a note, no message box.
+        QCOMPARE(m_boxes->shown().size(), 0);
+        QCOMPARE(control<QLabel>(&window(), "lblKeinDrucker")->isVisible(),
+                 PrinterChoice::installedPrinters().isEmpty());
         auto* combo = control<QComboBox>(&window(), "Combo1");
         QCOMPARE(combo->itemText(combo->count() - 1), PrinterChoice::pdfTarget());
         QCOMPARE(combo->currentText(), PrinterChoice::defaultChoice());

@@ -5,6 +5,7 @@
 #include "tests/support/StatistikProcess.h"
 #include "tests/support/TestSupport.h"
 
+#include <QFile>
 #include <QSqlQuery>
 #include <QtTest>
 #include <memory>
@@ -71,6 +72,44 @@ private Q_SLOTS:
         QVERIFY(lines.at(7).startsWith(QStringLiteral("Mittelwert;")));
     }
 
+    // "Lediglich Daten auswerten zwischen 12 und 15 Uhr" reads the hours 12 to 14 and says so.
+    void theHourRestrictionOfTheSettingsApplies()
+    {
+        m_dir->write(QStringLiteral("einstellung.ini"),
+                     "[Optionen]\r\nauswertungUhzeit=1\r\nuhrZeit1=12\r\nuhrZeit2=15\r\n");
+        const QStringList period{QStringLiteral("--von"), QStringLiteral("03.03.2025"), QStringLiteral("--bis"),
+                                 QStringLiteral("05.03.2025")};
+        QCOMPARE(
+            runStatistik(*m_dir, QStringList{QStringLiteral("--export"), QStringLiteral("h.csv")} + period).exitCode,
+            0);
+        QCOMPARE(
+            runStatistik(*m_dir, QStringList{QStringLiteral("--export"), QStringLiteral("h.pdf")} + period).exitCode,
+            0);
+        QFile::remove(m_dir->file(QStringLiteral("einstellung.ini")));
+
+        QStringList expected;
+        {
+            OpenedDatabase opened = openDatabase(databaseFile(), QStringLiteral("hours_check"), OpenMode::ReadOnly);
+            QSqlQuery query(opened.db);
+            QVERIFY(query.exec(QStringLiteral("SELECT SUM(Haeufigkeit) FROM tblstatistik WHERE Eingang = 'IN1' AND "
+                                              "Stunde BETWEEN 12 AND 14 AND Datum BETWEEN '2025-03-03' AND "
+                                              "'2025-03-05' GROUP BY Datum ORDER BY Datum")));
+            while (query.next())
+                expected << query.value(0).toString();
+        }
+        closeDatabase(QStringLiteral("hours_check"));
+        const QStringList lines = textLines(m_dir->read(QStringLiteral("h.csv")).mid(3));
+        const int in1 = int(lines.at(0).split(QLatin1Char(';')).indexOf(QStringLiteral("IN1")));
+        QVERIFY(in1 > 0);
+        QStringList exported;
+        for (int line = 1; line <= 3; ++line)
+            exported << lines.at(line).split(QLatin1Char(';')).at(in1);
+        QCOMPARE(exported, expected);
+        // The title may wrap.
+        QVERIFY(
+            pdfText(m_dir->file(QStringLiteral("h.pdf"))).simplified().contains(QStringLiteral("nur 12 bis 15 Uhr")));
+    }
+
     // What a cron author tries first: German, on standard output, without a display.
     void helpAndVersionAnswerWithoutADisplay()
     {
@@ -100,8 +139,10 @@ private Q_SLOTS:
         QCOMPARE(runStatistik(*m_dir, weekdays + period).exitCode, 0);
         const QString text = pdfText(m_dir->file(QStringLiteral("wochentage.pdf")));
         QVERIFY2(text.contains(QStringLiteral("Mittel je Wochentag")), qPrintable(text));
-        for (const char* word : {"Montag", "Samstag", "Summe", "Mittelwert", "Seite 1 von 1"})
+        for (const char* word : {"Montag", "Samstag", "Mittelwert", "Seite 1 von 1"})
             QVERIFY2(text.contains(QString::fromUtf8(word)), word);
+        // Seven means summed would be a number without meaning.
+        QVERIFY(!text.contains(QStringLiteral("Summe")));
     }
 
     void failuresSayWhyOnOneLine_data()
