@@ -5,6 +5,7 @@
 #include "core/evaluation/XlsxWriter.h"
 #include "core/settings/EvaluationSettings.h"
 #include "core/storage/Database.h"
+#include "core/support/Clock.h"
 #include "core/support/DateValues.h"
 #include "core/support/LocalIP.h"
 #include "core/support/Logs.h"
@@ -68,6 +69,17 @@ constexpr int startGlanceMs = 200;
 void logStartError(const QString& description, int number)
 {
     WriteLog(QStringLiteral("statistik.Form_load ") + description + QLatin1Char(' ') + QString::number(number));
+}
+
+// A day that has not come yet holds no counts: the field says so (tooltip, red frame).
+void flagFutureDate(QLineEdit* field)
+{
+    const auto day = parseUserDate(field->text());
+    const bool future = day && *day > Clock::today();
+    field->setProperty("zukunft", future);
+    field->setToolTip(future ? QStringLiteral("Dieses Datum liegt in der Zukunft; dafür gibt es noch keine Zählwerte.")
+                             : QString());
+    field->setStyleSheet(future ? QStringLiteral("QLineEdit { border: 1px solid #c00000; }") : QString());
 }
 
 QLineEdit* field(const QString& name, QWidget* parent)
@@ -190,6 +202,8 @@ void EvaluationWindow::buildControls()
     m_s2 = field(QStringLiteral("s2"), day);
     m_s1->setMaximumWidth(50);
     m_s2->setMaximumWidth(50);
+    for (QLineEdit* date : {m_von, m_bis, m_datum})
+        connect(date, &QLineEdit::textChanged, this, [date] { flagFutureDate(date); });
     m_ok[1] = new QPushButton(QStringLiteral("OK"), day);
     m_ok[1]->setObjectName(QStringLiteral("OK_btn_1"));
     dayLayout->addWidget(m_datum);

@@ -201,6 +201,7 @@ HourValue hourValue(const QString& text)
 ZaehlerTotals computeTotals(const ChartMatrix& matrix)
 {
     ZaehlerTotals totals;
+    totals.names = matrix.columnLabels;
     totals.summe.fill(0, matrix.columnCount());
     totals.mittel.fill(0, matrix.columnCount());
     for (int column = 0; column < matrix.columnCount(); ++column) {
@@ -220,10 +221,10 @@ ZaehlerTotals computeTotals(const ChartMatrix& matrix)
 
 QString totalsText(const ZaehlerTotals& totals)
 {
-    QString text = QStringLiteral("Gesamtzahl Kunden: ");
-    for (qint64 total : totals.summe)
-        text += QString::number(total) + QStringLiteral(", ");
-    return text;
+    QStringList labelled;
+    for (int column = 0; column < totals.summe.size(); ++column)
+        labelled << totals.names.value(column) + QStringLiteral(": ") + QString::number(totals.summe.at(column));
+    return QStringLiteral("Gesamtzahl Kunden: ") + labelled.join(QStringLiteral(", "));
 }
 
 Failure queryFailure(const QSqlError& error)

@@ -63,11 +63,12 @@ struct ChartMatrix {
 
 // Per input: the customers of all cells above 1, and the rounded average over those cells.
 struct ZaehlerTotals {
+    QStringList names; // the inputs, as the matrix's columns
     QVector<qint64> summe;
     QVector<qint64> mittel;
 };
 ZaehlerTotals computeTotals(const ChartMatrix& matrix);
-// "Gesamtzahl Kunden: " and each total followed by ", ".
+// "Gesamtzahl Kunden: " and each input with its total, "IN1: 189, OUT1: 61".
 QString totalsText(const ZaehlerTotals& totals);
 
 // The sum of one input on one day; the day as stored.

@@ -109,7 +109,7 @@ private Q_SLOTS:
         QCOMPARE(totals.summe, (QVector<qint64>{12, 0, 5, 7}));
         // 12/2 = 6; nothing counted; 2.5 and 3.5 round to the even neighbour.
         QCOMPARE(totals.mittel, (QVector<qint64>{6, 0, 2, 4}));
-        QCOMPARE(totalsText(totals), QStringLiteral("Gesamtzahl Kunden: 12, 0, 5, 7, "));
+        QCOMPARE(totalsText(totals), QStringLiteral("Gesamtzahl Kunden: IN1: 12, OUT1: 0, IN2: 5, OUT2: 7"));
     }
 
     void formatFlexAppliesStoredWidths_data()

@@ -1,6 +1,7 @@
 #include "core/settings/IniFile.h"
 #include "core/storage/Database.h"
 #include "core/support/Clock.h"
+#include "core/support/DateValues.h"
 #include "core/support/LocalIP.h"
 #include "evaluation/DayPicker.h"
 #include "evaluation/EvaluationChart.h"
@@ -366,7 +367,7 @@ private Q_SLOTS:
         QCOMPARE(matrix.columnLabels, (QStringList{"IN1", "OUT1"}));
         QCOMPARE(matrix.rowLabels, (QStringList{"30.08.2011", "31.08.2011"}));
         QCOMPARE(matrix.values, (QVector<QVector<qint64>>{{93, 96}, {30, 31}}));
-        QCOMPARE(panel(3), QStringLiteral("Gesamtzahl Kunden: 189, 61, "));
+        QCOMPARE(panel(3), QStringLiteral("Gesamtzahl Kunden: IN1: 189, OUT1: 61"));
         QCOMPARE(chart()->categoryTitle(), QStringLiteral("Datum"));
         QVERIFY(chart()->isVisible());
         QVERIFY(!flex()->isVisible());
@@ -390,7 +391,7 @@ private Q_SLOTS:
         QCOMPARE(matrix.rowLabels, (QStringList{"8", "9", "10", "11"})); // hours without data get no row
         QCOMPARE(matrix.values, (QVector<QVector<qint64>>{{1, 5, 0, 7}, {0, 3, 0, 0}}));
         // Only cells above 1 count: 5 + 7 = 12, average 6.
-        QCOMPARE(panel(3), QStringLiteral("Gesamtzahl Kunden: 12, 3, "));
+        QCOMPARE(panel(3), QStringLiteral("Gesamtzahl Kunden: IN1: 12, OUT1: 3"));
         QCOMPARE(panel(1), QStringLiteral("Quenvaro für den 15.09.2011, zwischen 0 und 23 Uhr."));
         QVERIFY(chart()->isVisible());
     }
@@ -527,7 +528,7 @@ private Q_SLOTS:
         QVERIFY(chart()->isVisible());
         QVERIFY(!flex()->isVisible());
         QCOMPARE(chart()->matrix().rowLabels, (QStringList{"8", "9", "10", "11"}));
-        QCOMPARE(panel(3), QStringLiteral("Gesamtzahl Kunden: 12, 3, "));
+        QCOMPARE(panel(3), QStringLiteral("Gesamtzahl Kunden: IN1: 12, OUT1: 3"));
         trigger("mnutab");
         QVERIFY(flex()->isVisible());
         QCOMPARE(flex()->rows(), 6);
@@ -899,7 +900,7 @@ private Q_SLOTS:
         trigger("mnugraph");
         QVERIFY(chart()->setChartType(14));
         runDay(QStringLiteral("15.9.2011"), QStringLiteral("0"), QStringLiteral("23"));
-        QCOMPARE(panel(3), QStringLiteral("Gesamtzahl Kunden: 12, 3, "));
+        QCOMPARE(panel(3), QStringLiteral("Gesamtzahl Kunden: IN1: 12, OUT1: 3"));
         const auto series = chart()->chart()->series();
         QCOMPARE(series.size(), 1);
         auto* pie = qobject_cast<QPieSeries*>(series.first());
@@ -987,6 +988,27 @@ private Q_SLOTS:
         QCOMPARE(edit("bis")->text(), QStringLiteral("15.08.2011"));
         QVERIFY(!dateWindow->isVisible());
         QCOMPARE(edit("von")->text(), QStringLiteral("19.09.2010"));
+
+        QTest::mouseDClick(edit("von"), Qt::LeftButton);
+        QVERIFY(dateWindow->isVisible());
+        QVERIFY(QTest::qWaitForWindowActive(dateWindow));
+        QTest::keyClick(dateWindow, Qt::Key_Escape);
+        QVERIFY(!dateWindow->isVisible());
+        QCOMPARE(edit("von")->text(), QStringLiteral("19.09.2010"));
+    }
+
+    // A day that has not come yet can hold no counts: the field says so.
+    void aDateInTheFutureIsFlagged()
+    {
+        const QString future = QStringLiteral("Dieses Datum liegt in der Zukunft; dafür gibt es noch keine Zählwerte.");
+        for (const char* name : {"von", "bis", "datum_"}) {
+            edit(name)->setText(shortDate(Clock::today().addDays(1)));
+            QCOMPARE(edit(name)->toolTip(), future);
+            QVERIFY(edit(name)->property("zukunft").toBool());
+            edit(name)->setText(shortDate(Clock::today()));
+            QCOMPARE(edit(name)->toolTip(), QString());
+            QVERIFY(!edit(name)->property("zukunft").toBool());
+        }
     }
 
     void enterRunsTheEvaluationOfTheClickedFrame()
