@@ -838,23 +838,14 @@ private Q_SLOTS:
 
     void databaseLockedAtStartIsReadOnceTheLockIsGone()
     {
-        {
-            QSqlDatabase lock = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("lock"));
-            lock.setDatabaseName(databaseFile());
-            QVERIFY(lock.open());
-            QSqlQuery hold(lock);
-            QVERIFY(hold.exec(QStringLiteral("PRAGMA locking_mode=EXCLUSIVE")));
-            QVERIFY(hold.exec(QStringLiteral("BEGIN IMMEDIATE")));
-            QVERIFY(hold.exec(QStringLiteral("DELETE FROM tblstatistik WHERE Datum = '2099-01-01'")));
-            QVERIFY(hold.exec(QStringLiteral("COMMIT")));
-            // Held, the file is not called broken, and the window does not wait for it.
-            window();
-            QCOMPARE(control<QComboBox>(&window(), "statistikTyp")->count(), 1);
-            QCOMPARE(panel(3), QStringLiteral("Fehler: Die Datenbank wird gerade von einem anderen Programm benutzt – "
-                                              "bitte später erneut versuchen."));
-            lock.close();
-        }
-        QSqlDatabase::removeDatabase(QStringLiteral("lock"));
+        HeldDatabase held;
+        QVERIFY(held.holds());
+        // Held, the file is not called broken, and the window does not wait for it.
+        window();
+        QCOMPARE(control<QComboBox>(&window(), "statistikTyp")->count(), 1);
+        QCOMPARE(panel(3), QStringLiteral("Fehler: Die Datenbank wird gerade von einem anderen Programm benutzt – "
+                                          "bitte später erneut versuchen."));
+        held.release();
         runPeriod(QStringLiteral("1.8.2011"), QStringLiteral("31.8.2011"));
         QCOMPARE(panel(1), QStringLiteral("62 Einträge gefunden."));
         QVERIFY(flex()->isVisible());

@@ -202,25 +202,14 @@ private Q_SLOTS:
     // Held by another program beyond the busy timeout, the file is not called broken.
     void aDatabaseInUseIsSaidToBeInUse()
     {
-        QSqlDatabase lock = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("lock"));
-        lock.setDatabaseName(databaseFile());
-        QVERIFY(lock.open());
-        {
-            QSqlQuery hold(lock);
-            QVERIFY(hold.exec(QStringLiteral("PRAGMA locking_mode=EXCLUSIVE")));
-            QVERIFY(hold.exec(QStringLiteral("BEGIN IMMEDIATE")));
-            QVERIFY(hold.exec(QStringLiteral("DELETE FROM tblstatistik WHERE Datum = '2099-01-01'")));
-            QVERIFY(hold.exec(QStringLiteral("COMMIT")));
-            const StatistikRun run = runStatistik(*m_dir, {QStringLiteral("--export"), QStringLiteral("a.csv"),
-                                                           QStringLiteral("--von"), QStringLiteral("01.03.2025"),
-                                                           QStringLiteral("--bis"), QStringLiteral("31.03.2025")});
-            QCOMPARE(run.exitCode, 1);
-            QCOMPARE(run.errorOutput, QStringLiteral("statistik: Die Datenbank wird gerade von einem anderen Programm "
-                                                     "benutzt – bitte später erneut versuchen.\n"));
-        }
-        lock.close();
-        lock = QSqlDatabase();
-        QSqlDatabase::removeDatabase(QStringLiteral("lock"));
+        HeldDatabase held;
+        QVERIFY(held.holds());
+        const StatistikRun run =
+            runStatistik(*m_dir, {QStringLiteral("--export"), QStringLiteral("a.csv"), QStringLiteral("--von"),
+                                  QStringLiteral("01.03.2025"), QStringLiteral("--bis"), QStringLiteral("31.03.2025")});
+        QCOMPARE(run.exitCode, 1);
+        QCOMPARE(run.errorOutput, QStringLiteral("statistik: Die Datenbank wird gerade von einem anderen Programm "
+                                                 "benutzt – bitte später erneut versuchen.\n"));
     }
 
     void aMissingDatabaseFails()

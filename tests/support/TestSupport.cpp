@@ -1,10 +1,14 @@
 #include "tests/support/TestSupport.h"
 
+#include "core/storage/Database.h"
+
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QtTest>
 
 TempProgramDir::TempProgramDir()
@@ -57,6 +61,39 @@ QStringList textLines(const QByteArray& bytes)
     if (!lines.isEmpty() && lines.last().isEmpty())
         lines.removeLast();
     return lines;
+}
+
+namespace {
+
+const QString heldConnection = QStringLiteral("held_by_another_program");
+
+} // namespace
+
+HeldDatabase::HeldDatabase()
+{
+    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), heldConnection);
+    db.setDatabaseName(databaseFile());
+    if (!db.open())
+        return;
+    QSqlQuery hold(db);
+    m_holds = hold.exec(QStringLiteral("PRAGMA locking_mode=EXCLUSIVE")) &&
+              hold.exec(QStringLiteral("BEGIN IMMEDIATE")) &&
+              hold.exec(QStringLiteral("DELETE FROM tblstatistik WHERE Datum = '2099-01-01'")) &&
+              hold.exec(QStringLiteral("COMMIT"));
+}
+
+HeldDatabase::~HeldDatabase()
+{
+    release();
+}
+
+void HeldDatabase::release()
+{
+    if (!QSqlDatabase::contains(heldConnection))
+        return;
+    QSqlDatabase::database(heldConnection, false).close();
+    QSqlDatabase::removeDatabase(heldConnection);
+    m_holds = false;
 }
 
 QRegularExpressionMatch waitForOutput(QProcess& process, const QRegularExpression& pattern, int timeoutMs)

@@ -45,6 +45,22 @@ private:
 
 class QProcess;
 
+// Another program holding the program directory's database so that nobody else may read it (SQLite's
+// exclusive locking mode, a write done), until the object goes or release() is called.
+class HeldDatabase {
+public:
+    HeldDatabase();
+    ~HeldDatabase();
+    HeldDatabase(const HeldDatabase&) = delete;
+    HeldDatabase& operator=(const HeldDatabase&) = delete;
+
+    bool holds() const { return m_holds; }
+    void release();
+
+private:
+    bool m_holds = false;
+};
+
 // Reads a started process's standard output until it matches pattern; no match (an invalid one)
 // when the process ends or timeoutMs pass first.
 QRegularExpressionMatch waitForOutput(QProcess& process, const QRegularExpression& pattern, int timeoutMs);
