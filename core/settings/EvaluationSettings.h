@@ -41,6 +41,9 @@ CompletenessRule completenessRule();
 
 int chartType();
 void setChartType(int code);
+// [Chart] Reihen: how many inputs a chart draws by name, the others summed into "Rest"; 0 for all.
+int chartTopSeries();
+void setChartTopSeries(int top);
 
 bool autoDruck();
 void setAutoDruck(bool checked);
