@@ -124,8 +124,11 @@ QColor ChartSeriesPlan::restColor()
 
 QColor ChartSeriesPlan::comparisonColor(const QColor& own)
 {
-    // Lighter keeps the hue: the pair reads as one input.
-    return own.lighter(150);
+    // Halfway to white keeps the hue, so the pair reads as one input, and even a pale colour
+    // stays visible on white.
+    constexpr double towardsWhite = 0.45;
+    const auto blend = [](int channel) { return qRound(channel + (255 - channel) * towardsWhite); };
+    return QColor(blend(own.red()), blend(own.green()), blend(own.blue()));
 }
 
 QString ChartSeriesPlan::restName()

@@ -264,12 +264,22 @@ void EvaluationChart::placeLegend()
     setViewportMargins(0, 0, room, 0);
     const QRect shown = contentsRect();
     m_legend->setGeometry(shown.right() + 1 - room, shown.top(), room, shown.height());
+    fitChart();
+}
+
+// The view lays the chart out over its whole width; the legend's part is not the chart's.
+void EvaluationChart::fitChart()
+{
+    const QSizeF room = viewport()->size();
+    chart()->resize(room);
+    setSceneRect(QRectF(QPointF(), room));
 }
 
 void EvaluationChart::resizeEvent(QResizeEvent* event)
 {
     placeLegend();
     QChartView::resizeEvent(event);
+    fitChart();
 }
 
 void EvaluationChart::labelCategories()

@@ -64,6 +64,7 @@ private:
     void buildPlot();
     void fillLegend();
     void placeLegend();
+    void fitChart();
 
     static constexpr int maxCategoryLabels = 31;
     static constexpr double minimumPrintWidth = 900;
