@@ -2,6 +2,7 @@
 
 #include <QChart>
 #include <QPainter>
+#include <numeric>
 
 namespace {
 constexpr double depthX = 90;
@@ -125,7 +126,7 @@ void ChartPlot::paintFlatBars(QPainter& painter) const
     for (int slot = 0; slot < bars.size(); ++slot) {
         const int series = bars.at(slot);
         const QColor color = m_style.colors.at(series);
-        painter.setPen(m_fine && width >= 4 ? QPen(color.darker(140), 0.8) : QPen(Qt::NoPen));
+        painter.setPen(m_fine && width >= 4 ? outline(series, color.darker(140), 0.8) : QPen(Qt::NoPen));
         painter.setBrush(color);
         const QVector<qint64>& values = m_matrix.values.at(series);
         for (int row = 0; row < values.size(); ++row) {
@@ -164,31 +165,48 @@ void ChartPlot::paintFlatLines(QPainter& painter) const
     for (int series = 0; series < m_matrix.columnCount(); ++series) {
         if (drawsAsBars(series))
             continue;
-        painter.setPen(QPen(m_style.colors.at(series), m_fine ? 2.0 : 0.0));
+        painter.setPen(outline(series, m_style.colors.at(series), m_fine ? 2.0 : 0.0));
         const QList<QPolygonF> pieces = linePieces(series, QPointF(), m_style.shape == Shape::Steps);
         for (const QPolygonF& piece : pieces)
             painter.drawPolyline(piece);
     }
 }
 
-void ChartPlot::paintStackedAreas(QPainter& painter) const
+QPen ChartPlot::outline(int series, const QColor& color, double width) const
 {
-    QVector<double> below(m_matrix.rowCount(), 0);
+    QPen pen(color, width);
+    if (m_style.dashed.value(series))
+        pen.setStyle(Qt::DashLine);
+    return pen;
+}
+
+void ChartPlot::paintOverlappingAreas(QPainter& painter) const
+{
+    QVector<int> order;
+    QVector<qint64> totals;
     for (int series = 0; series < m_matrix.columnCount(); ++series) {
+        order << series;
         const QVector<qint64>& values = m_matrix.values.at(series);
-        QPolygonF area;
-        QVector<double> above = below;
-        for (int row = 0; row < values.size(); ++row) {
-            above[row] += static_cast<double>(values.at(row));
-            area << point(row, above[row]);
+        totals << std::accumulate(values.begin(), values.end(), qint64(0));
+    }
+    std::stable_sort(order.begin(), order.end(),
+                     [&totals](int left, int right) { return totals[left] > totals[right]; });
+    const double bottom = m_chart->plotArea().bottom();
+    for (int series : std::as_const(order)) {
+        QColor fill = m_style.colors.at(series);
+        const QColor line = fill.darker(140);
+        // See-through, so a smaller area behind a larger one's outline still shows.
+        fill.setAlphaF(0.55);
+        const QList<QPolygonF> pieces = linePieces(series, QPointF(), false);
+        for (const QPolygonF& piece : pieces) {
+            QPolygonF area = piece;
+            area << QPointF(piece.last().x(), bottom) << QPointF(piece.first().x(), bottom);
+            painter.setPen(Qt::NoPen);
+            painter.setBrush(fill);
+            painter.drawPolygon(area);
+            painter.setPen(outline(series, line, m_fine ? 1.5 : 0.0));
+            painter.drawPolyline(piece);
         }
-        for (int row = static_cast<int>(values.size()) - 1; row >= 0; --row)
-            area << point(row, below[row]);
-        const QColor color = m_style.colors.at(series);
-        painter.setPen(QPen(color.darker(140), m_fine ? 1.0 : 0.0));
-        painter.setBrush(color);
-        painter.drawPolygon(area);
-        below = above;
     }
 }
 
@@ -229,12 +247,13 @@ void ChartPlot::paintRibbon(QPainter& painter, int series, bool filled) const
         areaBottom = m_chart->plotArea().bottom() + shift.y();
     const QList<QPolygonF> pieces = linePieces(series, shift, false);
     for (const QPolygonF& piece : pieces)
-        paintRibbonPiece(painter, piece, m_style.colors.at(series), areaBottom);
+        paintRibbonPiece(painter, series, piece, areaBottom);
 }
 
-void ChartPlot::paintRibbonPiece(QPainter& painter, const QPolygonF& line, const QColor& color,
+void ChartPlot::paintRibbonPiece(QPainter& painter, int series, const QPolygonF& line,
                                  std::optional<double> areaBottom) const
 {
+    const QColor color = m_style.colors.at(series);
     const QPointF side = slab();
     if (areaBottom && m_fine) {
         QPolygonF area = line;
@@ -253,7 +272,7 @@ void ChartPlot::paintRibbonPiece(QPainter& painter, const QPolygonF& line, const
             painter.drawPolygon(strip, 4);
         }
     }
-    painter.setPen(QPen(color.darker(170), m_fine ? 0.6 : 0.0));
+    painter.setPen(outline(series, color.darker(170), m_fine ? 0.6 : 0.0));
     painter.setBrush(color.lighter(areaBottom ? 130 : 100));
     for (int i = 0; i + 1 < line.size(); ++i) {
         const QPointF top[] = {line[i], line[i + 1], line[i + 1] + side, line[i] + side};
@@ -271,7 +290,7 @@ void ChartPlot::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidge
         painter->setClipRect(m_chart->plotArea());
         paintIncompleteBands(*painter);
         if (m_style.shape == Shape::Areas) {
-            paintStackedAreas(*painter);
+            paintOverlappingAreas(*painter);
         } else {
             paintFlatBars(*painter);
             paintFlatLines(*painter);

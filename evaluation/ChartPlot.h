@@ -13,7 +13,7 @@ class QChart;
 // Draws bars, lines, steps, areas and the 3D types into the chart's plot area; the chart itself
 // keeps the axes, the legend and the pie. One item paints every shape, so a year of days for
 // many inputs stays quick. In 3D the series stand one behind the other along the depth axis "Geräte",
-// the first input in front.
+// the first input in front; in 2D areas overlap, the largest behind. Areas are never stacked.
 class ChartPlot : public QGraphicsItem {
 public:
     enum class Shape { Bars, Lines, Areas, Steps, Combination };
@@ -22,6 +22,7 @@ public:
         Shape shape = Shape::Bars;
         bool depth = false;
         QVector<QColor> colors;
+        QVector<bool> dashed; // per series: a comparison period, outlined dashed
         double maxValue = 1;
         int tickCount = 5;
     };
@@ -45,15 +46,16 @@ private:
     void paintIncompleteBands(QPainter& painter) const;
     void paintFlatBars(QPainter& painter) const;
     void paintFlatLines(QPainter& painter) const;
-    void paintStackedAreas(QPainter& painter) const;
+    void paintOverlappingAreas(QPainter& painter) const;
+    // The outline of a series' shapes: dashed for a comparison.
+    QPen outline(int series, const QColor& color, double width) const;
     void paintBox(QPainter& painter, const QRectF& front, const QColor& color) const;
     void paintDepthBars(QPainter& painter, int series, double widthShare) const;
     // A series' line, split where a closed row breaks it.
     QList<QPolygonF> linePieces(int series, const QPointF& shift, bool steps) const;
     void paintRibbon(QPainter& painter, int series, bool filled) const;
     // A filled ribbon reaches down to areaBottom.
-    void paintRibbonPiece(QPainter& painter, const QPolygonF& line, const QColor& color,
-                          std::optional<double> areaBottom) const;
+    void paintRibbonPiece(QPainter& painter, int series, const QPolygonF& line, std::optional<double> areaBottom) const;
     bool drawsAsBars(int series) const;
 
     QChart* m_chart;

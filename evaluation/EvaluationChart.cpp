@@ -7,8 +7,11 @@
 #include <QGraphicsLayout>
 #include <QLegendMarker>
 #include <QLineSeries>
+#include <QListWidget>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QPieSeries>
+#include <QScrollBar>
 #include <QValueAxis>
 #include <algorithm>
 
@@ -62,17 +65,29 @@ qint64 largest(const ChartMatrix& matrix)
     return top;
 }
 
-// The highest stack of a stacked area chart.
-qint64 largestStack(const ChartMatrix& matrix)
+// Beyond this many bars side by side each is less than 3 pixels wide on a 900-pixel plot, and a
+// row of them reads as a texture.
+constexpr qint64 maxBarsAcross = 300;
+
+qint64 barsAcross(ChartPlot::Shape shape, bool depth, const ChartMatrix& matrix)
 {
-    qint64 top = 0;
-    for (int row = 0; row < matrix.rowCount(); ++row) {
-        qint64 stack = 0;
-        for (const auto& column : matrix.values)
-            stack += column.value(row);
-        top = std::max(top, stack);
-    }
-    return top;
+    if (shape != ChartPlot::Shape::Bars && shape != ChartPlot::Shape::Combination)
+        return 0;
+    // In 3D the series stand behind each other; a combination draws every other series as bars.
+    const int columns = matrix.columnCount();
+    const int perRow = depth ? 1 : (shape == ChartPlot::Shape::Bars ? columns : (columns + 1) / 2);
+    return static_cast<qint64>(matrix.rowCount()) * perRow;
+}
+
+QIcon swatch(const ChartSeriesPlan::Series& series)
+{
+    QPixmap picture(14, 14);
+    picture.fill(Qt::transparent);
+    QPainter painter(&picture);
+    painter.setBrush(series.color);
+    painter.setPen(QPen(series.color.darker(160), 1.5, series.comparison ? Qt::DashLine : Qt::SolidLine));
+    painter.drawRect(QRectF(1, 1, 12, 12));
+    return QIcon(picture);
 }
 
 } // namespace
@@ -89,7 +104,15 @@ EvaluationChart::EvaluationChart(QWidget* parent) : QChartView(parent)
     setObjectName(QStringLiteral("MSChart"));
     setRenderHint(QPainter::Antialiasing);
     chart()->setAnimationOptions(QChart::NoAnimation);
-    chart()->legend()->setAlignment(Qt::AlignBottom);
+    // The chart's own legend cuts long names short; the list beside it does not.
+    chart()->legend()->hide();
+    m_legend = new QListWidget(this);
+    m_legend->setObjectName(QStringLiteral("lstLegende"));
+    m_legend->setTextElideMode(Qt::ElideNone);
+    m_legend->setSelectionMode(QAbstractItemView::NoSelection);
+    m_legend->setFocusPolicy(Qt::NoFocus);
+    m_legend->setFrameShape(QFrame::NoFrame);
+    m_legend->hide();
     chart()->setBackgroundRoundness(0);
     m_categories = new QCategoryAxis;
     m_categories->setTruncateLabels(false);
@@ -133,14 +156,15 @@ bool EvaluationChart::drawsDepth() const
     return is3D(m_type) && m_plot != nullptr;
 }
 
-QColor EvaluationChart::color(int series) const
+void EvaluationChart::setTopSeries(int top)
 {
-    static const QList<QColor> palette = {
-        QColor(31, 119, 180), QColor(255, 127, 14),  QColor(44, 160, 44),   QColor(214, 39, 40),  QColor(148, 103, 189),
-        QColor(140, 86, 75),  QColor(227, 119, 194), QColor(127, 127, 127), QColor(188, 189, 34), QColor(23, 190, 207)};
-    if (series < palette.size())
-        return palette.at(series);
-    return QColor::fromHsv((series * 37) % 360, 160 + (series * 13) % 80, 200);
+    m_top = std::max(0, top);
+    rebuild();
+}
+
+QString EvaluationChart::note() const
+{
+    return chart()->title();
 }
 
 void EvaluationChart::rebuild()
@@ -150,7 +174,8 @@ void EvaluationChart::rebuild()
     m_plot = nullptr;
     current->removeAllSeries();
     current->setMargins(QMargins(10, 10, 10, 10));
-    current->legend()->setVisible(m_matrix.columnCount() > 0);
+    m_notes.clear();
+    m_plan = ChartSeriesPlan(m_matrix, m_top, m_type == Pie2D);
     const bool axes = m_matrix.columnCount() > 0 && m_type != Pie2D;
     // Grid lines follow their own switch even on a hidden axis: they are switched off with it.
     const bool grid = axes && !is3D(m_type);
@@ -158,43 +183,103 @@ void EvaluationChart::rebuild()
     m_values->setGridLineVisible(grid);
     m_categories->setVisible(axes);
     m_values->setVisible(axes);
-    if (m_matrix.columnCount() == 0)
-        return;
-    if (m_type == Pie2D) {
+    if (m_plan.summedInputs() > 0)
+        m_notes << QStringLiteral("Die %1 größten Reihen, %2 weitere als „Rest“ zusammengezählt")
+                       .arg(m_top)
+                       .arg(m_plan.summedInputs());
+    if (m_matrix.columnCount() > 0 && m_type == Pie2D)
         buildPie();
-        return;
-    }
-    labelCategories();
+    else if (m_matrix.columnCount() > 0)
+        buildPlot();
+    current->setTitle(m_notes.join(QStringLiteral(" · ")));
+    fillLegend();
+}
 
-    QVector<QColor> colors;
-    for (int column = 0; column < m_matrix.columnCount(); ++column) {
-        colors << color(column);
-        // An empty series gives the legend its entry; the plot draws the shapes.
+void EvaluationChart::buildPlot()
+{
+    QChart* current = chart();
+    const ChartMatrix& drawn = m_plan.matrix();
+    labelCategories();
+    ChartPlot::Style style;
+    for (int column = 0; column < drawn.columnCount(); ++column) {
+        const ChartSeriesPlan::Series& planned = m_plan.series().at(column);
+        style.colors << planned.color;
+        style.dashed << planned.comparison;
+        // An empty series gives the axes and the markers; the plot draws the shapes.
         auto* series = new QLineSeries;
-        series->setName(m_matrix.columnLabels.at(column));
+        series->setName(planned.legend);
+        series->setPen(QPen(planned.color, 2, planned.comparison ? Qt::DashLine : Qt::SolidLine));
         current->addSeries(series);
         series->attachAxis(m_categories);
         series->attachAxis(m_values);
         const auto markers = current->legend()->markers(series);
         for (QLegendMarker* marker : markers) {
-            marker->setBrush(colors.last());
-            marker->setPen(QPen(colors.last().darker(140)));
+            marker->setBrush(planned.color);
+            marker->setPen(series->pen());
         }
     }
-    const ValueScale scale = valueScale(m_type == Areas2D ? largestStack(m_matrix) : largest(m_matrix));
+    const ValueScale scale = valueScale(largest(drawn));
     m_values->setRange(0, static_cast<double>(scale.max));
     m_values->setTickCount(scale.tickCount);
-    ChartPlot::Style style;
     style.shape = plotShape(m_type);
     style.depth = is3D(m_type);
-    style.colors = colors;
     style.maxValue = m_values->max();
     style.tickCount = m_values->tickCount();
+    const qint64 bars = barsAcross(style.shape, style.depth, drawn);
+    if (bars > maxBarsAcross) {
+        style.shape = ChartPlot::Shape::Lines;
+        m_notes << QStringLiteral("Als Linien gezeigt: %1 Balken wären zu schmal").arg(bars);
+    }
+    if (style.shape == ChartPlot::Shape::Areas)
+        m_notes << QStringLiteral("Flächen nicht gestapelt: jede Reihe zählt von 0");
     if (style.depth) {
         const QPointF depth = ChartPlot::depth();
         current->setMargins(QMargins(10, 10 + static_cast<int>(depth.y()), 60 + static_cast<int>(depth.x()), 10));
     }
-    m_plot = new ChartPlot(current, m_matrix, style);
+    m_plot = new ChartPlot(current, drawn, style);
+}
+
+void EvaluationChart::fillLegend()
+{
+    m_legend->clear();
+    for (const ChartSeriesPlan::Series& series : m_plan.series()) {
+        auto* item = new QListWidgetItem(swatch(series), series.legend, m_legend);
+        item->setToolTip(series.legend);
+    }
+    m_legend->setVisible(m_legend->count() > 0);
+    placeLegend();
+}
+
+// Beside the chart, as wide as its longest name up to half the view; a longer name scrolls.
+void EvaluationChart::placeLegend()
+{
+    int wanted = 0;
+    if (m_legend->count() > 0) {
+        const QFontMetrics metrics(m_legend->font());
+        for (int row = 0; row < m_legend->count(); ++row)
+            wanted = std::max(wanted, metrics.horizontalAdvance(m_legend->item(row)->text()));
+        wanted += m_legend->iconSize().width() + 24 + m_legend->verticalScrollBar()->sizeHint().width();
+    }
+    const int room = std::min(wanted, width() / 2);
+    setViewportMargins(0, 0, room, 0);
+    const QRect shown = contentsRect();
+    m_legend->setGeometry(shown.right() + 1 - room, shown.top(), room, shown.height());
+    fitChart();
+}
+
+// The view lays the chart out over its whole width; the legend's part is not the chart's.
+void EvaluationChart::fitChart()
+{
+    const QSizeF room = viewport()->size();
+    chart()->resize(room);
+    setSceneRect(QRectF(QPointF(), room));
+}
+
+void EvaluationChart::resizeEvent(QResizeEvent* event)
+{
+    placeLegend();
+    QChartView::resizeEvent(event);
+    fitChart();
 }
 
 void EvaluationChart::labelCategories()
@@ -215,17 +300,21 @@ void EvaluationChart::labelCategories()
 void EvaluationChart::buildPie()
 {
     auto* pie = new QPieSeries;
+    const ChartMatrix& drawn = m_plan.matrix();
     // The same totals as the status bar's.
-    const ZaehlerTotals totals = computeTotals(m_matrix);
-    for (int column = 0; column < m_matrix.columnCount(); ++column) {
+    const ZaehlerTotals totals = computeTotals(drawn);
+    for (int column = 0; column < drawn.columnCount(); ++column) {
         const qint64 total = totals.summe.at(column);
-        QPieSlice* slice = pie->append(m_matrix.columnLabels.at(column), static_cast<qreal>(total));
-        slice->setColor(color(column));
-        slice->setLabel(m_matrix.columnLabels.at(column) + QStringLiteral(": ") + QString::number(total));
-        slice->setLabelVisible(m_matrix.columnCount() <= 24);
+        const ChartSeriesPlan::Series& planned = m_plan.series().at(column);
+        QPieSlice* slice = pie->append(planned.legend, static_cast<qreal>(total));
+        slice->setColor(planned.color);
+        slice->setLabel(planned.legend + QStringLiteral(": ") + QString::number(total));
+        slice->setLabelVisible(drawn.columnCount() <= 24);
     }
     pie->setPieSize(0.7);
     chart()->addSeries(pie);
+    if (!m_matrix.comparisonOf.isEmpty())
+        m_notes << QStringLiteral("Anteile ") + m_matrix.periodName;
 }
 
 QImage EvaluationChart::picture()
@@ -253,8 +342,8 @@ void EvaluationChart::render(QPainter& painter, const QRectF& target)
 QVector<PrintJob::LegendEntry> EvaluationChart::legendEntries() const
 {
     QVector<PrintJob::LegendEntry> entries;
-    for (int column = 0; column < m_matrix.columnCount(); ++column)
-        entries.append({m_matrix.columnLabels.at(column), color(column)});
+    for (const ChartSeriesPlan::Series& series : m_plan.series())
+        entries.append({series.legend, series.color});
     return entries;
 }
 

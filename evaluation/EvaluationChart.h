@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/evaluation/EvaluationQueries.h"
+#include "evaluation/ChartSeriesPlan.h"
 #include "evaluation/PrintJob.h"
 
 #include <QChartView>
@@ -8,8 +9,11 @@
 #include <QList>
 
 class ChartPlot;
+class QListWidget;
 
 // The result chart: one series per input, one category per day or hour, in one of eleven types.
+// The legend "lstLegende" stands beside it and names every series in full; a note above the
+// chart says where it shows the counts otherwise than asked (areas not stacked, bars as lines).
 class EvaluationChart : public QChartView {
     Q_OBJECT
 
@@ -30,12 +34,20 @@ public:
     void setMatrix(const ChartMatrix& matrix);
     const ChartMatrix& matrix() const { return m_matrix; }
 
+    // Draws the top largest inputs and sums the others into "Rest"; ChartSeriesPlan::allSeries for all.
+    void setTopSeries(int top);
+    int topSeries() const { return m_top; }
+    // The series drawn, as the legend names them.
+    const ChartSeriesPlan& plan() const { return m_plan; }
+    // The note above the chart; empty when there is none.
+    QString note() const;
+
     bool drawsDepth() const;
 
     QImage picture();
     // The chart without its legend drawn as vectors into target, laid out for target's proportions.
     void render(QPainter& painter, const QRectF& target);
-    // Each input's colour and name, as the legend shows them.
+    // Each drawn series' colour and name, as the legend shows them.
     QVector<PrintJob::LegendEntry> legendEntries() const;
 
 Q_SIGNALS:
@@ -43,18 +55,26 @@ Q_SIGNALS:
 
 protected:
     void mousePressEvent(QMouseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     void rebuild();
     void labelCategories();
     void buildPie();
-    QColor color(int series) const;
+    void buildPlot();
+    void fillLegend();
+    void placeLegend();
+    void fitChart();
 
     static constexpr int maxCategoryLabels = 31;
     static constexpr double minimumPrintWidth = 900;
 
     ChartMatrix m_matrix;
     int m_type = 1;
+    int m_top = ChartSeriesPlan::allSeries;
+    ChartSeriesPlan m_plan{ChartMatrix(), ChartSeriesPlan::allSeries, false};
+    QStringList m_notes;
+    QListWidget* m_legend = nullptr;
     QString m_categoryTitle;
     ChartPlot* m_plot = nullptr;
     class QCategoryAxis* m_categories = nullptr;

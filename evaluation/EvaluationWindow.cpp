@@ -11,6 +11,7 @@
 #include "core/support/Logs.h"
 #include "core/support/ProgramDir.h"
 #include "core/support/TextChecks.h"
+#include "evaluation/ChartSeriesMenu.h"
 #include "evaluation/DayPicker.h"
 #include "evaluation/EvaluationChart.h"
 #include "evaluation/EvaluationSettingsDialog.h"
@@ -376,6 +377,10 @@ void EvaluationWindow::buildChartTypeMenu()
     QMenu* menu2D = m_mnucharttype->addMenu(QStringLiteral("2D Chart"));
     menu2D->setObjectName(QStringLiteral("mnu2d"));
     addItems(menu2D, std::begin(items2D), std::end(items2D));
+    auto* seriesMenu = new ChartSeriesMenu(m_mnucharttype);
+    m_mnucharttype->addMenu(seriesMenu);
+    m_chart->setTopSeries(seriesMenu->chosen());
+    connect(seriesMenu, &ChartSeriesMenu::topChosen, m_chart, &EvaluationChart::setTopSeries);
 }
 
 void EvaluationWindow::GetValues()

@@ -56,6 +56,12 @@ struct ChartMatrix {
     QVector<QVector<qint64>> values; // [column][row]
     QVector<QVector<bool>> gaps;     // [column][row]: closed, a line does not bridge it; empty for none
     QVector<bool> incomplete;        // [row]: "unvollständig", shown as a hatched band; empty for none
+    // With a comparison: per column, the column of the period's own counts it compares with, -1
+    // for those themselves; and both periods as the legend names them ("2026", "2025"). Empty
+    // without a comparison.
+    QVector<int> comparisonOf;
+    QString periodName;
+    QString comparisonPeriodName;
 
     int columnCount() const { return static_cast<int>(columnLabels.size()); }
     int rowCount() const { return static_cast<int>(rowLabels.size()); }

@@ -437,6 +437,17 @@ QString titleOf(const EvaluationRequest& request, int shift)
     return title + QLatin1Char('.');
 }
 
+// A period within one calendar year is named by its year when the other period lies in another
+// year; else by its first and last day.
+QString periodName(const QDate& from, const QDate& to, const QDate& otherFrom, const QDate& otherTo)
+{
+    const bool ownYear = from.year() == to.year();
+    const bool otherYear = otherFrom.year() == otherTo.year();
+    if (ownYear && otherYear && from.year() != otherFrom.year())
+        return QString::number(from.year());
+    return shortDate(from) + QStringLiteral("–") + shortDate(to);
+}
+
 } // namespace
 
 GroupedEvaluation::GroupedEvaluation(QSqlDatabase db, EvaluationSource source, BalanceDirections directions)
@@ -452,6 +463,12 @@ GroupedResult GroupedEvaluation::run(const EvaluationRequest& request) const
     result.table.grouping = request.grouping;
     result.table.title = titleOf(request, shift);
     result.table.comparison = request.comparison;
+    if (comparing) {
+        const QDate earlierFrom = request.from.addDays(-shift);
+        const QDate earlierTo = request.to.addDays(-shift);
+        result.table.periodName = periodName(request.from, request.to, earlierFrom, earlierTo);
+        result.table.comparisonPeriodName = periodName(earlierFrom, earlierTo, request.from, request.to);
+    }
     result.table.allowedShare = request.completeness.allowedShare;
     if (!m_db.isOpen()) {
         result.failure = Failure{false, QStringLiteral("Die Datenbank ist nicht geöffnet."), QString()};

@@ -109,9 +109,19 @@ ChartMatrix ResultTable::chartMatrix() const
     if (hasIncompleteRows())
         for (const ResultCategory& category : categories)
             matrix.incomplete.append(isIncomplete(category));
+    if (comparison != Comparison::None) {
+        matrix.periodName = periodName;
+        matrix.comparisonPeriodName = comparisonPeriodName;
+    }
+    int ownColumn = -1;
     for (const ResultSeries& one : series) {
         if (one.role != ResultSeries::Role::Count && one.role != ResultSeries::Role::Comparison)
             continue;
+        // A comparison follows the series of its own period.
+        if (one.role == ResultSeries::Role::Count)
+            ownColumn = matrix.columnCount();
+        if (comparison != Comparison::None)
+            matrix.comparisonOf.append(one.role == ResultSeries::Role::Comparison ? ownColumn : -1);
         matrix.columnLabels.append(one.name);
         QVector<qint64> values;
         for (double value : one.values)

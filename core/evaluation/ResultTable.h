@@ -36,6 +36,9 @@ public:
     Grouping grouping = Grouping::Days;
     QString title;
     Comparison comparison = Comparison::None;
+    // The evaluated and the comparison period in the chart's legend: years, or else from and to.
+    QString periodName;
+    QString comparisonPeriodName;
     double allowedShare = 0.1; // of the opening time a terminal may miss
     QVector<ResultCategory> categories;
     QVector<ResultSeries> series;

@@ -139,6 +139,16 @@ void setChartType(int code)
     write(QStringLiteral("Chart"), QStringLiteral("Typ"), QString::number(code));
 }
 
+int chartTopSeries()
+{
+    return std::max(0, wholeNumber(read(QStringLiteral("Chart"), QStringLiteral("Reihen"), QStringLiteral("0")), 0));
+}
+
+void setChartTopSeries(int top)
+{
+    write(QStringLiteral("Chart"), QStringLiteral("Reihen"), QString::number(top));
+}
+
 bool autoDruck()
 {
     const QString text = read(optionen, QStringLiteral("autoDruck"), QStringLiteral("True"));

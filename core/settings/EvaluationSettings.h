@@ -46,6 +46,9 @@ HourRange hourRestriction();
 
 int chartType();
 void setChartType(int code);
+// [Chart] Reihen: how many inputs a chart draws by name, the others summed into "Rest"; 0 for all.
+int chartTopSeries();
+void setChartTopSeries(int top);
 
 bool autoDruck();
 void setAutoDruck(bool checked);

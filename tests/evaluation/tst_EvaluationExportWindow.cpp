@@ -17,6 +17,7 @@
 #include <QLabel>
 #include <QLegendMarker>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QtTest>
@@ -54,12 +55,13 @@ private:
         named<QPushButton>("OK_btn_0")->click();
         QTRY_COMPARE(named<QTabWidget>("SSTab")->currentIndex(), 1);
     }
+    // The entries the legend beside the chart shows.
     static int visibleLegendEntries(EvaluationChart* chart)
     {
+        auto* legend = control<QListWidget>(chart, "lstLegende");
         int visible = 0;
-        const auto markers = chart->chart()->legend()->markers();
-        for (QLegendMarker* marker : markers)
-            visible += marker->isVisible() ? 1 : 0;
+        for (int row = 0; legend->isVisible() && row < legend->count(); ++row)
+            visible += legend->item(row)->isHidden() ? 0 : 1;
         return visible;
     }
     // Pixels in the plot area, at category position x, that have one of the inputs' colours.
