@@ -1,6 +1,13 @@
+#include "evaluation/EvaluationWindow.h"
 #include "tests/support/CountFixture.h"
 #include "tests/support/StatistikProcess.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/UiTestSupport.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableWidget>
 
 #include <QLocale>
 #include <QRegularExpression>
@@ -317,6 +324,40 @@ private Q_SLOTS:
         QVERIFY(!QFile::exists(m_dir->file(QStringLiteral("b.pdf"))));
     }
 
+    // The query tab's panel shows what the page prints, read from the same file.
+    void windowShowsTheSameFigures()
+    {
+        const StatistikRun run =
+            report(QStringLiteral("woche.pdf"), QStringLiteral("02.03.2026"), QStringLiteral("08.03.2026"));
+        QCOMPARE(run.exitCode, 0);
+        const QString text = simplifiedLines(pdfText(m_dir->file(QStringLiteral("woche.pdf"))));
+        EvaluationWindow window;
+        window.show();
+        control<QLineEdit>(&window, "von")->setText(QStringLiteral("2.3.2026"));
+        control<QLineEdit>(&window, "bis")->setText(QStringLiteral("8.3.2026"));
+        control<QPushButton>(&window, "btnKennzahlen")->click();
+        auto* visitors = control<QLabel>(&window, "lblBesucher");
+        QTRY_VERIFY(!visitors->text().isEmpty());
+        QCOMPARE(visitors->text(),
+                 QStringLiteral("Besucher: %1")
+                     .arg(visitorsBetween(QStringLiteral("2026-03-02"), QStringLiteral("2026-03-08"))));
+        for (const char* name : {"lblKurzbericht", "lblBesucher", "lblVorjahr", "lblOeffnungstage", "lblMittelwert",
+                                 "lblSpitzenstunde", "lblWochentag", "lblTueren", "lblEtagen"}) {
+            const QString shown = control<QLabel>(&window, name)->text();
+            QVERIFY2(!shown.isEmpty() && text.contains(shown), name);
+        }
+        auto* map = control<QTableWidget>(&window, "tblHeatmap");
+        QCOMPARE(map->rowCount(), 7);
+        QCOMPARE(map->columnCount(), 10);
+        for (int row = 0; row < map->rowCount(); ++row) {
+            QStringList cells{map->verticalHeaderItem(row)->text()};
+            for (int column = 0; column < map->columnCount(); ++column)
+                cells.append(map->item(row, column)->text());
+            QVERIFY2(text.contains(QLatin1Char('\n') + cells.join(QLatin1Char(' ')) + QLatin1Char('\n')),
+                     qPrintable(cells.join(QLatin1Char(' '))));
+        }
+    }
+
     void helpNamesTheReport()
     {
         const StatistikRun run = runStatistik(*m_dir, {QStringLiteral("--help")});
@@ -325,5 +366,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestSummaryReport)
+QTEST_MAIN(TestSummaryReport)
 #include "tst_SummaryReport.moc"
