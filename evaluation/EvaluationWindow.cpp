@@ -15,6 +15,7 @@
 #include "evaluation/DayPicker.h"
 #include "evaluation/EvaluationChart.h"
 #include "evaluation/EvaluationSettingsDialog.h"
+#include "evaluation/HeadlinePanel.h"
 #include "evaluation/PrintJob.h"
 #include "evaluation/ResultGrid.h"
 #include "evaluation/SourceChooser.h"
@@ -216,6 +217,9 @@ void EvaluationWindow::buildControls()
     frameLayout->addWidget(day);
 
     buildGroupingControls(frameLayout);
+    m_headline = new HeadlinePanel(m_frame3);
+    frameLayout->addWidget(m_headline);
+    connect(m_headline, &HeadlinePanel::requested, this, &EvaluationWindow::runSummary);
 
     m_pfadKZ = field(QStringLiteral("pfadKZ"), m_frame3);
     m_pfadKZ->hide();
@@ -553,6 +557,23 @@ void EvaluationWindow::runSingleDay()
     startEvaluation(job);
 }
 
+void EvaluationWindow::runSummary()
+{
+    const auto from = parseUserDate(m_von->text());
+    const auto to = parseUserDate(m_bis->text());
+    if (!matchesDatePattern(m_von->text()) || !matchesDatePattern(m_bis->text()) || !from || !to) {
+        MessageBox::show(this, QStringLiteral("Fehlermeldung 01"), invalidInput);
+        return;
+    }
+    EvaluationJob job;
+    job.kind = EvaluationJob::Kind::Summary;
+    job.grouped.from = *from;
+    job.grouped.to = *to;
+    job.source = m_quelle->source();
+    m_run->start(job);
+    showRunning(true);
+}
+
 void EvaluationWindow::startEvaluation(const EvaluationJob& job)
 {
     if (!chartMode() && !tableMode())
@@ -597,6 +618,13 @@ void EvaluationWindow::showProgress()
 void EvaluationWindow::showOutcome(const EvaluationOutcome& outcome)
 {
     showRunning(false);
+    if (outcome.job.kind == EvaluationJob::Kind::Summary) {
+        if (outcome.summary.failure)
+            m_headline->showFailure(outcome.summary.failure->description);
+        else
+            m_headline->showSummary(outcome.summary.summary);
+        return;
+    }
     if (outcome.job.kind == EvaluationJob::Kind::Grouped) {
         showGrouped(outcome.grouped);
         return;

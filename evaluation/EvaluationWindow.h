@@ -10,6 +10,7 @@ class DayPicker;
 class EvaluationSettingsDialog;
 class EvaluationChart;
 class FlexGrid;
+class HeadlinePanel;
 class QAction;
 class QActionGroup;
 class QBoxLayout;
@@ -60,6 +61,8 @@ private:
     void OK_btn_Click(int index);
     void runPeriod();
     void runSingleDay();
+    // The headline figures of the period typed, shown in the panel "Kennzahlen".
+    void runSummary();
     bool groupedRequested() const;
     EvaluationRequest groupedRequest(const QDate& from, const QDate& to) const;
     void showGrouped(const GroupedResult& result);
@@ -116,6 +119,7 @@ private:
     QCheckBox* m_bilanz = nullptr;
     QCheckBox* m_ruhetage = nullptr;
     QPushButton* m_abbrechen = nullptr;
+    HeadlinePanel* m_headline = nullptr;
     QTimer* m_progressTimer = nullptr;
 
     QAction* m_mnuprint = nullptr;

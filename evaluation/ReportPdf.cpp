@@ -8,7 +8,6 @@
 
 namespace {
 
-constexpr int resolution = 300;
 constexpr double marginMm = 15;
 
 PrintTable printTableOf(const ExportSheet& sheet)
@@ -22,23 +21,28 @@ PrintTable printTableOf(const ExportSheet& sheet)
     return table;
 }
 
+} // namespace
+
+namespace ReportPdf {
+
+void setUpA4(QPdfWriter& writer, const QString& title)
+{
+    writer.setResolution(resolution);
+    writer.setTitle(title);
+    writer.setPageSize(QPageSize(QPageSize::A4));
+    writer.setPageMargins(QMarginsF(), QPageLayout::Millimeter);
+}
+
 QString notWritten(const QString& path)
 {
     return QStringLiteral("Die Datei ") + QFileInfo(path).fileName() +
            QStringLiteral(" kann nicht geschrieben werden.");
 }
 
-} // namespace
-
-namespace ReportPdf {
-
 QString write(const ExportSheet& sheet, const QString& path)
 {
     QPdfWriter writer(path);
-    writer.setResolution(resolution);
-    writer.setTitle(sheet.title);
-    writer.setPageSize(QPageSize(QPageSize::A4));
-    writer.setPageMargins(QMarginsF(), QPageLayout::Millimeter);
+    setUpA4(writer, sheet.title);
     TablePrintout printout;
     printout.title.append(sheet.title);
     if (!sheet.note.isEmpty())

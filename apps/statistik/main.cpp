@@ -1,6 +1,7 @@
 #include "core/evaluation/ExportCommand.h"
 #include "evaluation/EvaluationWindow.h"
 #include "evaluation/ReportPdf.h"
+#include "evaluation/SummaryPdf.h"
 #include "ui/GermanUi.h"
 
 #include <QApplication>
@@ -35,7 +36,7 @@ int exportReport(int argc, char* argv[])
         std::fprintf(stderr, "statistik: %s\n", qPrintable(parsed.error));
         return 2;
     }
-    const QString error = ExportCommand::run(*parsed.options, &ReportPdf::write);
+    const QString error = ExportCommand::run(*parsed.options, &ReportPdf::write, &SummaryPdf::write);
     if (!error.isEmpty()) {
         std::fprintf(stderr, "statistik: %s\n", qPrintable(error));
         return 1;

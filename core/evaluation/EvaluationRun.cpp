@@ -20,6 +20,8 @@ const std::optional<Failure>& EvaluationOutcome::failure() const
 {
     if (job.kind == EvaluationJob::Kind::Grouped)
         return grouped.failure;
+    if (job.kind == EvaluationJob::Kind::Summary)
+        return summary.failure;
     return job.output == EvaluationJob::Output::Table ? table.failure : chart.failure;
 }
 
@@ -156,6 +158,11 @@ EvaluationOutcome EvaluationRun::evaluateOn(QSqlDatabase db, const QString& unav
         outcome.grouped =
             db.isOpen() ? GroupedEvaluation(db, job.source, BalanceDirections::forSource(job.source)).run(job.grouped)
                         : GroupedResult{ResultTable(), Failure{false, unavailable, QString()}};
+        return outcome;
+    }
+    if (job.kind == EvaluationJob::Kind::Summary) {
+        outcome.summary = db.isOpen() ? summarizePeriod(db, job.source, job.grouped.from, job.grouped.to)
+                                      : SummaryResult{PeriodSummary(), Failure{false, unavailable, QString()}};
         return outcome;
     }
     EvaluationQueries queries(db, unavailable, job.source);

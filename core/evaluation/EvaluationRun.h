@@ -3,6 +3,7 @@
 #include "core/evaluation/CentralEvaluationConnection.h"
 #include "core/evaluation/EvaluationQueries.h"
 #include "core/evaluation/GroupedEvaluation.h"
+#include "core/evaluation/PeriodSummary.h"
 
 #include <QObject>
 #include <QThread>
@@ -11,9 +12,9 @@
 class RunControl;
 
 // One evaluation as the window asks for it: a period or a single day with the fields as typed,
-// as a table or a chart, or a grouped evaluation of a period.
+// as a table or a chart, a grouped evaluation of a period, or a period's headline figures.
 struct EvaluationJob {
-    enum class Kind { Period, SingleDay, Grouped };
+    enum class Kind { Period, SingleDay, Grouped, Summary };
     enum class Output { Table, Chart };
     Kind kind = Kind::Period;
     Output output = Output::Table;
@@ -22,7 +23,8 @@ struct EvaluationJob {
     QString datum;
     int h1 = 0;
     int h2 = 0;
-    EvaluationRequest grouped; // for Kind::Grouped
+    EvaluationRequest
+        grouped; // for Kind::Grouped; its from and to for Kind::Summary; its from and to for Kind::Summary
     EvaluationSource source;
     CompletenessRule completeness; // the plain lists' rule; a grouped one carries its own
     HourRange hours;               // the hours of each day a plain period list reads
@@ -33,6 +35,7 @@ struct EvaluationOutcome {
     TableResult table;     // for a table
     ChartResult chart;     // for a chart
     GroupedResult grouped; // for a grouped evaluation
+    SummaryResult summary; // for the headline figures
     const std::optional<Failure>& failure() const;
 };
 

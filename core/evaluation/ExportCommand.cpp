@@ -33,14 +33,15 @@ std::optional<Format> formatOf(const QString& file)
     return std::nullopt;
 }
 
-// What follows --export (empty when nothing does); none without --export.
-std::optional<QString> exportArgument(int argc, const char* const* argv)
+// What follows the option (empty when nothing does); none without it.
+std::optional<QString> optionArgument(int argc, const char* const* argv, const QByteArray& option)
 {
+    const QByteArray withValue = option + '=';
     for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--export") == 0)
+        if (option == argv[i])
             return QString::fromLocal8Bit(i + 1 < argc ? argv[i + 1] : "");
-        if (std::strncmp(argv[i], "--export=", 9) == 0)
-            return QString::fromLocal8Bit(argv[i] + 9);
+        if (std::strncmp(argv[i], withValue.constData(), size_t(withValue.size())) == 0)
+            return QString::fromLocal8Bit(argv[i] + withValue.size());
     }
     return std::nullopt;
 }
@@ -72,6 +73,27 @@ void closeSource(const EvaluationSource& source)
         closeCentralConnection(connectionName);
     else
         closeDatabase(connectionName);
+}
+
+struct Summarized {
+    PeriodSummary summary;
+    QString error;
+};
+
+Summarized summarize(const ExportCommand::Options& options)
+{
+    Summarized summarized;
+    const Opened opened = openSource(options.source);
+    if (!opened.error.isEmpty()) {
+        summarized.error = opened.error;
+        return summarized;
+    }
+    const SummaryResult result = summarizePeriod(opened.db, options.source, options.request.from, options.request.to);
+    if (result.failure)
+        summarized.error = QStringLiteral("Der Bericht ist fehlgeschlagen: ") + result.failure->description;
+    else
+        summarized.summary = result.summary;
+    return summarized;
 }
 
 Evaluated evaluate(const ExportCommand::Options& options)
@@ -106,12 +128,16 @@ std::optional<EvaluationSource> sourceOf(const QString& quelle, const QString& f
 
 const char* const usage =
     "Aufruf: statistik [--export DATEI --von TT.MM.JJJJ --bis TT.MM.JJJJ [Optionen]]\n"
+    "       statistik [--bericht DATEI.pdf --von TT.MM.JJJJ --bis TT.MM.JJJJ [--quelle] [--filiale]]\n"
     "\n"
     "Ohne Optionen öffnet statistik das Auswertungsfenster. Mit --export schreibt es eine\n"
-    "Auswertung ohne Fenster in DATEI (.csv, .xlsx oder .pdf) und endet: 0 bei Erfolg, 1 bei einem\n"
-    "Fehler, 2 bei falschem Aufruf; ein Fehler steht in einer Zeile auf der Standardfehlerausgabe.\n"
+    "Auswertung ohne Fenster in DATEI (.csv, .xlsx oder .pdf), mit --bericht den Kurzbericht des\n"
+    "Zeitraums auf einer Seite (Besucher und Vorjahr, Spitzenstunde, Wochentage, Türen, Etagen), und\n"
+    "endet: 0 bei Erfolg, 1 bei einem Fehler, 2 bei falschem Aufruf; ein Fehler steht in einer Zeile\n"
+    "auf der Standardfehlerausgabe.\n"
     "\n"
     "  --export DATEI        die Datei der Auswertung; die Endung wählt das Format\n"
+    "  --bericht DATEI       der Kurzbericht als PDF-Datei\n"
     "  --von DATUM           erster Tag (TT.MM.JJJJ)\n"
     "  --bis DATUM           letzter Tag (TT.MM.JJJJ)\n"
     "  --art ART             tage (Vorgabe), stunden, wochen, monate oder wochentage\n"
@@ -184,7 +210,9 @@ QString informationRequested(int argc, const char* const* argv)
 
 bool writesPdf(int argc, const char* const* argv)
 {
-    const auto file = exportArgument(argc, argv);
+    if (optionArgument(argc, argv, "--bericht"))
+        return true;
+    const auto file = optionArgument(argc, argv, "--export");
     return file && formatOf(*file) == Format::Pdf;
 }
 
@@ -192,6 +220,7 @@ Parsed parse(const QStringList& arguments)
 {
     QCommandLineParser parser;
     const QCommandLineOption file(QStringLiteral("export"), QString(), QStringLiteral("DATEI"));
+    const QCommandLineOption report(QStringLiteral("bericht"), QString(), QStringLiteral("DATEI"));
     const QCommandLineOption von(QStringLiteral("von"), QString(), QStringLiteral("DATUM"));
     const QCommandLineOption bis(QStringLiteral("bis"), QString(), QStringLiteral("DATUM"));
     const QCommandLineOption art(QStringLiteral("art"), QString(), QStringLiteral("ART"), QStringLiteral("tage"));
@@ -202,17 +231,32 @@ Parsed parse(const QStringList& arguments)
                                      QStringLiteral("alle"));
     const QCommandLineOption perTerminal(QStringLiteral("je-terminal"));
     const QCommandLineOption bilanz(QStringLiteral("bilanz"));
-    parser.addOptions({file, von, bis, art, vergleich, quelle, filiale, perTerminal, bilanz});
+    parser.addOptions({file, report, von, bis, art, vergleich, quelle, filiale, perTerminal, bilanz});
     if (!parser.parse(arguments))
         return failed(parserError(parser));
     if (!parser.positionalArguments().isEmpty())
         return failed(QStringLiteral("Unbekanntes Argument: ") + parser.positionalArguments().first());
     Options options;
-    options.file = parser.value(file);
-    if (options.file.isEmpty())
-        return failed(QStringLiteral("--export braucht einen Dateinamen."));
-    if (!formatOf(options.file))
-        return failed(QStringLiteral("Die Datei muss auf .csv, .xlsx oder .pdf enden: ") + options.file);
+    options.summary = parser.isSet(report);
+    if (options.summary) {
+        if (parser.isSet(file))
+            return failed(QStringLiteral("--export und --bericht schließen einander aus."));
+        for (const QCommandLineOption* evaluationOnly : {&art, &vergleich, &perTerminal, &bilanz}) {
+            if (parser.isSet(*evaluationOnly))
+                return failed(QStringLiteral("--bericht kennt nur --von, --bis, --quelle und --filiale."));
+        }
+        options.file = parser.value(report);
+        if (options.file.isEmpty())
+            return failed(QStringLiteral("--bericht braucht einen Dateinamen."));
+        if (formatOf(options.file) != Format::Pdf)
+            return failed(QStringLiteral("Der Bericht muss auf .pdf enden: ") + options.file);
+    } else {
+        options.file = parser.value(file);
+        if (options.file.isEmpty())
+            return failed(QStringLiteral("--export braucht einen Dateinamen."));
+        if (!formatOf(options.file))
+            return failed(QStringLiteral("Die Datei muss auf .csv, .xlsx oder .pdf enden: ") + options.file);
+    }
     const auto from = parseUserDate(parser.value(von));
     const auto to = parseUserDate(parser.value(bis));
     if (!from || !to)
@@ -247,11 +291,16 @@ Parsed parse(const QStringList& arguments)
     return parsed;
 }
 
-QString run(const Options& options, const PdfWriter& writePdf)
+QString run(const Options& options, const PdfWriter& writePdf, const SummaryWriter& writeSummary)
 {
     // Before the evaluation, which may take long, and before the library's own texts could speak.
     if (const QString problem = targetProblem(options.file); !problem.isEmpty())
         return problem;
+    if (options.summary) {
+        const Summarized summarized = summarize(options);
+        closeSource(options.source);
+        return summarized.error.isEmpty() ? writeSummary(summarized.summary, options.file) : summarized.error;
+    }
     const Evaluated evaluated = evaluate(options);
     closeSource(options.source);
     if (!evaluated.error.isEmpty())

@@ -3,6 +3,7 @@
 #include "core/evaluation/EvaluationRequest.h"
 #include "core/evaluation/EvaluationSource.h"
 #include "core/evaluation/ExportSheet.h"
+#include "core/evaluation/PeriodSummary.h"
 
 #include <QStringList>
 #include <functional>
@@ -11,11 +12,14 @@
 // The evaluation program without a desktop: statistik --export FILE --von DD.MM.YYYY
 // --bis DD.MM.YYYY [--art tage|stunden|wochen|monate|wochentage] [--vergleich vorjahr|vorperiode]
 // [--je-terminal] [--bilanz] [--quelle lokal|zentrale] [--filiale NAME|alle|nebeneinander] writes
-// CSV, XLSX or PDF as the file's extension says; --help and --version answer without a display.
+// CSV, XLSX or PDF as the file's extension says; statistik --bericht FILE.pdf --von --bis
+// [--quelle] [--filiale] writes the period's one-page summary; --help and --version answer without
+// a display.
 namespace ExportCommand {
 
 struct Options {
     QString file;
+    bool summary = false; // --bericht: the one-page summary instead of the evaluation
     EvaluationRequest request;
     EvaluationSource source;
 };
@@ -30,7 +34,7 @@ struct Parsed {
 bool requested(int argc, const char* const* argv);
 // What --help prints, and --version, when the arguments ask for it; empty otherwise.
 QString informationRequested(int argc, const char* const* argv);
-// True when the export's file is a PDF, whose drawing needs fonts: CSV and XLSX need no more than
+// True when the export's file is a PDF (a summary always is), whose drawing needs fonts: CSV and XLSX need no more than
 // a core application, which starts in a fraction of the time.
 bool writesPdf(int argc, const char* const* argv);
 
@@ -38,9 +42,11 @@ Parsed parse(const QStringList& arguments);
 
 // Draws the sheet into a PDF file; the error description or an empty text.
 using PdfWriter = std::function<QString(const ExportSheet& sheet, const QString& path)>;
+// Draws the period's summary into a PDF file; the error description or an empty text.
+using SummaryWriter = std::function<QString(const PeriodSummary& summary, const QString& path)>;
 
 // Reads the program directory's database or the central server and writes the file; the error description or an empty
 // text.
-QString run(const Options& options, const PdfWriter& writePdf);
+QString run(const Options& options, const PdfWriter& writePdf, const SummaryWriter& writeSummary);
 
 } // namespace ExportCommand

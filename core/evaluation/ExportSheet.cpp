@@ -8,28 +8,6 @@
 
 namespace {
 
-QLocale germanNumbers()
-{
-    QLocale locale(QLocale::German, QLocale::Germany);
-    locale.setNumberOptions(QLocale::OmitGroupSeparator);
-    return locale;
-}
-
-QString numberText(double value)
-{
-    if (std::isnan(value))
-        return QString();
-    static const QLocale locale = germanNumbers();
-    // Rounded first, so 253.003 reads "253" and not "253," once the zeros are gone.
-    const double rounded = std::round(value * 100) / 100;
-    if (rounded == std::round(rounded))
-        return locale.toString(static_cast<qint64>(rounded));
-    QString text = locale.toString(rounded, 'f', 2);
-    while (text.endsWith(QLatin1Char('0')))
-        text.chop(1);
-    return text;
-}
-
 // A moved column order may put a count first; the labels then go to the first other column.
 int firstColumnOutside(const QVector<int>& columns, int columnCount)
 {
@@ -108,6 +86,28 @@ ShownColumns shownColumns(const QStringList& headers)
 }
 
 } // namespace
+
+QLocale germanNumbers()
+{
+    QLocale locale(QLocale::German, QLocale::Germany);
+    locale.setNumberOptions(QLocale::OmitGroupSeparator);
+    return locale;
+}
+
+QString numberText(double value)
+{
+    if (std::isnan(value))
+        return QString();
+    static const QLocale locale = germanNumbers();
+    // Rounded first, so 253.003 reads "253" and not "253," once the zeros are gone.
+    const double rounded = std::round(value * 100) / 100;
+    if (rounded == std::round(rounded))
+        return locale.toString(static_cast<qint64>(rounded));
+    QString text = locale.toString(rounded, 'f', 2);
+    while (text.endsWith(QLatin1Char('0')))
+        text.chop(1);
+    return text;
+}
 
 QString cellText(const QVariant& value, ExportSheet::Kind kind)
 {

@@ -2,6 +2,7 @@
 
 #include "core/evaluation/EvaluationQueries.h"
 
+#include <QLocale>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -43,6 +44,11 @@ QStringList rowTexts(const ExportSheet& sheet, const QVector<QVariant>& cells);
 QVector<QStringList> totalRows(const ExportSheet& sheet);
 // The data rows and then the total rows, as the table shows them.
 QVector<QStringList> shownRows(const ExportSheet& sheet);
+
+// German numbers without group separators, as the table shows them.
+QLocale germanNumbers();
+// A number with a decimal comma and at most two decimals, "253" rather than "253,".
+QString numberText(double value);
 
 // A cell as the table shows it: dates "dd.MM.yyyy", hours "dd.MM.yyyy HH:mm", months "MM.yyyy",
 // numbers with a decimal comma and at most two decimals.

@@ -1,0 +1,118 @@
+#include "core/evaluation/SummaryText.h"
+
+#include "core/evaluation/ExportSheet.h"
+#include "core/support/DateValues.h"
+
+namespace {
+
+const QLocale& german()
+{
+    static const QLocale locale = germanNumbers();
+    return locale;
+}
+
+QString span(const QDate& from, const QDate& to)
+{
+    return shortDate(from) + QStringLiteral(" – ") + shortDate(to);
+}
+
+QString none(const QString& label)
+{
+    return label + QStringLiteral(": –");
+}
+
+} // namespace
+
+namespace SummaryText {
+
+QString title(const PeriodSummary& summary)
+{
+    return QStringLiteral("Kurzbericht ") + span(summary.from, summary.to);
+}
+
+QString visitors(const PeriodSummary& summary)
+{
+    return QStringLiteral("Besucher: ") + QString::number(summary.visitors);
+}
+
+QString comparison(const PeriodSummary& summary)
+{
+    QString text =
+        QStringLiteral("Vorjahr (") + span(summary.comparisonFrom, summary.comparisonTo) + QStringLiteral("): ");
+    if (!summary.comparisonVisitors)
+        return text + QStringLiteral("keine Zählwerte");
+    text += QString::number(*summary.comparisonVisitors) + QStringLiteral(" Besucher");
+    if (const auto change = summary.changePercent())
+        text += QStringLiteral(", ") + percent(*change, true);
+    return text;
+}
+
+QString openingDays(const PeriodSummary& summary)
+{
+    return QStringLiteral("Öffnungstage: ") + QString::number(summary.openingDays);
+}
+
+QString averagePerOpeningDay(const PeriodSummary& summary)
+{
+    const QString label = QStringLiteral("Ø je Öffnungstag");
+    if (summary.openingDays == 0)
+        return none(label);
+    return label + QStringLiteral(": ") + numberText(summary.averagePerOpeningDay()) + QStringLiteral(" Besucher");
+}
+
+QString peakHour(const PeriodSummary& summary)
+{
+    const QString label = QStringLiteral("Spitzenstunde");
+    const auto hour = summary.peakHour();
+    if (!hour)
+        return none(label);
+    return label +
+           QStringLiteral(": %1–%2 Uhr (%3 Besucher)").arg(*hour).arg(*hour + 1).arg(summary.hourVisitors(*hour));
+}
+
+QString busiestWeekday(const PeriodSummary& summary)
+{
+    const QString label = QStringLiteral("Stärkster Wochentag");
+    const auto weekday = summary.busiestWeekday();
+    if (!weekday)
+        return none(label);
+    return label + QStringLiteral(": ") + german().dayName(*weekday, QLocale::LongFormat) + QStringLiteral(" (Ø ") +
+           numberText(summary.weekdayAverage(*weekday)) + QStringLiteral(" Besucher je Öffnungstag)");
+}
+
+QStringList headline(const PeriodSummary& summary)
+{
+    return {visitors(summary), comparison(summary),    openingDays(summary), averagePerOpeningDay(summary),
+            peakHour(summary), busiestWeekday(summary)};
+}
+
+QString door(const PeriodSummary& summary, const DoorShare& door)
+{
+    const double share = summary.visitors > 0 ? double(door.visitors) * 100.0 / double(summary.visitors) : 0.0;
+    return door.door + QStringLiteral(": ") + QString::number(door.visitors) + QStringLiteral(" Besucher (") +
+           percent(share) + QLatin1Char(')');
+}
+
+QString floor(const FloorPeak& peak)
+{
+    const QString name = QStringLiteral("Etage %1: ").arg(peak.floor);
+    if (!peak.day.isValid())
+        return name + QStringLiteral("niemand");
+    return name + QStringLiteral("%1 Personen am %2 um %3:00 Uhr")
+                      .arg(peak.people)
+                      .arg(shortDate(peak.day))
+                      .arg(peak.hour + 1, 2, 10, QLatin1Char('0'));
+}
+
+QString weekdayShort(int weekday)
+{
+    return german().dayName(weekday, QLocale::ShortFormat).left(2);
+}
+
+QString percent(double value, bool signedValue)
+{
+    const QString text = german().toString(value, 'f', 1) + QStringLiteral(" %");
+    return signedValue && value >= 0 ? QLatin1Char('+') + text : text;
+}
+
+} // namespace SummaryText
