@@ -5,6 +5,7 @@
 #include "fuzz/FuzzSupport.h"
 
 #include <arpa/inet.h>
+#include <cerrno>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -72,8 +73,16 @@ int exchange(const QByteArray& bytes, bool waitForAnswer)
     }
     char buffer[4096];
     pollfd readable{client, POLLIN, 0};
-    while (poll(&readable, 1, 10000) > 0) {
+    // libFuzzer's timeout alarm interrupts the waits every second; that is no end of the answer.
+    while (true) {
+        const int ready = poll(&readable, 1, 10000);
+        if (ready < 0 && errno == EINTR)
+            continue;
+        if (ready <= 0)
+            break;
         const ssize_t got = recv(client, buffer, sizeof buffer, 0);
+        if (got < 0 && errno == EINTR)
+            continue;
         if (got <= 0)
             break;
         answer.append(buffer, got);
