@@ -117,7 +117,7 @@ EvaluationWindow::EvaluationWindow(QWidget* parent) : QMainWindow(parent)
     m_lastKind = -1;
     openDatabaseFile();
     m_tab->setCurrentIndex(0);
-    SSTab_Click(0);
+    showTab(0);
     if (m_statistikTyp->count() == 0)
         logStartError(noPropertyValue, noPropertyValueNumber);
     else
@@ -254,12 +254,12 @@ void EvaluationWindow::buildControls()
     }
 
     for (int i = 0; i < 2; ++i)
-        connect(m_ok[i], &QPushButton::clicked, this, [this, i] { OK_btn_Click(i); });
+        connect(m_ok[i], &QPushButton::clicked, this, [this, i] { runEvaluation(i); });
     for (QLineEdit* edit : {m_von, m_bis, m_datum, m_s1, m_s2}) {
         edit->installEventFilter(this);
         connect(edit, &QLineEdit::returnPressed, this, [this] { m_ok[m_defaultButton]->click(); });
     }
-    connect(m_tab, &QTabWidget::currentChanged, this, &EvaluationWindow::SSTab_Click);
+    connect(m_tab, &QTabWidget::currentChanged, this, &EvaluationWindow::showTab);
     connect(m_abbrechen, &QPushButton::clicked, this, &EvaluationWindow::cancelEvaluation);
     connect(m_progressTimer, &QTimer::timeout, this, &EvaluationWindow::showProgress);
     connect(m_chart, &EvaluationChart::rightButtonPressed, this,
@@ -278,7 +278,7 @@ void EvaluationWindow::buildMenus()
     datei->addActions({m_mnuprint, m_mnuAutoDruck});
     buildExportMenu(datei);
     datei->addAction(mnueinst);
-    connect(m_mnuprint, &QAction::triggered, this, &EvaluationWindow::mnuprint_Click);
+    connect(m_mnuprint, &QAction::triggered, this, &EvaluationWindow::printShown);
     connect(m_mnuAutoDruck, &QAction::triggered, this, [](bool checked) { EvaluationSettings::setAutoDruck(checked); });
     connect(mnueinst, &QAction::triggered, this, &EvaluationWindow::openSettings);
 
@@ -483,7 +483,7 @@ void EvaluationWindow::logIfEnabled(const QString& message) const
         WriteLog(message);
 }
 
-void EvaluationWindow::OK_btn_Click(int index)
+void EvaluationWindow::runEvaluation(int index)
 {
     m_lastKind = index;
     m_grouped.reset();
@@ -815,7 +815,7 @@ void EvaluationWindow::showChart(const EvaluationOutcome& outcome)
         m_s1->setText(QStringLiteral("0"));
         m_s2->setText(QStringLiteral("23"));
         m_datum->setText(shortDate(*result.onlyDay));
-        OK_btn_Click(1);
+        runEvaluation(1);
         return;
     }
     if (result.matrix.rowCount() == 0) {
@@ -832,7 +832,7 @@ void EvaluationWindow::showChart(const EvaluationOutcome& outcome)
     m_leer->hide();
 }
 
-void EvaluationWindow::SSTab_Click(int tab)
+void EvaluationWindow::showTab(int tab)
 {
     m_flex->hide();
     m_chart->hide();
@@ -848,7 +848,7 @@ void EvaluationWindow::chooseMode(QAction* mode)
     for (QAction* item : {m_mnugraph, m_mnutab, m_mnustat})
         item->setChecked(item == mode);
     if (m_lastKind != -1)
-        OK_btn_Click(m_lastKind);
+        runEvaluation(m_lastKind);
 }
 
 void EvaluationWindow::chooseChartType(int code)
@@ -857,7 +857,7 @@ void EvaluationWindow::chooseChartType(int code)
     EvaluationSettings::setChartType(code);
 }
 
-void EvaluationWindow::mnuprint_Click()
+void EvaluationWindow::printShown()
 {
     if (m_tab->currentIndex() == 0 || !m_leer->isHidden()) {
         m_panel[0]->setText(QStringLiteral("Druckvorgang angehalten: Nichts zum drucken !"));

@@ -58,7 +58,7 @@ private:
     void openDatabaseFile();
     void showStores(const StoreList& list);
 
-    void OK_btn_Click(int index);
+    void runEvaluation(int index);
     void runPeriod();
     void runSingleDay();
     // The headline figures of the period typed, shown in the panel "Kennzahlen".
@@ -81,10 +81,10 @@ private:
     void showFailure(const Failure& failure, const QString& logPrefix, bool withNumber);
     void showEmpty();
     void resetZaehler();
-    void SSTab_Click(int tab);
+    void showTab(int tab);
     void chooseMode(QAction* mode);
     void chooseChartType(int code);
-    void mnuprint_Click();
+    void printShown();
     // What the printouts say about incomplete rows of a grouped evaluation.
     QString incompleteNote() const;
     bool printChart(class QPrinter& printer);

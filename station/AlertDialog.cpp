@@ -61,7 +61,7 @@ AlertDialog::AlertDialog(StationAlerts& alerts, QWidget* parent)
     m_txtFreierSpeicherMB->setText(numberText(m_stored.freeSpaceMegabytes));
     m_txtZentraleMinuten->setText(numberText(m_stored.uploadMinutes));
     connect(m_btnTestnachricht, &QPushButton::clicked, this, &AlertDialog::sendTestMessage);
-    connect(m_btnOK, &QPushButton::clicked, this, &AlertDialog::btnOKClick);
+    connect(m_btnOK, &QPushButton::clicked, this, &AlertDialog::save);
     connect(m_cmdCancel, &QPushButton::clicked, this, &QWidget::close);
 }
 
@@ -176,7 +176,7 @@ void AlertDialog::sendTestMessage()
     });
 }
 
-void AlertDialog::btnOKClick()
+void AlertDialog::save()
 {
     if (const QString why = problem(); !why.isEmpty()) {
         MessageBox::information(this, why);

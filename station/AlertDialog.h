@@ -26,7 +26,7 @@ private:
     // Why the entries cannot be used; empty when they can.
     QString problem() const;
     void sendTestMessage();
-    void btnOKClick();
+    void save();
 
     StationAlerts& m_alerts;
     AlertSettings m_stored;

@@ -30,7 +30,7 @@ CentralDialog::CentralDialog(CentralUpload& upload, QWidget* parent)
     m_cboSSL->setCurrentText(m_stored.sslMode);
     m_txtFiliale->setText(m_stored.store);
     connect(m_btnTesten, &QPushButton::clicked, this, &CentralDialog::testConnection);
-    connect(m_btnOK, &QPushButton::clicked, this, &CentralDialog::btnOKClick);
+    connect(m_btnOK, &QPushButton::clicked, this, &CentralDialog::save);
     connect(m_cmdCancel, &QPushButton::clicked, this, &QWidget::close);
 }
 
@@ -101,7 +101,7 @@ void CentralDialog::testConnection()
     });
 }
 
-void CentralDialog::btnOKClick()
+void CentralDialog::save()
 {
     const CentralSettings settings = enteredSettings();
     if (settings.active && !settings.problem().isEmpty()) {

@@ -23,7 +23,7 @@ private:
     void createControls();
     CentralSettings enteredSettings() const;
     void testConnection();
-    void btnOKClick();
+    void save();
 
     CentralUpload& m_upload;
     CentralSettings m_stored;

@@ -89,9 +89,9 @@ CopyDaysWindow::CopyDaysWindow(QWidget* parent)
     layout->addLayout(sides);
     layout->addWidget(m_command3, 0, Qt::AlignRight);
 
-    wireSide(m_von, &CopyDaysWindow::Command1_Click);
-    wireSide(m_nach, &CopyDaysWindow::Command2_Click);
-    connect(m_command3, &QPushButton::clicked, this, &CopyDaysWindow::Command3_Click);
+    wireSide(m_von, &CopyDaysWindow::addSourceDay);
+    wireSide(m_nach, &CopyDaysWindow::addTargetDay);
+    connect(m_command3, &QPushButton::clicked, this, &CopyDaysWindow::copyDays);
     connect(&m_copy, &QFutureWatcher<KopierErgebnis>::finished, this, &CopyDaysWindow::copyFinished);
 }
 
@@ -127,12 +127,12 @@ void CopyDaysWindow::wireSide(Seite& seite, void (CopyDaysWindow::*add)())
     });
 }
 
-void CopyDaysWindow::Command1_Click()
+void CopyDaysWindow::addSourceDay()
 {
     addEntry(m_von);
 }
 
-void CopyDaysWindow::Command2_Click()
+void CopyDaysWindow::addTargetDay()
 {
     addEntry(m_nach);
 }
@@ -158,7 +158,7 @@ void CopyDaysWindow::addEntry(Seite& seite)
     seite.datumText->selectAll();
 }
 
-void CopyDaysWindow::Command3_Click()
+void CopyDaysWindow::copyDays()
 {
     const QStringList sources = entries(m_von.datumListe);
     const QStringList targets = entries(m_nach.datumListe);

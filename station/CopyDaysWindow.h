@@ -22,8 +22,8 @@ public:
     ~CopyDaysWindow() override;
 
     // The add actions of the source side and of the target side.
-    void Command1_Click();
-    void Command2_Click();
+    void addSourceDay();
+    void addTargetDay();
 
 private:
     struct Seite {
@@ -39,7 +39,7 @@ private:
                      bool (*datumTest)(const QString&));
     void wireSide(Seite& seite, void (CopyDaysWindow::*add)());
     void addEntry(Seite& seite);
-    void Command3_Click();
+    void copyDays();
     void copyFinished();
 
     QFutureWatcher<KopierErgebnis> m_copy;

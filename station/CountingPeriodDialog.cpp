@@ -61,7 +61,7 @@ CountingPeriodDialog::CountingPeriodDialog(StationSettings& settings, QWidget* p
     setObjectName(QStringLiteral("formResetZeit"));
     setWindowTitle(QStringLiteral("Uhrzeiten für die Zählzeit festlegen"));
     createControls();
-    connect(m_btnOK, &QPushButton::clicked, this, &CountingPeriodDialog::btnOKClick);
+    connect(m_btnOK, &QPushButton::clicked, this, &CountingPeriodDialog::save);
     connect(m_cmdCancel, &QPushButton::clicked, this, &QDialog::reject);
 
     const CountingPeriod& period = settings.countingPeriod();
@@ -106,7 +106,7 @@ void CountingPeriodDialog::createControls()
     layout->addLayout(buttons);
 }
 
-void CountingPeriodDialog::btnOKClick()
+void CountingPeriodDialog::save()
 {
     const QString start = m_txtAnfangsZeit->text();
     const QString end = m_txtEndZeit->text();

@@ -32,7 +32,7 @@ public:
 private:
     StationSettings& m_settings;
     void createControls();
-    void btnOKClick();
+    void save();
 
     QLabel* m_label1;
     QLabel* m_label2;

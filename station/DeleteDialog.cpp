@@ -74,22 +74,22 @@ DeleteDialog::DeleteDialog(QWidget* parent)
     m_adatum->setText(shortDate(today.addDays(-defaultRangeDays)));
     m_edatum->setText(shortDate(today));
     m_optDelete[emptyOption]->setChecked(true);
-    optDeleteClick(emptyOption);
+    chooseDeletion(emptyOption);
 
     for (int index : {rangeOption, emptyOption})
-        connect(m_optDelete[index], &QRadioButton::clicked, this, [this, index] { optDeleteClick(index); });
+        connect(m_optDelete[index], &QRadioButton::clicked, this, [this, index] { chooseDeletion(index); });
     for (QLineEdit* field : {m_adatum, m_edatum}) {
         maint::onDoubleClick(field, [this, field] {
             connect(DatePicker::open(this), &DatePicker::datePicked, field, &QLineEdit::setText);
         });
     }
-    connect(m_btnOK, &QPushButton::clicked, this, &DeleteDialog::btnOKClick);
-    connect(m_btnCancel, &QPushButton::clicked, this, &DeleteDialog::btnCancelClick);
+    connect(m_btnOK, &QPushButton::clicked, this, &DeleteDialog::deleteRecords);
+    connect(m_btnCancel, &QPushButton::clicked, this, &DeleteDialog::cancel);
 }
 
 DeleteDialog::~DeleteDialog() = default;
 
-void DeleteDialog::optDeleteClick(int index)
+void DeleteDialog::chooseDeletion(int index)
 {
     const bool range = index == rangeOption;
     m_adatum->setEnabled(range);
@@ -97,7 +97,7 @@ void DeleteDialog::optDeleteClick(int index)
     m_label2->setEnabled(range);
 }
 
-void DeleteDialog::btnOKClick()
+void DeleteDialog::deleteRecords()
 {
     if (m_optDelete[emptyOption]->isChecked()) {
         if (!deleteEmptyRecords(m_connection->db())) {
@@ -105,7 +105,7 @@ void DeleteDialog::btnOKClick()
             return;
         }
         MessageBox::show(this, QStringLiteral("Benachrichtigung"), QStringLiteral("Vorgang ausgeführt !"));
-        btnCancelClick();
+        cancel();
         return;
     }
     const auto from = rangeDay(m_adatum->text());
@@ -127,7 +127,7 @@ void DeleteDialog::btnOKClick()
     Q_EMIT programEndRequested();
 }
 
-void DeleteDialog::btnCancelClick()
+void DeleteDialog::cancel()
 {
     Q_EMIT connectAllRequested();
     close();

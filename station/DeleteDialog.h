@@ -27,9 +27,9 @@ Q_SIGNALS:
     void programEndRequested();
 
 private:
-    void optDeleteClick(int index);
-    void btnOKClick();
-    void btnCancelClick();
+    void chooseDeletion(int index);
+    void deleteRecords();
+    void cancel();
     void deleteFailed();
 
     std::unique_ptr<OwnConnection> m_connection;

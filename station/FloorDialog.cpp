@@ -84,7 +84,7 @@ void FloorDialog::createControls()
     connect(m_listEtage, &QComboBox::currentIndexChanged, this, &FloorDialog::floorSelected);
     connect(m_cmdAdd, &QPushButton::clicked, this, [this] { move(m_listZaehlerVorhanden, m_listZaehlerEtage); });
     connect(m_cmdDel, &QPushButton::clicked, this, [this] { move(m_listZaehlerEtage, m_listZaehlerVorhanden); });
-    connect(m_cmdSave, &QPushButton::clicked, this, &FloorDialog::cmdSaveClick);
+    connect(m_cmdSave, &QPushButton::clicked, this, &FloorDialog::save);
     connect(m_command1, &QPushButton::clicked, this, &QWidget::close);
 }
 
@@ -104,10 +104,10 @@ void FloorDialog::createOccupancyControls(QGridLayout* grid)
     grid->addWidget(m_txtBelegung, 8, 1);
     grid->addWidget(m_cmdBelegung, 8, 2);
     grid->addWidget(m_chkNullstellen, 9, 0, 1, 3);
-    connect(m_cmdBelegung, &QPushButton::clicked, this, &FloorDialog::cmdBelegungClick);
+    connect(m_cmdBelegung, &QPushButton::clicked, this, &FloorDialog::correctOccupancyByHand);
 }
 
-void FloorDialog::cmdBelegungClick()
+void FloorDialog::correctOccupancyByHand()
 {
     if (m_listEtage->currentIndex() < 0)
         return;
@@ -200,7 +200,7 @@ void FloorDialog::move(QListWidget* from, QListWidget* to)
         from->setCurrentRow(0);
 }
 
-void FloorDialog::cmdSaveClick()
+void FloorDialog::save()
 {
     if (!saveEtagenOptionen())
         return;

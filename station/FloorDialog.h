@@ -35,9 +35,9 @@ private:
     void fillVorhanden();
     void saveEtage(int floor);
     void move(QListWidget* from, QListWidget* to);
-    void cmdSaveClick();
+    void save();
     void createOccupancyControls(QGridLayout* grid);
-    void cmdBelegungClick();
+    void correctOccupancyByHand();
 
     QComboBox* m_listEtage;
     QListWidget* m_listZaehlerEtage;

@@ -83,8 +83,8 @@ MergeWindow::MergeWindow(QWidget* parent) : QWidget(parent), m_progressTimer(new
     connect(&m_merge, &QFutureWatcher<MergeErgebnis>::finished, this, &MergeWindow::mergeFinished);
     maint::makeToolWindow(this, QStringLiteral("formMergeStat"), QStringLiteral("Statistiken Zusammenfügen"));
     createControls();
-    connect(m_command2, &QPushButton::clicked, this, &MergeWindow::Command2_Click);
-    connect(m_command1, &QPushButton::clicked, this, &MergeWindow::Command1_Click);
+    connect(m_command2, &QPushButton::clicked, this, &MergeWindow::readInputNames);
+    connect(m_command1, &QPushButton::clicked, this, &MergeWindow::mergeDatabases);
 
     FuelleDBListen();
     m_zielDB->setEditText(ReadINI(settingsFile(), statistikSection, QStringLiteral("ZielDatenbank"), databaseFile()));
@@ -162,7 +162,7 @@ void MergeWindow::FuelleDBListen()
     }
 }
 
-void MergeWindow::Command2_Click()
+void MergeWindow::readInputNames()
 {
     const Eingangsnamen gelesen = leseEingangsnamen(m_quellDB->currentText());
     if (!gelesen.error.isEmpty()) {
@@ -186,7 +186,7 @@ void MergeWindow::showProgress()
     m_progressBar->setValue(std::min(progressMinimum + m_mergedRows.load(), m_progressBar->maximum()));
 }
 
-void MergeWindow::Command1_Click()
+void MergeWindow::mergeDatabases()
 {
     const QString source = m_quellDB->currentText();
     const QString target = m_zielDB->currentText();

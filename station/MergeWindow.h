@@ -30,8 +30,8 @@ private:
 
     void createControls();
     void FuelleDBListen();
-    void Command2_Click();
-    void Command1_Click();
+    void readInputNames();
+    void mergeDatabases();
     QVector<Namenspaar> namenspaare() const;
     void showProgress();
     void mergeFinished();

@@ -46,9 +46,9 @@ OfflineWindow::OfflineWindow(StationSettings& settings, Synchronizer& synchroniz
     ui->status->addWidget(statusPanel2, 1);
 
     openSession();
-    connect(Timer1, &QTimer::timeout, this, &OfflineWindow::Timer1_Timer);
-    connect(Timer2, &QTimer::timeout, this, &OfflineWindow::Timer2_Timer);
-    connect(ui->Command1, &QPushButton::clicked, this, &OfflineWindow::Command1_Click);
+    connect(Timer1, &QTimer::timeout, this, &OfflineWindow::downloadLog);
+    connect(Timer2, &QTimer::timeout, this, &OfflineWindow::askToOverwrite);
+    connect(ui->Command1, &QPushButton::clicked, this, &OfflineWindow::cutRange);
     connect(ui->ipadresse, &QComboBox::currentTextChanged, this, [this](const QString& text) {
         if (!text.isEmpty())
             ui->Command1->setEnabled(true);
@@ -70,7 +70,7 @@ OfflineWindow::~OfflineWindow()
     ui->FTP_dir->clear();
 }
 
-void OfflineWindow::Command1_Click()
+void OfflineWindow::cutRange()
 {
     if (m_running)
         return;
@@ -136,7 +136,7 @@ void OfflineWindow::ftpFinished(FtpOperation operation, bool ok)
     }
 }
 
-void OfflineWindow::Timer1_Timer()
+void OfflineWindow::downloadLog()
 {
     m_session->GetFile(offlineLogName);
 }
@@ -160,7 +160,7 @@ void OfflineWindow::showKeptLines()
     Timer2->start();
 }
 
-void OfflineWindow::Timer2_Timer()
+void OfflineWindow::askToOverwrite()
 {
     const int n = ui->eListe->count();
     QString text = QStringLiteral("Soll die interne Datenbank wirklich mit ") + QString::number(n) +

@@ -29,9 +29,9 @@ public:
 private:
     StationSettings& m_settings;
     Synchronizer& m_synchronizer;
-    void Command1_Click();
-    void Timer1_Timer();
-    void Timer2_Timer();
+    void cutRange();
+    void downloadLog();
+    void askToOverwrite();
     void openSession();
     void ftpFinished(FtpOperation operation, bool ok);
     void showKeptLines();

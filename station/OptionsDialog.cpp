@@ -60,7 +60,7 @@ OptionsDialog::OptionsDialog(StationSettings& settings, QWidget* parent) : QDial
     setObjectName(QStringLiteral("formOptions"));
     setWindowTitle(QStringLiteral("Optionen"));
     createControls();
-    connect(m_cmdSave, &QPushButton::clicked, this, &OptionsDialog::cmdSaveClick);
+    connect(m_cmdSave, &QPushButton::clicked, this, &OptionsDialog::save);
     connect(m_command1, &QPushButton::clicked, this, &QDialog::reject);
 
     m_txtCheckConnectionInterval->setText(QString::number(settings.connectionCheckMinutes()));
@@ -115,7 +115,7 @@ GeneralOptions OptionsDialog::typed() const
             m_chkZaehlImpuls->isChecked()};
 }
 
-void OptionsDialog::cmdSaveClick()
+void OptionsDialog::save()
 {
     const GeneralOptions options = typed();
     if (const auto refusal = checkGeneralOptions(options)) {

@@ -38,7 +38,7 @@ public:
 
 private:
     void createControls();
-    void cmdSaveClick();
+    void save();
     GeneralOptions typed() const;
 
     StationSettings& m_settings;

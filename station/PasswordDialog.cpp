@@ -60,7 +60,7 @@ PasswordDialog::PasswordDialog(QWidget* parent)
     layout->addLayout(fields);
     layout->addWidget(m_lblMeldung);
     layout->addLayout(buttons);
-    connect(ok, &QPushButton::clicked, this, &PasswordDialog::cmdOKClick);
+    connect(ok, &QPushButton::clicked, this, &PasswordDialog::storeNewPassword);
     connect(cancel, &QPushButton::clicked, this, &QDialog::close);
 }
 
@@ -71,7 +71,7 @@ QLineEdit* PasswordDialog::passwordField(const QString& name)
     return field;
 }
 
-void PasswordDialog::cmdOKClick()
+void PasswordDialog::storeNewPassword()
 {
     const auto which = static_cast<Passwort>(m_cmboPasswort->currentData().toInt());
     const PasswordChange result =

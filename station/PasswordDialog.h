@@ -16,7 +16,7 @@ public:
 
 private:
     QLineEdit* passwordField(const QString& name);
-    void cmdOKClick();
+    void storeNewPassword();
 
     QComboBox* m_cmboPasswort;
     QLineEdit* m_txtAltesPasswort;

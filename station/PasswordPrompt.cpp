@@ -42,8 +42,8 @@ PasswordPrompt::PasswordPrompt(Zweck zweck, QWidget* parent)
     m_command1->setVisible(korrektur);
     m_command2->setVisible(!korrektur);
     (korrektur ? m_command1 : m_command2)->setDefault(true);
-    connect(m_command1, &QPushButton::clicked, this, &PasswordPrompt::Command1Click);
-    connect(m_command2, &QPushButton::clicked, this, &PasswordPrompt::Command2Click);
+    connect(m_command1, &QPushButton::clicked, this, &PasswordPrompt::openCorrection);
+    connect(m_command2, &QPushButton::clicked, this, &PasswordPrompt::exportText);
 }
 
 void PasswordPrompt::wrongPassword()
@@ -51,7 +51,7 @@ void PasswordPrompt::wrongPassword()
     m_panel1->setText(QStringLiteral("Falsches Passwort !"));
 }
 
-void PasswordPrompt::Command1Click()
+void PasswordPrompt::openCorrection()
 {
     if (!passwortStimmt(Passwort::Korrektur, m_passwd->text())) {
         wrongPassword();
@@ -61,7 +61,7 @@ void PasswordPrompt::Command1Click()
     close();
 }
 
-void PasswordPrompt::Command2Click()
+void PasswordPrompt::exportText()
 {
     if (!passwortStimmt(Passwort::Export, m_passwd->text())) {
         wrongPassword();

@@ -25,8 +25,8 @@ Q_SIGNALS:
     void correctionAccepted();
 
 private:
-    void Command1Click();
-    void Command2Click();
+    void openCorrection();
+    void exportText();
     void wrongPassword();
 
     QLabel* m_label1;

@@ -96,8 +96,8 @@ SabotageLogWindow::SabotageLogWindow(QWidget* parent)
         resetFlex();
         fillFlex();
     });
-    connect(m_btnDel, &QPushButton::clicked, this, &SabotageLogWindow::btnDelClick);
-    connect(m_btnPrint, &QPushButton::clicked, this, &SabotageLogWindow::btnPrintClick);
+    connect(m_btnDel, &QPushButton::clicked, this, &SabotageLogWindow::clearTable);
+    connect(m_btnPrint, &QPushButton::clicked, this, &SabotageLogWindow::printTable);
     connect(m_cmdCancel, &QPushButton::clicked, this, &QWidget::close);
     m_cmboSabotage->setCurrentIndex(static_cast<int>(SabotageAnzeige::SabotageAktionen));
     resetFlex();
@@ -165,7 +165,7 @@ void SabotageLogWindow::DoSort(int column)
     m_flex->DoSort(column);
 }
 
-void SabotageLogWindow::btnDelClick()
+void SabotageLogWindow::clearTable()
 {
     // The events cannot be brought back, so one slip of the mouse must not lose them.
     if (MessageBox::show(this, MessageBox::programTitle(),
@@ -182,7 +182,7 @@ void SabotageLogWindow::btnDelClick()
     fillFlex();
 }
 
-void SabotageLogWindow::btnPrintClick()
+void SabotageLogWindow::printTable()
 {
     QPrinter printer(QPrinter::HighResolution);
     const QString pdfFile = PrinterChoice::setUp(printer, m_cmboDrucker->currentText());

@@ -36,8 +36,8 @@ private:
     void createControls();
     void resetFlex();
     void fillFlex();
-    void btnDelClick();
-    void btnPrintClick();
+    void clearTable();
+    void printTable();
 
     QString m_connectionName;
     QSqlDatabase m_db;

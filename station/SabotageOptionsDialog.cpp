@@ -37,7 +37,7 @@ SabotageOptionsDialog::SabotageOptionsDialog(StationSettings& settings, QWidget*
     setWindowTitle(QStringLiteral("Sabotage Optionen"));
     createControls();
     connect(m_chkSabotage, &QCheckBox::toggled, m_frame1, &QWidget::setVisible);
-    connect(m_btnOK, &QPushButton::clicked, this, &SabotageOptionsDialog::btnOKClick);
+    connect(m_btnOK, &QPushButton::clicked, this, &SabotageOptionsDialog::save);
     connect(m_cmdCancel, &QPushButton::clicked, this, &QWidget::close);
 
     m_chkSabotage->setChecked(settings.sabotageEnabled());
@@ -86,7 +86,7 @@ void SabotageOptionsDialog::createControls()
     layout->addLayout(buttons);
 }
 
-void SabotageOptionsDialog::btnOKClick()
+void SabotageOptionsDialog::save()
 {
     const bool aktiv = m_chkSabotage->isChecked();
     const auto seconds = sabotageSeconds(m_txtSabotageSekunden->text());

@@ -28,7 +28,7 @@ public:
 private:
     StationSettings& m_settings;
     void createControls();
-    void btnOKClick();
+    void save();
 
     QCheckBox* m_chkSabotage;
     QFrame* m_frame1;

@@ -49,12 +49,12 @@ StatisticsWindow::StatisticsWindow(StationSettings& settings, QWidget* parent)
         logError(QStringLiteral(" Private Sub Form_Load "), m_connection->error());
     createControls();
 
-    connect(m_cmdRun, &QPushButton::clicked, this, &StatisticsWindow::cmdRunClick);
-    connect(m_adatum, &QLineEdit::returnPressed, this, &StatisticsWindow::cmdRunClick);
-    connect(m_edatum, &QLineEdit::returnPressed, this, &StatisticsWindow::cmdRunClick);
-    connect(m_cmdExport, &QPushButton::clicked, this, &StatisticsWindow::cmdExportClick);
-    connect(m_cmdCorrection, &QPushButton::clicked, this, &StatisticsWindow::cmdCorrectionClick);
-    connect(m_cmdPrint, &QPushButton::clicked, this, &StatisticsWindow::cmdPrintClick);
+    connect(m_cmdRun, &QPushButton::clicked, this, &StatisticsWindow::showRecords);
+    connect(m_adatum, &QLineEdit::returnPressed, this, &StatisticsWindow::showRecords);
+    connect(m_edatum, &QLineEdit::returnPressed, this, &StatisticsWindow::showRecords);
+    connect(m_cmdExport, &QPushButton::clicked, this, &StatisticsWindow::exportRecords);
+    connect(m_cmdCorrection, &QPushButton::clicked, this, &StatisticsWindow::editCorrections);
+    connect(m_cmdPrint, &QPushButton::clicked, this, &StatisticsWindow::printRecords);
     // Told once the grid's editor has closed, so the box does not interrupt the edit.
     connect(
         m_model, &StatisticsModel::editRefused, this,
@@ -149,7 +149,7 @@ void StatisticsWindow::unlockCorrection()
 }
 
 // A date text that is no date makes the query fail, as the database's rejection of it would.
-void StatisticsWindow::cmdRunClick()
+void StatisticsWindow::showRecords()
 {
     const QString von = m_adatum->text();
     const QString bis = m_edatum->text();
@@ -162,7 +162,7 @@ void StatisticsWindow::cmdRunClick()
         fuell_aus(DayRange{*from, *to});
 }
 
-void StatisticsWindow::cmdExportClick()
+void StatisticsWindow::exportRecords()
 {
     const auto path = exportPath(m_namee->text());
     if (!path) {
@@ -176,7 +176,7 @@ void StatisticsWindow::cmdExportClick()
     writeExport(*path, *m_model);
 }
 
-void StatisticsWindow::cmdCorrectionClick()
+void StatisticsWindow::editCorrections()
 {
     auto* prompt = new PasswordPrompt(PasswordPrompt::Zweck::Korrektur, this);
     prompt->setAttribute(Qt::WA_DeleteOnClose);
@@ -184,7 +184,7 @@ void StatisticsWindow::cmdCorrectionClick()
     prompt->show();
 }
 
-void StatisticsWindow::cmdPrintClick()
+void StatisticsWindow::printRecords()
 {
     const QString chosen = m_combo1->currentText();
     if (chosen.isEmpty()) {

@@ -38,10 +38,10 @@ private:
     StationSettings& m_settings;
     void createControls();
     void openWindow();
-    void cmdRunClick();
-    void cmdExportClick();
-    void cmdCorrectionClick();
-    void cmdPrintClick();
+    void showRecords();
+    void exportRecords();
+    void editCorrections();
+    void printRecords();
 
     std::unique_ptr<OwnConnection> m_connection;
     StatisticsModel* m_model;

@@ -75,10 +75,10 @@ TerminalSettingsDialog::TerminalSettingsDialog(StationSettings& settings, QWidge
     setWindowTitle(QStringLiteral("lokale Einstellungen"));
     createControls();
     connect(m_cmboEinheiten, qOverload<int>(&QComboBox::currentIndexChanged), this,
-            &TerminalSettingsDialog::cmboEinheitenClick);
-    connect(m_chkGetrennt, &QCheckBox::toggled, this, &TerminalSettingsDialog::chkGetrenntClick);
-    connect(m_cmdOK, &QPushButton::clicked, this, &TerminalSettingsDialog::cmdOKClick);
-    connect(m_command1, &QPushButton::clicked, this, &TerminalSettingsDialog::Command1Click);
+            &TerminalSettingsDialog::chooseUnits);
+    connect(m_chkGetrennt, &QCheckBox::toggled, this, &TerminalSettingsDialog::chooseIndependentInputs);
+    connect(m_cmdOK, &QPushButton::clicked, this, &TerminalSettingsDialog::save);
+    connect(m_command1, &QPushButton::clicked, this, &TerminalSettingsDialog::cancel);
 }
 
 void TerminalSettingsDialog::createControls()
@@ -144,11 +144,11 @@ void TerminalSettingsDialog::initializeForm(int terminalIndex)
     m_chkGetrennt->setChecked(terminal.independentInputs);
     const int units = terminal.units;
     m_cmboEinheiten->setCurrentIndex(units >= 1 && units <= inputsPerTerminal ? units - 1 : -1);
-    cmboEinheitenClick(m_cmboEinheiten->currentIndex());
+    chooseUnits(m_cmboEinheiten->currentIndex());
     setWindowTitle(QStringLiteral("lokale Einstellungen für Zähler ") + QString::number(terminalIndex));
 }
 
-void TerminalSettingsDialog::cmboEinheitenClick(int x)
+void TerminalSettingsDialog::chooseUnits(int x)
 {
     // Three or four inputs cannot form direction pairs.
     if (x > 1 && !m_chkGetrennt->isChecked())
@@ -160,7 +160,7 @@ void TerminalSettingsDialog::cmboEinheitenClick(int x)
     }
 }
 
-void TerminalSettingsDialog::chkGetrenntClick(bool ticked)
+void TerminalSettingsDialog::chooseIndependentInputs(bool ticked)
 {
     // Direction-dependent counting always uses one pair of inputs.
     if (!ticked)
@@ -183,7 +183,7 @@ InputDirections TerminalSettingsDialog::inputDirections() const
     return directions;
 }
 
-void TerminalSettingsDialog::cmdOKClick()
+void TerminalSettingsDialog::save()
 {
     const InputNames names = inputNames();
     if (!IniDocument::isStorable(m_iname->text()) ||
@@ -206,7 +206,7 @@ void TerminalSettingsDialog::cmdOKClick()
     close();
 }
 
-void TerminalSettingsDialog::Command1Click()
+void TerminalSettingsDialog::cancel()
 {
     Q_EMIT cancelled(m_terminalIndex);
     close();

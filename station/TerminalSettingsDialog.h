@@ -53,10 +53,10 @@ Q_SIGNALS:
 
 private:
     void createControls();
-    void cmboEinheitenClick(int x);
-    void chkGetrenntClick(bool ticked);
-    void cmdOKClick();
-    void Command1Click();
+    void chooseUnits(int x);
+    void chooseIndependentInputs(bool ticked);
+    void save();
+    void cancel();
     InputNames inputNames() const;
     InputDirections inputDirections() const;
 

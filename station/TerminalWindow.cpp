@@ -114,7 +114,7 @@ void TerminalWindow::createControls()
         label->setTextFormat(Qt::PlainText);
         m_lblStatus[k] = label;
     }
-    connect(m_btnConnect, &QPushButton::clicked, this, &TerminalWindow::btnConnectClick);
+    connect(m_btnConnect, &QPushButton::clicked, this, &TerminalWindow::toggleConnection);
     connect(m_txtIP, &QLineEdit::textChanged, this, &TerminalWindow::txtIPChange);
     connect(m_btnOptions, &QPushButton::clicked, this, [this] {
         m_link.disconnectFromTerminal();
@@ -162,7 +162,7 @@ void TerminalWindow::initializeTerminal()
     m_txtStatus->setPlainText(QStringLiteral("Terminal initialisiert."));
 }
 
-void TerminalWindow::btnConnectClick()
+void TerminalWindow::toggleConnection()
 {
     const QString address = m_txtIP->text();
     if (!isIPText(address)) {

@@ -30,7 +30,7 @@ Q_SIGNALS:
 private:
     void createControls();
     void placeControls(int units);
-    void btnConnectClick();
+    void toggleConnection();
     void txtIPChange();
     void showState();
     void showInput(int k);
