@@ -517,7 +517,7 @@ void EvaluationWindow::runPeriod()
             return;
         }
         job.kind = EvaluationJob::Kind::Grouped;
-        job.grouped = groupedRequest(*from, *to);
+        job.grouped = groupedRequest(*from, *to, hours);
     } else {
         job.kind = EvaluationJob::Kind::Period;
         job.von = von;
@@ -660,7 +660,7 @@ bool EvaluationWindow::groupedRequested() const
            m_bilanz->isChecked() || m_ruhetage->isChecked();
 }
 
-EvaluationRequest EvaluationWindow::groupedRequest(const QDate& from, const QDate& to) const
+EvaluationRequest EvaluationWindow::groupedRequest(const QDate& from, const QDate& to, const HourRange& hours) const
 {
     EvaluationRequest request;
     request.from = from;
@@ -673,7 +673,7 @@ EvaluationRequest EvaluationWindow::groupedRequest(const QDate& from, const QDat
     request.balance = m_bilanz->isChecked();
     request.hideClosedDays = m_ruhetage->isChecked();
     request.completeness = EvaluationSettings::completenessRule();
-    request.hours = EvaluationSettings::hourRestriction();
+    request.hours = hours;
     return request;
 }
 

@@ -64,7 +64,7 @@ private:
     // The headline figures of the period typed, shown in the panel "Kennzahlen".
     void runSummary();
     bool groupedRequested() const;
-    EvaluationRequest groupedRequest(const QDate& from, const QDate& to) const;
+    EvaluationRequest groupedRequest(const QDate& from, const QDate& to, const HourRange& hours) const;
     void showGrouped(const GroupedResult& result);
     void showGroupedTable();
     void showGroupedChart();

@@ -61,7 +61,9 @@ void AlertDispatch::raise(const Incident& incident, qint64 delayMs)
 
 void AlertDispatch::clear(const QString& key)
 {
-    m_watch.clear(key, Clock::now());
+    // Called for everything that is well, every second: no clock reading for those.
+    if (m_watch.tracks(key))
+        m_watch.clear(key, Clock::now());
 }
 
 void AlertDispatch::advance()

@@ -20,6 +20,8 @@ public:
     void raise(const Incident& incident, qint64 delayMs, const QDateTime& now);
     // The condition is gone now.
     void clear(const QString& key, const QDateTime& now);
+    // An incident is under way or waiting for its delay: only then has clear() anything to do.
+    bool tracks(const QString& key) const { return m_entries.contains(key); }
     // The messages due by now.
     std::vector<AlertMessage> advance(const QDateTime& now);
 

@@ -33,7 +33,7 @@ bool counting(const TerminalLink& link)
 // The station-wide incident that nobody counts: the program stopped, or the service is silent.
 Incident countingStoppedIncident(const QString& title)
 {
-    return {countingStoppedKey, title,
+    return {QString(), title,
             QStringLiteral("ob der Rechner läuft und der Zähldienst gestartet ist (systemctl status tallerod, "
                            "error.log im Programmverzeichnis %1).")
                 .arg(programDir())};
@@ -67,8 +67,9 @@ void StationAlerts::watchService(bool answering)
         m_viewing = true;
         m_timer->start();
     }
-    hold(!answering, countingStoppedIncident(QStringLiteral("Der Zähldienst antwortet nicht – es wird nicht gezählt")),
-         minutesToMs(m_dispatch->settings().offlineMinutes));
+    hold(!answering, countingStoppedKey, minutesToMs(m_dispatch->settings().offlineMinutes), [] {
+        return countingStoppedIncident(QStringLiteral("Der Zähldienst antwortet nicht – es wird nicht gezählt"));
+    });
 }
 
 void StationAlerts::reload()
@@ -81,99 +82,107 @@ void StationAlerts::announceStop()
     m_timer->stop();
     if (!m_dispatch->settings().enabled())
         return;
-    m_dispatch->announceNow(
-        countingStoppedIncident(QStringLiteral("Die Zählung wurde beendet (%1) – es wird nicht gezählt")
-                                    .arg(QCoreApplication::applicationName())),
-        stopMessageTimeoutMs);
+    Incident stopped = countingStoppedIncident(QStringLiteral("Die Zählung wurde beendet (%1) – es wird nicht gezählt")
+                                                   .arg(QCoreApplication::applicationName()));
+    stopped.key = countingStoppedKey;
+    m_dispatch->announceNow(stopped, stopMessageTimeoutMs);
 }
 
 void StationAlerts::look()
 {
-    if (!m_dispatch->settings().enabled())
+    const AlertSettings settings = m_dispatch->settings();
+    if (!settings.enabled())
         return;
     if (m_viewing) {
         m_dispatch->advance();
         return;
     }
-    lookAtTerminals();
-    lookAtDatabase();
+    lookAtTerminals(settings);
+    lookAtDatabase(settings);
     if (m_looks++ % diskLookEvery == 0)
-        lookAtDisk();
-    lookAtUpload();
+        lookAtDisk(settings);
+    lookAtUpload(settings);
     lookAtFloors();
     lookAtBackup();
     m_dispatch->advance();
 }
 
-void StationAlerts::hold(bool condition, const Incident& incident, qint64 delayMs)
+void StationAlerts::hold(bool condition, const QString& key, qint64 delayMs, const std::function<Incident()>& incident)
 {
-    if (condition)
-        m_dispatch->raise(incident, delayMs);
-    else
-        m_dispatch->clear(incident.key);
+    if (!condition) {
+        m_dispatch->clear(key);
+        return;
+    }
+    Incident raised = incident();
+    raised.key = key;
+    m_dispatch->raise(raised, delayMs);
 }
 
-void StationAlerts::lookAtTerminals()
+void StationAlerts::lookAtTerminals(const AlertSettings& settings)
 {
-    const qint64 offlineMs = minutesToMs(m_dispatch->settings().offlineMinutes);
+    const qint64 offlineMs = minutesToMs(settings.offlineMinutes);
     for (int i = 0; i < m_station.linkCount(); ++i) {
         const TerminalLink& link = *m_station.link(i);
-        const QString title = terminalTitle(link);
-        hold(!counting(link),
-             {QStringLiteral("terminal/%1").arg(i), title + QStringLiteral(" zählt nicht"),
-              QStringLiteral("Stromversorgung und Netzwerkkabel des Terminals, ob es unter %1 erreichbar ist; "
-                             "solange es selbst weiterzählt, werden seine Zählwerte später übernommen.")
-                  .arg(link.address())},
-             offlineMs);
+        hold(!counting(link), QStringLiteral("terminal/%1").arg(i), offlineMs, [&link] {
+            return Incident{QString(), terminalTitle(link) + QStringLiteral(" zählt nicht"),
+                            QStringLiteral("Stromversorgung und Netzwerkkabel des Terminals, ob es unter %1 "
+                                           "erreichbar ist; solange es selbst weiterzählt, werden seine Zählwerte "
+                                           "später übernommen.")
+                                .arg(link.address())};
+        });
         for (int k = 0; k < inputsPerTerminal; ++k) {
-            hold(link.sabotageRunning(k),
-                 {QStringLiteral("sabotage/%1/%2").arg(i).arg(k),
-                  QStringLiteral("Sabotageversuch an %1, Eingang %2").arg(title, link.inputName(k)),
-                  QStringLiteral("ob die Lichtschranke verdeckt, verstellt oder verschmutzt ist.")},
-                 0);
+            hold(link.sabotageRunning(k), QStringLiteral("sabotage/%1/%2").arg(i).arg(k), 0, [&link, k] {
+                return Incident{
+                    QString(),
+                    QStringLiteral("Sabotageversuch an %1, Eingang %2").arg(terminalTitle(link), link.inputName(k)),
+                    QStringLiteral("ob die Lichtschranke verdeckt, verstellt oder verschmutzt ist.")};
+            });
         }
     }
 }
 
-void StationAlerts::lookAtDatabase()
+void StationAlerts::lookAtDatabase(const AlertSettings& settings)
 {
     const DatabaseWriter* writer = stationWriter();
-    hold(writer && writer->waitingPassages() > 0,
-         {QStringLiteral("datenbank"),
-          QStringLiteral("Die gezählten Durchgänge können nicht in die Datenbank geschrieben werden"),
-          QStringLiteral("freien Speicher und Schreibrechte im Programmverzeichnis %1 und ob ein anderes Programm "
-                         "die Datenbank sperrt; error.log nennt den Fehler. Bis dahin warten die Durchgänge im "
-                         "Speicher.")
-              .arg(programDir())},
-         qint64(m_dispatch->settings().writeFailureSeconds * 1000));
+    hold(writer && writer->waitingPassages() > 0, QStringLiteral("datenbank"),
+         qint64(settings.writeFailureSeconds * 1000), [] {
+             return Incident{
+                 QString(), QStringLiteral("Die gezählten Durchgänge können nicht in die Datenbank geschrieben werden"),
+                 QStringLiteral("freien Speicher und Schreibrechte im Programmverzeichnis %1 und ob ein anderes "
+                                "Programm die Datenbank sperrt; error.log nennt den Fehler. Bis dahin warten die "
+                                "Durchgänge im Speicher.")
+                     .arg(programDir())};
+         });
 }
 
-void StationAlerts::lookAtDisk()
+void StationAlerts::lookAtDisk(const AlertSettings& settings)
 {
-    const AlertSettings settings = m_dispatch->settings();
     QStorageInfo storage(programDir());
     storage.refresh();
     const qint64 limit = qint64(settings.freeSpaceMegabytes * 1024 * 1024);
     const qint64 free = storage.bytesAvailable();
-    hold(storage.isValid() && free >= 0 && free < limit,
-         {QStringLiteral("speicher"),
-          QStringLiteral("Wenig freier Speicher im Programmverzeichnis %1 (noch %2 MB, Grenze %3 MB)")
-              .arg(programDir())
-              .arg(free / (1024 * 1024))
-              .arg(settings.freeSpaceMegabytes),
-          QStringLiteral("was den Datenträger füllt; ist er voll, können keine Zählwerte mehr gespeichert werden.")},
-         0);
+    hold(storage.isValid() && free >= 0 && free < limit, QStringLiteral("speicher"), 0, [&] {
+        return Incident{QString(),
+                        QStringLiteral("Wenig freier Speicher im Programmverzeichnis %1 (noch %2 MB, Grenze %3 MB)")
+                            .arg(programDir())
+                            .arg(free / (1024 * 1024))
+                            .arg(settings.freeSpaceMegabytes),
+                        QStringLiteral("was den Datenträger füllt; ist er voll, können keine Zählwerte mehr "
+                                       "gespeichert werden.")};
+    });
 }
 
-void StationAlerts::lookAtUpload()
+void StationAlerts::lookAtUpload(const AlertSettings& settings)
 {
     const CentralStatus& status = m_station.centralUpload().status();
-    hold(status.state == CentralStatus::State::Failing,
-         {QStringLiteral("zentrale"), QStringLiteral("Die Übertragung an die Zentrale stockt"),
-          QStringLiteral("die Netzverbindung zum Server und die Zugangsdaten (Einstellungen › Optionen › Zentrale); "
-                         "zuletzt: %1. Die Zählwerte bleiben bis dahin in der Filiale gespeichert.")
-              .arg(status.error)},
-         minutesToMs(m_dispatch->settings().uploadMinutes));
+    hold(status.state == CentralStatus::State::Failing, QStringLiteral("zentrale"), minutesToMs(settings.uploadMinutes),
+         [&status] {
+             return Incident{QString(), QStringLiteral("Die Übertragung an die Zentrale stockt"),
+                             QStringLiteral("die Netzverbindung zum Server und die Zugangsdaten (Einstellungen › "
+                                            "Optionen › Zentrale); zuletzt: %1. Die Zählwerte bleiben bis dahin in der "
+                                            "Filiale gespeichert.")
+                                 .arg(status.error)};
+         });
 }
 
 void StationAlerts::lookAtFloors()
@@ -183,19 +192,20 @@ void StationAlerts::lookAtFloors()
         const FloorReading& floor = floors[f];
         if (floor.level == FloorReading::Level::Near)
             continue; // between 90 % and full an incident neither starts nor ends
-        hold(floor.level == FloorReading::Level::Full,
-             {QStringLiteral("etage/%1").arg(f + 1),
-              QStringLiteral("Etage %1 hat ihre Kapazität erreicht (%2 Personen)").arg(f + 1).arg(floor.capacity),
-              QStringLiteral("den Zugang zur Etage.")},
-             0);
+        hold(floor.level == FloorReading::Level::Full, QStringLiteral("etage/%1").arg(f + 1), 0, [&floor, f] {
+            return Incident{
+                QString(),
+                QStringLiteral("Etage %1 hat ihre Kapazität erreicht (%2 Personen)").arg(f + 1).arg(floor.capacity),
+                QStringLiteral("den Zugang zur Etage.")};
+        });
     }
 }
 
 void StationAlerts::lookAtBackup()
 {
     const DailyBackup& backup = m_station.backup();
-    hold(backup.failing(),
-         {QStringLiteral("sicherung"), QStringLiteral("Die tägliche Sicherung der Datenbank ist fehlgeschlagen"),
-          QStringLiteral("den Sicherungsordner und seinen freien Speicher; error.log nennt den Fehler.")},
-         0);
+    hold(backup.failing(), QStringLiteral("sicherung"), 0, [] {
+        return Incident{QString(), QStringLiteral("Die tägliche Sicherung der Datenbank ist fehlgeschlagen"),
+                        QStringLiteral("den Sicherungsordner und seinen freien Speicher; error.log nennt den Fehler.")};
+    });
 }

@@ -4,6 +4,7 @@
 
 #include <QObject>
 #include <QString>
+#include <functional>
 #include <memory>
 
 class CountingStation;
@@ -37,13 +38,15 @@ public:
 
 private:
     void look();
-    void lookAtTerminals();
-    void lookAtDatabase();
-    void lookAtDisk();
-    void lookAtUpload();
+    void lookAtTerminals(const AlertSettings& settings);
+    void lookAtDatabase(const AlertSettings& settings);
+    void lookAtDisk(const AlertSettings& settings);
+    void lookAtUpload(const AlertSettings& settings);
     void lookAtFloors();
     void lookAtBackup();
-    void hold(bool condition, const Incident& incident, qint64 delayMs);
+    // Raises the incident under key while condition holds, else clears it; its texts are only
+    // worked out when it is raised, as most looks find all well.
+    void hold(bool condition, const QString& key, qint64 delayMs, const std::function<Incident()>& incident);
 
     const CountingStation& m_station;
     std::unique_ptr<AlertDispatch> m_dispatch;

@@ -4,6 +4,7 @@
 #include "evaluation/EvaluationChart.h"
 #include "evaluation/EvaluationWindow.h"
 #include "tests/support/CountFixture.h"
+#include "tests/support/MatrixSum.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/UiTestSupport.h"
 
@@ -19,7 +20,6 @@
 #include <QValueAxis>
 #include <QtTest>
 #include <memory>
-#include <numeric>
 
 namespace {
 
@@ -34,14 +34,6 @@ QList<CountRow> dailyRows(const QStringList& inputs, const QDate& first, const Q
         for (int input = 0; input < inputs.size(); ++input)
             rows.append({QStringLiteral("T1"), inputs.at(input), day, 10, 10 * (input + 1) + day.day()});
     return rows;
-}
-
-qint64 sumOf(const ChartMatrix& matrix)
-{
-    qint64 sum = 0;
-    for (const auto& column : matrix.values)
-        sum += std::accumulate(column.begin(), column.end(), qint64(0));
-    return sum;
 }
 
 } // namespace

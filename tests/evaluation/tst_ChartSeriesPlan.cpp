@@ -1,8 +1,8 @@
 #include "evaluation/ChartSeriesPlan.h"
+#include "tests/support/MatrixSum.h"
 
 #include <QSet>
 #include <QtTest>
-#include <numeric>
 
 namespace {
 
@@ -28,14 +28,6 @@ ChartMatrix matrixOf(int inputs, bool compared)
         matrix.values << QVector<qint64>{(input + 1) * 5, (input + 1) * 5, (input + 1) * 5};
     }
     return matrix;
-}
-
-qint64 sumOf(const ChartMatrix& matrix)
-{
-    qint64 sum = 0;
-    for (const auto& column : matrix.values)
-        sum += std::accumulate(column.begin(), column.end(), qint64(0));
-    return sum;
 }
 
 } // namespace

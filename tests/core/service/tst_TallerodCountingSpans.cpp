@@ -50,6 +50,22 @@ QDateTime wholeSecond(const QDateTime& moment)
     return QDateTime::fromSecsSinceEpoch(moment.toSecsSinceEpoch());
 }
 
+// tallerod counting at the terminal in a program directory of its own, its first span stored.
+struct CountingBeside {
+    CountingBeside() { writeSettings(dir); }
+    bool start()
+    {
+        if (!terminal.listen())
+            return false;
+        service.start();
+        return service.waitForApi(apiBase) && QTest::qWaitFor([this] { return storedSpans(dir).size() == 1; }, 15000);
+    }
+
+    TempProgramDir dir;
+    SimulatedTerminal terminal{QHostAddress(terminalAddress)};
+    ServiceProcess service{dir.path()};
+};
+
 } // namespace
 
 class TestTallerodCountingSpans : public QObject {
@@ -60,14 +76,11 @@ private Q_SLOTS:
     // is back, and the service's stop ends that one.
     void aSpanEndsWithTheTerminalAndANewOneBeginsWhenItIsBack()
     {
-        TempProgramDir dir;
-        writeSettings(dir);
-        SimulatedTerminal terminal{QHostAddress(terminalAddress)};
-        QVERIFY(terminal.listen());
-        ServiceProcess service(dir.path());
-        service.start();
-        QVERIFY(service.waitForApi(apiBase));
-        QTRY_COMPARE_WITH_TIMEOUT(storedSpans(dir).size(), 1, 15000);
+        CountingBeside beside;
+        QVERIFY(beside.start());
+        TempProgramDir& dir = beside.dir;
+        SimulatedTerminal& terminal = beside.terminal;
+        ServiceProcess& service = beside.service;
         const QDateTime online = wholeSecond(QDateTime::currentDateTime());
         // The end then lies in a later second than the beginning.
         QTest::qWait(1100);
@@ -103,14 +116,10 @@ private Q_SLOTS:
     // interval before the kill.
     void aKilledServiceLeavesASpanEndingAtMostAnIntervalBeforeTheKill()
     {
-        TempProgramDir dir;
-        writeSettings(dir);
-        SimulatedTerminal terminal{QHostAddress(terminalAddress)};
-        QVERIFY(terminal.listen());
-        ServiceProcess service(dir.path());
-        service.start();
-        QVERIFY(service.waitForApi(apiBase));
-        QTRY_COMPARE_WITH_TIMEOUT(storedSpans(dir).size(), 1, 15000);
+        CountingBeside beside;
+        QVERIFY(beside.start());
+        TempProgramDir& dir = beside.dir;
+        ServiceProcess& service = beside.service;
         const Span opened = storedSpans(dir).value(0);
         QCOMPARE(opened.to, opened.from);
         // Moved on while the terminal stays online, without any change of its state.
