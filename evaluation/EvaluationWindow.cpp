@@ -1,6 +1,7 @@
 #include "evaluation/EvaluationWindow.h"
 
 #include "core/evaluation/CsvWriter.h"
+#include "core/evaluation/EvaluationQuery.h"
 #include "core/evaluation/GroupedEvaluation.h"
 #include "core/evaluation/XlsxWriter.h"
 #include "core/settings/EvaluationSettings.h"
@@ -56,9 +57,6 @@ constexpr int noPropertyValueNumber = 380;
 constexpr int dateWindowOffsetTwips = 2000;
 constexpr int groupedColumnTwips = 1800;
 constexpr int pdfNoticeMs = 20000;
-
-// The entries of "Einteilung" after the first, the list per input and day.
-const Grouping groupings[] = {Grouping::Hours, Grouping::Days, Grouping::Weeks, Grouping::Months, Grouping::Weekdays};
 
 QString versionText()
 {
@@ -403,7 +401,7 @@ void EvaluationWindow::GetValues()
     for (QAction* type : checked)
         type->setChecked(type->data().toInt() == m_chart->chartType());
     m_mnuAutoDruck->setChecked(EvaluationSettings::autoDruck());
-    m_logging = EvaluationSettings::logging();
+    m_log = EvaluationLog(EvaluationSettings::logging());
     restoreGroupingOptions();
 }
 
@@ -420,11 +418,7 @@ void EvaluationWindow::restoreGroupingOptions()
 
 void EvaluationWindow::keepGroupingOptions()
 {
-    const auto store = [this] {
-        EvaluationSettings::setGroupingOptions({m_einteilung->currentIndex(), m_vergleich->currentIndex(),
-                                                m_jeTerminal->isChecked(), m_bilanz->isChecked(),
-                                                m_ruhetage->isChecked()});
-    };
+    const auto store = [this] { EvaluationSettings::setGroupingOptions(groupingOptions()); };
     for (QComboBox* box : {m_einteilung, m_vergleich})
         connect(box, &QComboBox::currentIndexChanged, this, store);
     for (QCheckBox* box : {m_jeTerminal, m_bilanz, m_ruhetage})
@@ -477,16 +471,10 @@ bool EvaluationWindow::tableMode() const
     return m_mnutab->isChecked();
 }
 
-void EvaluationWindow::logIfEnabled(const QString& message) const
-{
-    if (m_logging == 1)
-        WriteLog(message);
-}
-
 void EvaluationWindow::runEvaluation(int index)
 {
     m_lastKind = index;
-    m_grouped.reset();
+    m_shown.forgetGrouped();
     m_flex->setSortOrderFor(&ResultGrid::orderForColumn);
     if (index == 0)
         runPeriod();
@@ -504,12 +492,11 @@ void EvaluationWindow::runPeriod()
     }
     EvaluationSettings::SetValues1(von, bis);
     const HourRange hours = EvaluationSettings::hourRestriction();
-    m_panel[0]->setText(QStringLiteral("Quenvaro für die Periode zwischen dem ") + von + QStringLiteral(" bis ") + bis +
-                        (hours.restricts() ? hourRangeWords(hours) : QString()) + QLatin1Char('.'));
+    m_panel[0]->setText(EvaluationQuery::periodHeading(von, bis, hours));
     m_chart->setCategoryTitle(QStringLiteral("Datum"));
     m_panel[1]->setText(m_quelle->source().caption());
     EvaluationJob job;
-    if (groupedRequested()) {
+    if (EvaluationQuery::asksForGrouping(groupingOptions())) {
         const auto from = parseUserDate(von);
         const auto to = parseUserDate(bis);
         if (!from || !to) {
@@ -517,7 +504,8 @@ void EvaluationWindow::runPeriod()
             return;
         }
         job.kind = EvaluationJob::Kind::Grouped;
-        job.grouped = groupedRequest(*from, *to, hours);
+        job.grouped = EvaluationQuery::groupedRequest(groupingOptions(), *from, *to, hours,
+                                                      EvaluationSettings::completenessRule());
     } else {
         job.kind = EvaluationJob::Kind::Period;
         job.von = von;
@@ -537,8 +525,7 @@ void EvaluationWindow::runSingleDay()
         return;
     }
     EvaluationSettings::SetValues2(datum, s1, s2);
-    m_panel[0]->setText(QStringLiteral("Quenvaro für den ") + datum + QStringLiteral(", zwischen ") + s1 +
-                        QStringLiteral(" und ") + s2 + QStringLiteral(" Uhr."));
+    m_panel[0]->setText(EvaluationQuery::singleDayHeading(datum, s1, s2));
     m_chart->setCategoryTitle(QStringLiteral("Stunde"));
     m_panel[1]->setText(m_quelle->source().caption());
     const HourValue h1 = hourValue(s1);
@@ -546,7 +533,7 @@ void EvaluationWindow::runSingleDay()
     const QString hourError = h1.error.isEmpty() ? h2.error : h1.error;
     if (!hourError.isEmpty()) {
         m_panel[2]->setText(QStringLiteral("Fehler: ") + hourError);
-        logIfEnabled(QStringLiteral("statistik.OK_btn_Click(1)") + hourError);
+        m_log.write(QStringLiteral("statistik.OK_btn_Click(1)") + hourError);
         return;
     }
     EvaluationJob job;
@@ -578,7 +565,7 @@ void EvaluationWindow::startEvaluation(const EvaluationJob& job)
 {
     if (!chartMode() && !tableMode())
         return;
-    m_periodText = m_panel[0]->text();
+    m_shown.setPeriodText(m_panel[0]->text());
     EvaluationJob wanted = job;
     wanted.output = chartMode() ? EvaluationJob::Output::Chart : EvaluationJob::Output::Table;
     wanted.source = m_quelle->source();
@@ -651,30 +638,13 @@ void EvaluationWindow::formatTable(int layout, bool withIncompleteColumn)
     if (error.isEmpty())
         return;
     m_panel[2]->setText(QStringLiteral("Fehler: ") + error);
-    logIfEnabled(QStringLiteral("statistik.formatFlex(1,") + QString::number(layout) + QLatin1Char(')') + error);
+    m_log.write(QStringLiteral("statistik.formatFlex(1,") + QString::number(layout) + QLatin1Char(')') + error);
 }
 
-bool EvaluationWindow::groupedRequested() const
+EvaluationSettings::GroupingOptions EvaluationWindow::groupingOptions() const
 {
-    return m_einteilung->currentIndex() > 0 || m_vergleich->currentIndex() > 0 || m_jeTerminal->isChecked() ||
-           m_bilanz->isChecked() || m_ruhetage->isChecked();
-}
-
-EvaluationRequest EvaluationWindow::groupedRequest(const QDate& from, const QDate& to, const HourRange& hours) const
-{
-    EvaluationRequest request;
-    request.from = from;
-    request.to = to;
-    const int grouping = m_einteilung->currentIndex();
-    request.grouping = grouping > 0 ? groupings[grouping - 1] : Grouping::Days;
-    const Comparison comparisons[] = {Comparison::None, Comparison::PreviousYear, Comparison::PreviousPeriod};
-    request.comparison = comparisons[std::max(0, m_vergleich->currentIndex())];
-    request.perTerminal = m_jeTerminal->isChecked();
-    request.balance = m_bilanz->isChecked();
-    request.hideClosedDays = m_ruhetage->isChecked();
-    request.completeness = EvaluationSettings::completenessRule();
-    request.hours = hours;
-    return request;
+    return {m_einteilung->currentIndex(), m_vergleich->currentIndex(), m_jeTerminal->isChecked(), m_bilanz->isChecked(),
+            m_ruhetage->isChecked()};
 }
 
 void EvaluationWindow::showGrouped(const GroupedResult& result)
@@ -687,11 +657,9 @@ void EvaluationWindow::showGrouped(const GroupedResult& result)
         showEmpty();
         return;
     }
-    m_grouped = result.table;
+    m_shown.showGrouped(result.table);
     m_panel[0]->setText(result.table.title);
-    m_chartMatrix = result.table.chartMatrix();
-    m_totals = computeTotals(m_chartMatrix);
-    m_panel[2]->setText(totalsText(m_totals));
+    m_panel[2]->setText(totalsText(m_shown.totals()));
     if (chartMode())
         showGroupedChart();
     else if (tableMode())
@@ -700,7 +668,7 @@ void EvaluationWindow::showGrouped(const GroupedResult& result)
 
 void EvaluationWindow::showGroupedTable()
 {
-    const ExportSheet sheet = m_grouped->sheet();
+    const ExportSheet sheet = m_shown.grouped()->sheet();
     // Categories keep their order and the total rows stay at the bottom.
     m_flex->setSortOrderFor([](int) { return SortOrder::None; });
     m_flex->resetGrid(sheet.headers);
@@ -715,8 +683,8 @@ void EvaluationWindow::showGroupedTable()
 
 void EvaluationWindow::showGroupedChart()
 {
-    m_chart->setCategoryTitle(categoryTitle(m_grouped->grouping));
-    m_chart->setMatrix(m_chartMatrix);
+    m_chart->setCategoryTitle(categoryTitle(m_shown.grouped()->grouping));
+    m_chart->setMatrix(m_shown.chartMatrix());
     m_tab->setCurrentIndex(1);
     m_chart->show();
     m_flex->hide();
@@ -727,10 +695,10 @@ std::optional<ExportSheet> EvaluationWindow::shownSheet() const
 {
     if (m_tab->currentIndex() == 0 || !m_leer->isHidden())
         return std::nullopt;
-    if (m_grouped)
-        return m_grouped->sheet();
+    if (m_shown.grouped())
+        return m_shown.grouped()->sheet();
     if (!m_chart->isHidden())
-        return matrixSheet(m_panel[0]->text(), m_chart->categoryTitle(), m_chartMatrix);
+        return matrixSheet(m_panel[0]->text(), m_chart->categoryTitle(), m_shown.chartMatrix());
     if (!m_flex->isHidden())
         return shownListSheet(m_panel[0]->text(), m_flex->model().headers(), m_flex->model().rows());
     return std::nullopt;
@@ -752,7 +720,7 @@ void EvaluationWindow::exportShown(bool xlsx)
     const QString error = xlsx ? XlsxWriter::write(*sheet, path) : CsvWriter::write(*sheet, path);
     if (!error.isEmpty()) {
         m_panel[2]->setText(QStringLiteral("Fehler: ") + error);
-        logIfEnabled(QStringLiteral("statistik.Export: ") + error);
+        m_log.write(QStringLiteral("statistik.Export: ") + error);
         return;
     }
     m_panel[2]->setText(QStringLiteral("Exportiert nach ") + QDir::toNativeSeparators(path));
@@ -771,7 +739,7 @@ void EvaluationWindow::showFailure(const Failure& failure, const QString& logPre
     if (withNumber && !failure.number.isEmpty())
         text += QLatin1Char(' ') + failure.number;
     m_panel[2]->setText(text);
-    logIfEnabled(logPrefix + failure.description);
+    m_log.write(logPrefix + failure.description);
 }
 
 void EvaluationWindow::showEmpty()
@@ -779,13 +747,8 @@ void EvaluationWindow::showEmpty()
     m_tab->setCurrentIndex(1);
     m_chart->hide();
     m_flex->hide();
-    resetZaehler();
+    m_shown.forgetTotals();
     m_leer->show();
-}
-
-void EvaluationWindow::resetZaehler()
-{
-    m_totals = ZaehlerTotals();
 }
 
 void EvaluationWindow::showTable(const TableResult& result)
@@ -822,10 +785,9 @@ void EvaluationWindow::showChart(const EvaluationOutcome& outcome)
         showEmpty();
         return;
     }
-    m_chartMatrix = result.matrix;
-    m_totals = computeTotals(m_chartMatrix);
-    m_panel[2]->setText(totalsText(m_totals));
-    m_chart->setMatrix(m_chartMatrix);
+    m_shown.showChart(result.matrix);
+    m_panel[2]->setText(totalsText(m_shown.totals()));
+    m_chart->setMatrix(m_shown.chartMatrix());
     m_tab->setCurrentIndex(1);
     m_chart->show();
     m_flex->hide();
@@ -875,19 +837,14 @@ void EvaluationWindow::printShown()
         statusBar()->showMessage(QStringLiteral("Gedruckt in die Datei ") + QDir::toNativeSeparators(pdf), pdfNoticeMs);
 }
 
-QString EvaluationWindow::incompleteNote() const
-{
-    return m_grouped ? m_grouped->incompleteNote() : QString();
-}
-
 bool EvaluationWindow::printChart(QPrinter& printer)
 {
     PrintJob::ChartPrintout printout;
     printout.text = PrintJob::chartPrintText(m_panel[1]->text(), GetLocalIP(), m_panel[0]->text(),
-                                             m_chartMatrix.columnLabels, m_totals);
-    printout.period = m_periodText;
-    if (!incompleteNote().isEmpty())
-        printout.text += QStringLiteral("\r\n") + incompleteNote();
+                                             m_shown.chartMatrix().columnLabels, m_shown.totals());
+    printout.period = m_shown.periodText();
+    if (!m_shown.incompleteNote().isEmpty())
+        printout.text += QStringLiteral("\r\n") + m_shown.incompleteNote();
     printout.drawChart = [this](QPainter& painter, const QRectF& target) { m_chart->render(painter, target); };
     printout.legend = m_chart->legendEntries();
     const QString error = PrintJob::printChart(printer, printout);
@@ -901,13 +858,13 @@ bool EvaluationWindow::printChart(QPrinter& printer)
 bool EvaluationWindow::printTable(QPrinter& printer)
 {
     QString header = PrintJob::gridHeaderLine(m_panel[1]->text(), GetLocalIP(), m_panel[0]->text());
-    if (!incompleteNote().isEmpty())
-        header += QStringLiteral("  ") + incompleteNote();
-    const QString error = PrintGrid(printer, *m_flex, PageMargins{10, 20, 10, 10}, header, m_periodText);
+    if (!m_shown.incompleteNote().isEmpty())
+        header += QStringLiteral("  ") + m_shown.incompleteNote();
+    const QString error = PrintGrid(printer, *m_flex, PageMargins{10, 20, 10, 10}, header, m_shown.periodText());
     if (error.isEmpty())
         return true;
     m_panel[0]->setText(QStringLiteral("Fehler: ") + error);
-    logIfEnabled(QStringLiteral("statistik.PrintGrid: ") + error);
+    m_log.write(QStringLiteral("statistik.PrintGrid: ") + error);
     return false;
 }
 
@@ -971,7 +928,7 @@ bool EvaluationWindow::eventFilter(QObject* watched, QEvent* event)
 void EvaluationWindow::closeEvent(QCloseEvent* event)
 {
     EvaluationSettings::write(QStringLiteral("Druckparameter"), QStringLiteral("param0"), QString());
-    if (m_flex->cols() > 0 && !m_grouped)
+    if (m_flex->cols() > 0 && !m_shown.grouped())
         EvaluationSettings::write(QStringLiteral("Druckparameter"), QStringLiteral("param1"),
                                   ResultGrid::widthsText(*m_flex));
     if (m_datumW)

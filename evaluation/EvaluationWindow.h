@@ -1,7 +1,10 @@
 #pragma once
 
+#include "core/evaluation/EvaluationLog.h"
 #include "core/evaluation/EvaluationRun.h"
 #include "core/evaluation/ExportSheet.h"
+#include "core/evaluation/ShownResult.h"
+#include "core/settings/EvaluationSettings.h"
 
 #include <QMainWindow>
 #include <optional>
@@ -63,8 +66,7 @@ private:
     void runSingleDay();
     // The headline figures of the period typed, shown in the panel "Kennzahlen".
     void runSummary();
-    bool groupedRequested() const;
-    EvaluationRequest groupedRequest(const QDate& from, const QDate& to, const HourRange& hours) const;
+    EvaluationSettings::GroupingOptions groupingOptions() const;
     void showGrouped(const GroupedResult& result);
     void showGroupedTable();
     void showGroupedChart();
@@ -80,20 +82,16 @@ private:
     void showChart(const EvaluationOutcome& outcome);
     void showFailure(const Failure& failure, const QString& logPrefix, bool withNumber);
     void showEmpty();
-    void resetZaehler();
     void showTab(int tab);
     void chooseMode(QAction* mode);
     void chooseChartType(int code);
     void printShown();
-    // What the printouts say about incomplete rows of a grouped evaluation.
-    QString incompleteNote() const;
     bool printChart(class QPrinter& printer);
     bool printTable(class QPrinter& printer);
     void openDateWindow(int target);
     void openSettings();
     void showAbout();
     void setDefaultButton(int index);
-    void logIfEnabled(const QString& message) const;
     bool chartMode() const;
     bool tableMode() const;
 
@@ -137,12 +135,8 @@ private:
 
     QString m_connection;
     EvaluationRun* m_run = nullptr;
-    // What the shown result is of, for printouts.
-    QString m_periodText;
     int m_lastKind = -1;
-    int m_logging = 1;
+    EvaluationLog m_log;
     int m_defaultButton = 0;
-    ChartMatrix m_chartMatrix;
-    ZaehlerTotals m_totals;
-    std::optional<ResultTable> m_grouped; // the grouped evaluation shown, if any
+    ShownResult m_shown;
 };
