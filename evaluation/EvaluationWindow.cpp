@@ -13,14 +13,15 @@
 #include "core/support/ProgramDir.h"
 #include "core/support/TextChecks.h"
 #include "evaluation/ChartSeriesMenu.h"
-#include "evaluation/DayPicker.h"
 #include "evaluation/EvaluationChart.h"
 #include "evaluation/EvaluationSettingsDialog.h"
+#include "evaluation/EvaluationStatusBar.h"
 #include "evaluation/HeadlinePanel.h"
 #include "evaluation/PrintJob.h"
+#include "evaluation/QueryPanel.h"
 #include "evaluation/ResultGrid.h"
+#include "evaluation/RunProgress.h"
 #include "evaluation/SourceChooser.h"
-#include "evaluation/StatusPanel.h"
 #include "ui/FlexGrid.h"
 #include "ui/MessageBox.h"
 #include "ui/PrintGrid.h"
@@ -54,7 +55,6 @@ const QString caption = QStringLiteral("Quenvaro");
 const QString invalidInput = QStringLiteral("Ungültige Eingabe !\rBitte korrigieren.");
 const QString noPropertyValue = QStringLiteral("Ungültiger Eigenschaftswert");
 constexpr int noPropertyValueNumber = 380;
-constexpr int dateWindowOffsetTwips = 2000;
 constexpr int groupedColumnTwips = 1800;
 constexpr int pdfNoticeMs = 20000;
 
@@ -69,24 +69,6 @@ constexpr int startGlanceMs = 200;
 void logStartError(const QString& description, int number)
 {
     WriteLog(QStringLiteral("statistik.Form_load ") + description + QLatin1Char(' ') + QString::number(number));
-}
-
-// A day that has not come yet holds no counts: the field says so (tooltip, red frame).
-void flagFutureDate(QLineEdit* field)
-{
-    const auto day = parseUserDate(field->text());
-    const bool future = day && *day > Clock::today();
-    field->setProperty("zukunft", future);
-    field->setToolTip(future ? QStringLiteral("Dieses Datum liegt in der Zukunft; dafür gibt es noch keine Zählwerte.")
-                             : QString());
-    field->setStyleSheet(future ? QStringLiteral("QLineEdit { border: 1px solid #c00000; }") : QString());
-}
-
-QLineEdit* field(const QString& name, QWidget* parent)
-{
-    auto* edit = new QLineEdit(parent);
-    edit->setObjectName(name);
-    return edit;
 }
 
 QAction* action(QObject* parent, const QString& name, const QString& text)
@@ -111,15 +93,12 @@ EvaluationWindow::EvaluationWindow(QWidget* parent) : QMainWindow(parent)
 
     WriteLog(QStringLiteral("Programmversion: ") + versionText());
     GetValues();
-    keepGroupingOptions();
     m_lastKind = -1;
     openDatabaseFile();
     m_tab->setCurrentIndex(0);
     showTab(0);
-    if (m_statistikTyp->count() == 0)
+    if (!m_query->offersDatabase())
         logStartError(noPropertyValue, noPropertyValueNumber);
-    else
-        m_statistikTyp->setCurrentIndex(0);
     setFocus();
 }
 
@@ -137,90 +116,17 @@ void EvaluationWindow::buildControls()
     m_tab = new QTabWidget(central);
     m_tab->setObjectName(QStringLiteral("SSTab"));
     centralLayout->addWidget(m_tab, 1);
-    auto* running = new QHBoxLayout;
-    m_progress = new QProgressBar(central);
-    m_progress->setObjectName(QStringLiteral("ProgressBar"));
-    m_progress->hide();
-    m_abbrechen = new QPushButton(QStringLiteral("Abbrechen"), central);
-    m_abbrechen->setObjectName(QStringLiteral("Abbrechen_btn"));
-    m_abbrechen->hide();
-    running->addWidget(m_progress, 1);
-    running->addWidget(m_abbrechen);
-    // The row keeps its room while hidden: a result resized by it would be drawn anew, a large
-    // chart taking longer than the whole evaluation.
-    for (QWidget* shown : {static_cast<QWidget*>(m_progress), static_cast<QWidget*>(m_abbrechen)}) {
-        QSizePolicy policy = shown->sizePolicy();
-        policy.setRetainSizeWhenHidden(true);
-        shown->setSizePolicy(policy);
-    }
-    centralLayout->addLayout(running);
-    m_progressTimer = new QTimer(this);
-    m_progressTimer->setInterval(100);
+    m_progress = new RunProgress([this] { return m_run->progress(); }, central);
+    centralLayout->addWidget(m_progress);
     setCentralWidget(central);
 
     // Tab 0: the query fields, centred.
     auto* parameters = new QWidget(m_tab);
     auto* parametersLayout = new QHBoxLayout(parameters);
-    m_frame3 = new QFrame(parameters);
-    m_frame3->setObjectName(QStringLiteral("Frame3"));
+    m_query = new QueryPanel(parameters);
     parametersLayout->addStretch();
-    parametersLayout->addWidget(m_frame3, 0, Qt::AlignTop);
+    parametersLayout->addWidget(m_query, 0, Qt::AlignTop);
     parametersLayout->addStretch();
-    auto* frameLayout = new QVBoxLayout(m_frame3);
-
-    auto* source = new QHBoxLayout;
-    auto* label1 = new QLabel(QStringLiteral("Anwenden auf"), m_frame3);
-    label1->setObjectName(QStringLiteral("Label1"));
-    m_statistikTyp = new QComboBox(m_frame3);
-    m_statistikTyp->setObjectName(QStringLiteral("statistikTyp"));
-    m_statistikTyp->setMinimumWidth(200);
-    source->addWidget(label1);
-    source->addWidget(m_statistikTyp, 1);
-    frameLayout->addLayout(source);
-    m_quelle = new SourceChooser(m_frame3);
-    m_quelle->setObjectName(QStringLiteral("abfrageFrame_Quelle"));
-    frameLayout->addWidget(m_quelle);
-
-    auto* period = new QGroupBox(QStringLiteral("von / bis Datum"), m_frame3);
-    period->setObjectName(QStringLiteral("abfrageFrame_0"));
-    auto* periodLayout = new QHBoxLayout(period);
-    m_von = field(QStringLiteral("von"), period);
-    m_bis = field(QStringLiteral("bis"), period);
-    m_ok[0] = new QPushButton(QStringLiteral("OK"), period);
-    m_ok[0]->setObjectName(QStringLiteral("OK_btn_0"));
-    periodLayout->addWidget(m_von);
-    periodLayout->addWidget(new QLabel(QStringLiteral("-"), period));
-    periodLayout->addWidget(m_bis);
-    periodLayout->addWidget(m_ok[0]);
-    frameLayout->addWidget(period);
-
-    auto* day = new QGroupBox(QStringLiteral("für Datum zwischen"), m_frame3);
-    day->setObjectName(QStringLiteral("abfrageFrame_1"));
-    auto* dayLayout = new QHBoxLayout(day);
-    m_datum = field(QStringLiteral("datum_"), day);
-    m_s1 = field(QStringLiteral("s1"), day);
-    m_s2 = field(QStringLiteral("s2"), day);
-    m_s1->setMaximumWidth(50);
-    m_s2->setMaximumWidth(50);
-    for (QLineEdit* date : {m_von, m_bis, m_datum})
-        connect(date, &QLineEdit::textChanged, this, [date] { flagFutureDate(date); });
-    m_ok[1] = new QPushButton(QStringLiteral("OK"), day);
-    m_ok[1]->setObjectName(QStringLiteral("OK_btn_1"));
-    dayLayout->addWidget(m_datum);
-    dayLayout->addWidget(m_s1);
-    dayLayout->addWidget(new QLabel(QStringLiteral("-"), day));
-    dayLayout->addWidget(m_s2);
-    dayLayout->addWidget(new QLabel(QStringLiteral("Uhr"), day));
-    dayLayout->addWidget(m_ok[1]);
-    frameLayout->addWidget(day);
-
-    buildGroupingControls(frameLayout);
-    m_headline = new HeadlinePanel(m_frame3);
-    frameLayout->addWidget(m_headline);
-    connect(m_headline, &HeadlinePanel::requested, this, &EvaluationWindow::runSummary);
-
-    m_pfadKZ = field(QStringLiteral("pfadKZ"), m_frame3);
-    m_pfadKZ->hide();
     m_tab->addTab(parameters, QStringLiteral("Auswertungsparameter"));
 
     // Tab 1: grid, chart and the empty-result label share one place.
@@ -241,25 +147,13 @@ void EvaluationWindow::buildControls()
     resultsLayout->addWidget(m_leer, 0, 0);
     m_tab->addTab(results, QStringLiteral("Tallero"));
 
-    auto* bar = new QStatusBar(this);
-    bar->setObjectName(QStringLiteral("StatusBar"));
-    setStatusBar(bar);
-    const int stretches[3] = {3, 1, 3};
-    for (int i = 0; i < 3; ++i) {
-        m_panel[i] = new StatusPanel(bar);
-        m_panel[i]->setObjectName(QStringLiteral("StatusBar_") + QString::number(i + 1));
-        bar->addWidget(m_panel[i], stretches[i]);
-    }
+    m_status = new EvaluationStatusBar(this);
+    setStatusBar(m_status);
 
-    for (int i = 0; i < 2; ++i)
-        connect(m_ok[i], &QPushButton::clicked, this, [this, i] { runEvaluation(i); });
-    for (QLineEdit* edit : {m_von, m_bis, m_datum, m_s1, m_s2}) {
-        edit->installEventFilter(this);
-        connect(edit, &QLineEdit::returnPressed, this, [this] { m_ok[m_defaultButton]->click(); });
-    }
+    connect(m_query, &QueryPanel::evaluationRequested, this, &EvaluationWindow::runEvaluation);
+    connect(m_query->headline(), &HeadlinePanel::requested, this, &EvaluationWindow::runSummary);
     connect(m_tab, &QTabWidget::currentChanged, this, &EvaluationWindow::showTab);
-    connect(m_abbrechen, &QPushButton::clicked, this, &EvaluationWindow::cancelEvaluation);
-    connect(m_progressTimer, &QTimer::timeout, this, &EvaluationWindow::showProgress);
+    connect(m_progress, &RunProgress::cancelRequested, this, &EvaluationWindow::cancelEvaluation);
     connect(m_chart, &EvaluationChart::rightButtonPressed, this,
             [this](const QPoint& position) { m_mnucharttype->popup(position); });
 }
@@ -298,36 +192,6 @@ void EvaluationWindow::buildMenus()
     connect(mnuinfo, &QAction::triggered, this, &EvaluationWindow::showAbout);
 
     buildChartTypeMenu();
-}
-
-void EvaluationWindow::buildGroupingControls(QBoxLayout* layout)
-{
-    auto* box = new QGroupBox(QStringLiteral("Einteilung und Vergleich der Periode"), m_frame3);
-    box->setObjectName(QStringLiteral("abfrageFrame_2"));
-    auto* grid = new QGridLayout(box);
-    m_einteilung = new QComboBox(box);
-    m_einteilung->setObjectName(QStringLiteral("cmbEinteilung"));
-    m_einteilung->addItems({QStringLiteral("Eingang und Tag"), QStringLiteral("Stunden"), QStringLiteral("Tage"),
-                            QStringLiteral("Kalenderwochen"), QStringLiteral("Monate"),
-                            QStringLiteral("Wochentage (Mittel)")});
-    m_vergleich = new QComboBox(box);
-    m_vergleich->setObjectName(QStringLiteral("cmbVergleich"));
-    m_vergleich->addItems({QStringLiteral("kein Vergleich"), QStringLiteral("Vorjahr (gleiche Wochentage)"),
-                           QStringLiteral("Vorperiode (gleiche Länge)")});
-    m_jeTerminal = new QCheckBox(QStringLiteral("Eingänge je Terminal"), box);
-    m_jeTerminal->setObjectName(QStringLiteral("chkJeTerminal"));
-    m_bilanz = new QCheckBox(QStringLiteral("Bilanz (Eingänge minus Ausgänge)"), box);
-    m_bilanz->setObjectName(QStringLiteral("chkBilanz"));
-    m_ruhetage = new QCheckBox(QStringLiteral("Ruhetage ausblenden"), box);
-    m_ruhetage->setObjectName(QStringLiteral("chkRuhetage"));
-    grid->addWidget(new QLabel(QStringLiteral("Einteilung"), box), 0, 0);
-    grid->addWidget(m_einteilung, 0, 1);
-    grid->addWidget(new QLabel(QStringLiteral("Vergleich"), box), 1, 0);
-    grid->addWidget(m_vergleich, 1, 1);
-    grid->addWidget(m_jeTerminal, 2, 0, 1, 2);
-    grid->addWidget(m_bilanz, 3, 0, 1, 2);
-    grid->addWidget(m_ruhetage, 4, 0, 1, 2);
-    layout->addWidget(box);
 }
 
 void EvaluationWindow::buildExportMenu(QMenu* datei)
@@ -387,14 +251,7 @@ void EvaluationWindow::buildChartTypeMenu()
 
 void EvaluationWindow::GetValues()
 {
-    const EvaluationSettings::QueryFields fields = EvaluationSettings::readQueryFields();
-    m_datum->setText(fields.datum);
-    m_s1->setText(fields.s1);
-    m_s2->setText(fields.s2);
-    m_von->setText(fields.von);
-    m_bis->setText(fields.bis);
-    m_pfadKZ->setText(databaseFile());
-    m_quelle->setSource(EvaluationSettings::source());
+    m_query->restore();
     if (!m_chart->setChartType(EvaluationSettings::chartType()))
         logStartError(noPropertyValue, noPropertyValueNumber);
     const auto checked = m_chartTypes->actions();
@@ -402,39 +259,18 @@ void EvaluationWindow::GetValues()
         type->setChecked(type->data().toInt() == m_chart->chartType());
     m_mnuAutoDruck->setChecked(EvaluationSettings::autoDruck());
     m_log = EvaluationLog(EvaluationSettings::logging());
-    restoreGroupingOptions();
-}
-
-void EvaluationWindow::restoreGroupingOptions()
-{
-    const EvaluationSettings::GroupingOptions options = EvaluationSettings::groupingOptions();
-    const auto choose = [](QComboBox* box, int index) { box->setCurrentIndex(index < box->count() ? index : 0); };
-    choose(m_einteilung, std::max(0, options.einteilung));
-    choose(m_vergleich, std::max(0, options.vergleich));
-    m_jeTerminal->setChecked(options.jeTerminal);
-    m_bilanz->setChecked(options.bilanz);
-    m_ruhetage->setChecked(options.ruhetage);
-}
-
-void EvaluationWindow::keepGroupingOptions()
-{
-    const auto store = [this] { EvaluationSettings::setGroupingOptions(groupingOptions()); };
-    for (QComboBox* box : {m_einteilung, m_vergleich})
-        connect(box, &QComboBox::currentIndexChanged, this, store);
-    for (QCheckBox* box : {m_jeTerminal, m_bilanz, m_ruhetage})
-        connect(box, &QCheckBox::toggled, this, store);
 }
 
 void EvaluationWindow::openDatabaseFile()
 {
-    const QString path = m_pfadKZ->text();
+    const QString path = m_query->databasePath();
     {
         // A glance only: the window must not wait for another program's write.
         OpenedDatabase opened = openDatabase(path, m_connection, OpenMode::ReadOnly, startGlanceMs);
         if (opened.ok() || opened.busy)
-            m_statistikTyp->addItem(QStringLiteral("Tallero Datenbank"));
+            m_query->offerDatabase();
         if (opened.busy)
-            m_panel[2]->setText(QStringLiteral("Fehler: ") + opened.error);
+            m_status->showError(opened.error);
         else if (!opened.ok() && FileExists(path))
             logStartError(opened.error, 0);
     }
@@ -442,23 +278,18 @@ void EvaluationWindow::openDatabaseFile()
     closeDatabase(m_connection);
     m_run = new EvaluationRun(path, this);
     connect(m_run, &EvaluationRun::finished, this, &EvaluationWindow::showOutcome);
-    connect(m_run, &EvaluationRun::databaseOpened, this, [this] {
-        if (m_statistikTyp->count() == 0)
-            m_statistikTyp->addItem(QStringLiteral("Tallero Datenbank"));
-    });
+    connect(m_run, &EvaluationRun::databaseOpened, m_query, &QueryPanel::offerDatabase);
     connect(m_run, &EvaluationRun::storesRead, this, &EvaluationWindow::showStores);
-    connect(m_quelle, &SourceChooser::sourceChosen, this,
-            [](const EvaluationSource& source) { EvaluationSettings::setSource(source); });
-    connect(m_quelle, &SourceChooser::storesWanted, m_run, &EvaluationRun::listStores);
-    if (m_quelle->source().isCentral())
+    connect(m_query->sourceChooser(), &SourceChooser::storesWanted, m_run, &EvaluationRun::listStores);
+    if (m_query->source().isCentral())
         m_run->listStores();
 }
 
 void EvaluationWindow::showStores(const StoreList& list)
 {
-    m_quelle->setStores(list.stores);
+    m_query->sourceChooser()->setStores(list.stores);
     if (!list.error.isEmpty())
-        m_panel[2]->setText(QStringLiteral("Fehler: ") + list.error);
+        m_status->showError(list.error);
 }
 
 bool EvaluationWindow::chartMode() const
@@ -484,19 +315,19 @@ void EvaluationWindow::runEvaluation(int index)
 
 void EvaluationWindow::runPeriod()
 {
-    const QString von = m_von->text();
-    const QString bis = m_bis->text();
+    const QString von = m_query->von();
+    const QString bis = m_query->bis();
     if (!matchesDatePattern(von) || !matchesDatePattern(bis)) {
         MessageBox::show(this, QStringLiteral("Fehlermeldung 01"), invalidInput);
         return;
     }
     EvaluationSettings::SetValues1(von, bis);
     const HourRange hours = EvaluationSettings::hourRestriction();
-    m_panel[0]->setText(EvaluationQuery::periodHeading(von, bis, hours));
+    m_status->setHeading(EvaluationQuery::periodHeading(von, bis, hours));
     m_chart->setCategoryTitle(QStringLiteral("Datum"));
-    m_panel[1]->setText(m_quelle->source().caption());
+    m_status->setSource(m_query->source().caption());
     EvaluationJob job;
-    if (EvaluationQuery::asksForGrouping(groupingOptions())) {
+    if (EvaluationQuery::asksForGrouping(m_query->groupingOptions())) {
         const auto from = parseUserDate(von);
         const auto to = parseUserDate(bis);
         if (!from || !to) {
@@ -504,7 +335,7 @@ void EvaluationWindow::runPeriod()
             return;
         }
         job.kind = EvaluationJob::Kind::Grouped;
-        job.grouped = EvaluationQuery::groupedRequest(groupingOptions(), *from, *to, hours,
+        job.grouped = EvaluationQuery::groupedRequest(m_query->groupingOptions(), *from, *to, hours,
                                                       EvaluationSettings::completenessRule());
     } else {
         job.kind = EvaluationJob::Kind::Period;
@@ -517,22 +348,22 @@ void EvaluationWindow::runPeriod()
 
 void EvaluationWindow::runSingleDay()
 {
-    const QString datum = m_datum->text();
-    const QString s1 = m_s1->text();
-    const QString s2 = m_s2->text();
+    const QString datum = m_query->datum();
+    const QString s1 = m_query->fromHour();
+    const QString s2 = m_query->toHour();
     if (!matchesDatePattern(datum) || s1.isEmpty() || s2.isEmpty()) {
         MessageBox::show(this, QStringLiteral("Fehlermeldung 02"), invalidInput);
         return;
     }
     EvaluationSettings::SetValues2(datum, s1, s2);
-    m_panel[0]->setText(EvaluationQuery::singleDayHeading(datum, s1, s2));
+    m_status->setHeading(EvaluationQuery::singleDayHeading(datum, s1, s2));
     m_chart->setCategoryTitle(QStringLiteral("Stunde"));
-    m_panel[1]->setText(m_quelle->source().caption());
+    m_status->setSource(m_query->source().caption());
     const HourValue h1 = hourValue(s1);
     const HourValue h2 = hourValue(s2);
     const QString hourError = h1.error.isEmpty() ? h2.error : h1.error;
     if (!hourError.isEmpty()) {
-        m_panel[2]->setText(QStringLiteral("Fehler: ") + hourError);
+        m_status->showError(hourError);
         m_log.write(QStringLiteral("statistik.OK_btn_Click(1)") + hourError);
         return;
     }
@@ -546,9 +377,11 @@ void EvaluationWindow::runSingleDay()
 
 void EvaluationWindow::runSummary()
 {
-    const auto from = parseUserDate(m_von->text());
-    const auto to = parseUserDate(m_bis->text());
-    if (!matchesDatePattern(m_von->text()) || !matchesDatePattern(m_bis->text()) || !from || !to) {
+    const QString von = m_query->von();
+    const QString bis = m_query->bis();
+    const auto from = parseUserDate(von);
+    const auto to = parseUserDate(bis);
+    if (!matchesDatePattern(von) || !matchesDatePattern(bis) || !from || !to) {
         MessageBox::show(this, QStringLiteral("Fehlermeldung 01"), invalidInput);
         return;
     }
@@ -556,60 +389,39 @@ void EvaluationWindow::runSummary()
     job.kind = EvaluationJob::Kind::Summary;
     job.grouped.from = *from;
     job.grouped.to = *to;
-    job.source = m_quelle->source();
+    job.source = m_query->source();
     m_run->start(job);
-    showRunning(true);
+    m_progress->showRunning(true);
 }
 
 void EvaluationWindow::startEvaluation(const EvaluationJob& job)
 {
     if (!chartMode() && !tableMode())
         return;
-    m_shown.setPeriodText(m_panel[0]->text());
+    m_shown.setPeriodText(m_status->heading());
     EvaluationJob wanted = job;
     wanted.output = chartMode() ? EvaluationJob::Output::Chart : EvaluationJob::Output::Table;
-    wanted.source = m_quelle->source();
+    wanted.source = m_query->source();
     wanted.completeness = EvaluationSettings::completenessRule();
     m_run->start(wanted);
-    showRunning(true);
+    m_progress->showRunning(true);
 }
 
 void EvaluationWindow::cancelEvaluation()
 {
     m_run->cancel();
-    showRunning(false);
-    m_panel[2]->setText(QStringLiteral("Auswertung abgebrochen."));
-}
-
-void EvaluationWindow::showRunning(bool running)
-{
-    // Busy until the reading knows how far it has to go.
-    m_progress->setRange(0, 0);
-    m_progress->setVisible(running);
-    m_abbrechen->setVisible(running);
-    if (running)
-        m_progressTimer->start();
-    else
-        m_progressTimer->stop();
-}
-
-void EvaluationWindow::showProgress()
-{
-    const int progress = m_run->progress();
-    if (progress <= 0)
-        return;
-    m_progress->setRange(0, 1000);
-    m_progress->setValue(progress);
+    m_progress->showRunning(false);
+    m_status->setNotice(QStringLiteral("Auswertung abgebrochen."));
 }
 
 void EvaluationWindow::showOutcome(const EvaluationOutcome& outcome)
 {
-    showRunning(false);
+    m_progress->showRunning(false);
     if (outcome.job.kind == EvaluationJob::Kind::Summary) {
         if (outcome.summary.failure)
-            m_headline->showFailure(outcome.summary.failure->description);
+            m_query->headline()->showFailure(outcome.summary.failure->description);
         else
-            m_headline->showSummary(outcome.summary.summary);
+            m_query->headline()->showSummary(outcome.summary.summary);
         return;
     }
     if (outcome.job.kind == EvaluationJob::Kind::Grouped) {
@@ -637,14 +449,8 @@ void EvaluationWindow::formatTable(int layout, bool withIncompleteColumn)
         withIncompleteColumn);
     if (error.isEmpty())
         return;
-    m_panel[2]->setText(QStringLiteral("Fehler: ") + error);
+    m_status->showError(error);
     m_log.write(QStringLiteral("statistik.formatFlex(1,") + QString::number(layout) + QLatin1Char(')') + error);
-}
-
-EvaluationSettings::GroupingOptions EvaluationWindow::groupingOptions() const
-{
-    return {m_einteilung->currentIndex(), m_vergleich->currentIndex(), m_jeTerminal->isChecked(), m_bilanz->isChecked(),
-            m_ruhetage->isChecked()};
 }
 
 void EvaluationWindow::showGrouped(const GroupedResult& result)
@@ -658,8 +464,8 @@ void EvaluationWindow::showGrouped(const GroupedResult& result)
         return;
     }
     m_shown.showGrouped(result.table);
-    m_panel[0]->setText(result.table.title);
-    m_panel[2]->setText(totalsText(m_shown.totals()));
+    m_status->setHeading(result.table.title);
+    m_status->setNotice(totalsText(m_shown.totals()));
     if (chartMode())
         showGroupedChart();
     else if (tableMode())
@@ -698,9 +504,9 @@ std::optional<ExportSheet> EvaluationWindow::shownSheet() const
     if (m_shown.grouped())
         return m_shown.grouped()->sheet();
     if (!m_chart->isHidden())
-        return matrixSheet(m_panel[0]->text(), m_chart->categoryTitle(), m_shown.chartMatrix());
+        return matrixSheet(m_status->heading(), m_chart->categoryTitle(), m_shown.chartMatrix());
     if (!m_flex->isHidden())
-        return shownListSheet(m_panel[0]->text(), m_flex->model().headers(), m_flex->model().rows());
+        return shownListSheet(m_status->heading(), m_flex->model().headers(), m_flex->model().rows());
     return std::nullopt;
 }
 
@@ -708,7 +514,7 @@ void EvaluationWindow::exportShown(bool xlsx)
 {
     const std::optional<ExportSheet> sheet = shownSheet();
     if (!sheet) {
-        m_panel[0]->setText(QStringLiteral("Export angehalten: Nichts zu exportieren !"));
+        m_status->setHeading(QStringLiteral("Export angehalten: Nichts zu exportieren !"));
         return;
     }
     const QString path = SaveFileDialog::ask(
@@ -719,11 +525,11 @@ void EvaluationWindow::exportShown(bool xlsx)
         return;
     const QString error = xlsx ? XlsxWriter::write(*sheet, path) : CsvWriter::write(*sheet, path);
     if (!error.isEmpty()) {
-        m_panel[2]->setText(QStringLiteral("Fehler: ") + error);
+        m_status->showError(error);
         m_log.write(QStringLiteral("statistik.Export: ") + error);
         return;
     }
-    m_panel[2]->setText(QStringLiteral("Exportiert nach ") + QDir::toNativeSeparators(path));
+    m_status->setNotice(QStringLiteral("Exportiert nach ") + QDir::toNativeSeparators(path));
 }
 
 void EvaluationWindow::showFailure(const Failure& failure, const QString& logPrefix, bool withNumber)
@@ -732,13 +538,13 @@ void EvaluationWindow::showFailure(const Failure& failure, const QString& logPre
     m_chart->hide();
     m_flex->hide();
     if (failure.dateRejected) {
-        m_panel[2]->setText(QStringLiteral("Fehler: ") + failure.description);
+        m_status->showError(failure.description);
         return;
     }
     QString text = QStringLiteral("Fehler: ") + failure.description;
     if (withNumber && !failure.number.isEmpty())
         text += QLatin1Char(' ') + failure.number;
-    m_panel[2]->setText(text);
+    m_status->setNotice(text);
     m_log.write(logPrefix + failure.description);
 }
 
@@ -759,7 +565,7 @@ void EvaluationWindow::showTable(const TableResult& result)
     }
     m_flex->addRows(result.rows);
     m_flex->setTotalRows(shownListTotals(m_flex->model().headers(), m_flex->model().rows()));
-    m_panel[0]->setText(QString::number(m_flex->rows() - 1) + QStringLiteral(" Einträge gefunden."));
+    m_status->setHeading(QString::number(m_flex->rows() - 1) + QStringLiteral(" Einträge gefunden."));
     m_tab->setCurrentIndex(1);
     m_flex->show();
     m_chart->hide();
@@ -775,9 +581,7 @@ void EvaluationWindow::showChart(const EvaluationOutcome& outcome)
     }
     if (outcome.job.kind == EvaluationJob::Kind::Period && result.onlyDay) {
         // Data on one day only: that day hour by hour.
-        m_s1->setText(QStringLiteral("0"));
-        m_s2->setText(QStringLiteral("23"));
-        m_datum->setText(shortDate(*result.onlyDay));
+        m_query->setSingleDay(shortDate(*result.onlyDay), QStringLiteral("0"), QStringLiteral("23"));
         runEvaluation(1);
         return;
     }
@@ -786,7 +590,7 @@ void EvaluationWindow::showChart(const EvaluationOutcome& outcome)
         return;
     }
     m_shown.showChart(result.matrix);
-    m_panel[2]->setText(totalsText(m_shown.totals()));
+    m_status->setNotice(totalsText(m_shown.totals()));
     m_chart->setMatrix(m_shown.chartMatrix());
     m_tab->setCurrentIndex(1);
     m_chart->show();
@@ -800,7 +604,7 @@ void EvaluationWindow::showTab(int tab)
     m_chart->hide();
     m_leer->hide();
     const bool results = tab != 0;
-    m_frame3->setVisible(!results);
+    m_query->setVisible(!results);
     for (QAction* entry : {m_mnuprint, m_mnuExportCsv, m_mnuExportXlsx})
         entry->setEnabled(results);
 }
@@ -822,7 +626,7 @@ void EvaluationWindow::chooseChartType(int code)
 void EvaluationWindow::printShown()
 {
     if (m_tab->currentIndex() == 0 || !m_leer->isHidden()) {
-        m_panel[0]->setText(QStringLiteral("Druckvorgang angehalten: Nichts zum drucken !"));
+        m_status->setHeading(QStringLiteral("Druckvorgang angehalten: Nichts zum drucken !"));
         return;
     }
     QPrinter printer(QPrinter::HighResolution);
@@ -840,7 +644,7 @@ void EvaluationWindow::printShown()
 bool EvaluationWindow::printChart(QPrinter& printer)
 {
     PrintJob::ChartPrintout printout;
-    printout.text = PrintJob::chartPrintText(m_panel[1]->text(), GetLocalIP(), m_panel[0]->text(),
+    printout.text = PrintJob::chartPrintText(m_status->source(), GetLocalIP(), m_status->heading(),
                                              m_shown.chartMatrix().columnLabels, m_shown.totals());
     printout.period = m_shown.periodText();
     if (!m_shown.incompleteNote().isEmpty())
@@ -851,44 +655,28 @@ bool EvaluationWindow::printChart(QPrinter& printer)
     if (error.isEmpty())
         return true;
     WriteLog(QStringLiteral("statistik.mnuprint ") + error + QStringLiteral(" 0"));
-    m_panel[0]->setText(error);
+    m_status->setHeading(error);
     return false;
 }
 
 bool EvaluationWindow::printTable(QPrinter& printer)
 {
-    QString header = PrintJob::gridHeaderLine(m_panel[1]->text(), GetLocalIP(), m_panel[0]->text());
+    QString header = PrintJob::gridHeaderLine(m_status->source(), GetLocalIP(), m_status->heading());
     if (!m_shown.incompleteNote().isEmpty())
         header += QStringLiteral("  ") + m_shown.incompleteNote();
     const QString error = PrintGrid(printer, *m_flex, PageMargins{10, 20, 10, 10}, header, m_shown.periodText());
     if (error.isEmpty())
         return true;
-    m_panel[0]->setText(QStringLiteral("Fehler: ") + error);
+    m_status->setHeading(QStringLiteral("Fehler: ") + error);
     m_log.write(QStringLiteral("statistik.PrintGrid: ") + error);
     return false;
-}
-
-void EvaluationWindow::openDateWindow(int target)
-{
-    if (!m_datumW) {
-        m_datumW = new DayPicker(this);
-        m_datumW->resize(320, 240);
-        connect(m_datumW, &DayPicker::dateChosen, this, [this](int chosenFor, const QString& text) {
-            QLineEdit* fields[] = {m_von, m_bis, m_datum};
-            fields[chosenFor]->setText(text);
-        });
-    }
-    m_datumW->move(frameGeometry().left() + FlexGrid::twipsToPixels(dateWindowOffsetTwips), frameGeometry().top());
-    m_datumW->show();
-    m_datumW->raise();
-    m_datumW->setTextbox(target);
 }
 
 void EvaluationWindow::openSettings()
 {
     if (!m_einstellungen) {
         m_einstellungen = new EvaluationSettingsDialog(this);
-        connect(m_einstellungen, &EvaluationSettingsDialog::pathStored, m_pfadKZ, &QLineEdit::setText);
+        connect(m_einstellungen, &EvaluationSettingsDialog::pathStored, m_query, &QueryPanel::setDatabasePath);
     }
     m_einstellungen->open();
 }
@@ -902,37 +690,13 @@ void EvaluationWindow::showAbout()
                          QStringLiteral("\r\rKundenzählung und Auswertung vom Tallero-Team\rwww.tallero.example"));
 }
 
-void EvaluationWindow::setDefaultButton(int index)
-{
-    m_defaultButton = index;
-    m_ok[index]->setDefault(true);
-    m_ok[1 - index]->setDefault(false);
-}
-
-bool EvaluationWindow::eventFilter(QObject* watched, QEvent* event)
-{
-    const bool periodField = watched == m_von || watched == m_bis;
-    if (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::FocusIn)
-        setDefaultButton(periodField ? 0 : 1);
-    if (event->type() == QEvent::MouseButtonDblClick) {
-        if (watched == m_von)
-            openDateWindow(DayPicker::Von);
-        else if (watched == m_bis)
-            openDateWindow(DayPicker::Bis);
-        else if (watched == m_datum)
-            openDateWindow(DayPicker::Datum);
-    }
-    return QMainWindow::eventFilter(watched, event);
-}
-
 void EvaluationWindow::closeEvent(QCloseEvent* event)
 {
     EvaluationSettings::write(QStringLiteral("Druckparameter"), QStringLiteral("param0"), QString());
     if (m_flex->cols() > 0 && !m_shown.grouped())
         EvaluationSettings::write(QStringLiteral("Druckparameter"), QStringLiteral("param1"),
                                   ResultGrid::widthsText(*m_flex));
-    if (m_datumW)
-        m_datumW->close();
+    m_query->closeDateWindow();
     if (m_einstellungen)
         m_einstellungen->close();
     event->accept();

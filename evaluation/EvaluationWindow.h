@@ -9,26 +9,17 @@
 #include <QMainWindow>
 #include <optional>
 
-class DayPicker;
 class EvaluationSettingsDialog;
 class EvaluationChart;
+class EvaluationStatusBar;
 class FlexGrid;
-class HeadlinePanel;
 class QAction;
 class QActionGroup;
-class QBoxLayout;
-class QCheckBox;
-class QFrame;
-class QComboBox;
 class QLabel;
-class QLineEdit;
 class QMenu;
-class QProgressBar;
-class QPushButton;
 class QTabWidget;
-class QTimer;
-class SourceChooser;
-class StatusPanel;
+class QueryPanel;
+class RunProgress;
 
 // The evaluation program's main window "Quenvaro": query fields on the first tab, the result as
 // a table or a chart on the second, totals in the status bar, printing of either.
@@ -46,18 +37,13 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void buildControls();
     void buildMenus();
     void buildChartTypeMenu();
-    void buildGroupingControls(QBoxLayout* layout);
     void buildExportMenu(QMenu* datei);
     void GetValues();
-    void restoreGroupingOptions();
-    // Every change of the grouping options is written to the settings at once.
-    void keepGroupingOptions();
     void openDatabaseFile();
     void showStores(const StoreList& list);
 
@@ -66,7 +52,6 @@ private:
     void runSingleDay();
     // The headline figures of the period typed, shown in the panel "Kennzahlen".
     void runSummary();
-    EvaluationSettings::GroupingOptions groupingOptions() const;
     void showGrouped(const GroupedResult& result);
     void showGroupedTable();
     void showGroupedChart();
@@ -75,8 +60,6 @@ private:
     void startEvaluation(const EvaluationJob& job);
     void cancelEvaluation();
     void showOutcome(const EvaluationOutcome& outcome);
-    void showRunning(bool running);
-    void showProgress();
     void formatTable(int layout, bool withIncompleteColumn);
     void showTable(const TableResult& result);
     void showChart(const EvaluationOutcome& outcome);
@@ -88,37 +71,18 @@ private:
     void printShown();
     bool printChart(class QPrinter& printer);
     bool printTable(class QPrinter& printer);
-    void openDateWindow(int target);
     void openSettings();
     void showAbout();
-    void setDefaultButton(int index);
     bool chartMode() const;
     bool tableMode() const;
 
     QTabWidget* m_tab = nullptr;
-    QFrame* m_frame3 = nullptr;
-    QLineEdit* m_von = nullptr;
-    QLineEdit* m_bis = nullptr;
-    QLineEdit* m_datum = nullptr;
-    QLineEdit* m_s1 = nullptr;
-    QLineEdit* m_s2 = nullptr;
-    QPushButton* m_ok[2] = {nullptr, nullptr};
-    QComboBox* m_statistikTyp = nullptr;
-    SourceChooser* m_quelle = nullptr;
-    QLineEdit* m_pfadKZ = nullptr;
+    QueryPanel* m_query = nullptr;
     FlexGrid* m_flex = nullptr;
     EvaluationChart* m_chart = nullptr;
     QLabel* m_leer = nullptr;
-    StatusPanel* m_panel[3] = {nullptr, nullptr, nullptr};
-    QProgressBar* m_progress = nullptr;
-    QComboBox* m_einteilung = nullptr;
-    QComboBox* m_vergleich = nullptr;
-    QCheckBox* m_jeTerminal = nullptr;
-    QCheckBox* m_bilanz = nullptr;
-    QCheckBox* m_ruhetage = nullptr;
-    QPushButton* m_abbrechen = nullptr;
-    HeadlinePanel* m_headline = nullptr;
-    QTimer* m_progressTimer = nullptr;
+    EvaluationStatusBar* m_status = nullptr;
+    RunProgress* m_progress = nullptr;
 
     QAction* m_mnuprint = nullptr;
     QAction* m_mnuAutoDruck = nullptr;
@@ -130,13 +94,11 @@ private:
     QMenu* m_mnucharttype = nullptr;
     QActionGroup* m_chartTypes = nullptr;
 
-    DayPicker* m_datumW = nullptr;
     EvaluationSettingsDialog* m_einstellungen = nullptr;
 
     QString m_connection;
     EvaluationRun* m_run = nullptr;
     int m_lastKind = -1;
     EvaluationLog m_log;
-    int m_defaultButton = 0;
     ShownResult m_shown;
 };
