@@ -2,27 +2,26 @@
 
 #include "core/evaluation/EvaluationLog.h"
 #include "core/evaluation/EvaluationRun.h"
-#include "core/evaluation/ExportSheet.h"
-#include "core/evaluation/ShownResult.h"
-#include "core/settings/EvaluationSettings.h"
+#include "evaluation/ResultExport.h"
 
 #include <QMainWindow>
+#include <memory>
 #include <optional>
 
 class EvaluationSettingsDialog;
-class EvaluationChart;
 class EvaluationStatusBar;
-class FlexGrid;
 class QAction;
-class QActionGroup;
-class QLabel;
 class QMenu;
 class QTabWidget;
 class QueryPanel;
+class ResultPage;
+class ResultPrinter;
 class RunProgress;
 
-// The evaluation program's main window "Quenvaro": query fields on the first tab, the result as
-// a table or a chart on the second, totals in the status bar, printing of either.
+// The evaluation program's main window "Quenvaro": the query panel on the first tab, the result
+// page (table or chart) on the second, totals in the status bar; the menus print and export the
+// result shown. The window builds these, reads the settings once and passes what one part asks for
+// to the evaluation run and what the run finds to the parts that show it.
 class EvaluationWindow : public QMainWindow {
     Q_OBJECT
 
@@ -39,66 +38,51 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
-    void buildControls();
-    void buildMenus();
-    void buildChartTypeMenu();
-    void buildExportMenu(QMenu* datei);
-    void GetValues();
+    void buildTabs();
+    void buildFileMenu();
+    void buildModeMenu();
+    void restoreSettings();
     void openDatabaseFile();
     void showStores(const StoreList& list);
 
-    void runEvaluation(int index);
+    void runEvaluation(int kind);
     void runPeriod();
     void runSingleDay();
     // The headline figures of the period typed, shown in the panel "Kennzahlen".
     void runSummary();
-    void showGrouped(const GroupedResult& result);
-    void showGroupedTable();
-    void showGroupedChart();
-    std::optional<ExportSheet> shownSheet() const;
-    void exportShown(bool xlsx);
     void startEvaluation(const EvaluationJob& job);
     void cancelEvaluation();
     void showOutcome(const EvaluationOutcome& outcome);
-    void formatTable(int layout, bool withIncompleteColumn);
-    void showTable(const TableResult& result);
-    void showChart(const EvaluationOutcome& outcome);
-    void showFailure(const Failure& failure, const QString& logPrefix, bool withNumber);
-    void showEmpty();
+
     void showTab(int tab);
     void chooseMode(QAction* mode);
-    void chooseChartType(int code);
+    // What "Grafische" or "Tabellarische Auswertung" asks for; none while neither is checked.
+    std::optional<EvaluationJob::Output> chosenOutput() const;
+    bool showsResult() const;
     void printShown();
-    bool printChart(class QPrinter& printer);
-    bool printTable(class QPrinter& printer);
+    void exportShown(ResultExport::Format format);
     void openSettings();
     void showAbout();
-    bool chartMode() const;
-    bool tableMode() const;
 
     QTabWidget* m_tab = nullptr;
     QueryPanel* m_query = nullptr;
-    FlexGrid* m_flex = nullptr;
-    EvaluationChart* m_chart = nullptr;
-    QLabel* m_leer = nullptr;
+    ResultPage* m_results = nullptr;
     EvaluationStatusBar* m_status = nullptr;
     RunProgress* m_progress = nullptr;
+    std::unique_ptr<ResultPrinter> m_printer;
+    std::unique_ptr<ResultExport> m_export;
 
-    QAction* m_mnuprint = nullptr;
-    QAction* m_mnuAutoDruck = nullptr;
-    QAction* m_mnuExportCsv = nullptr;
-    QAction* m_mnuExportXlsx = nullptr;
-    QAction* m_mnugraph = nullptr;
-    QAction* m_mnutab = nullptr;
-    QAction* m_mnustat = nullptr;
-    QMenu* m_mnucharttype = nullptr;
-    QActionGroup* m_chartTypes = nullptr;
-
-    EvaluationSettingsDialog* m_einstellungen = nullptr;
+    QAction* m_print = nullptr;
+    QAction* m_autoPrint = nullptr;
+    QAction* m_exportCsv = nullptr;
+    QAction* m_exportXlsx = nullptr;
+    QAction* m_chartMode = nullptr;
+    QAction* m_tableMode = nullptr;
+    QAction* m_statisticsMode = nullptr;
+    EvaluationSettingsDialog* m_settingsDialog = nullptr;
 
     QString m_connection;
     EvaluationRun* m_run = nullptr;
-    int m_lastKind = -1;
     EvaluationLog m_log;
-    ShownResult m_shown;
+    int m_lastKind = -1;
 };
