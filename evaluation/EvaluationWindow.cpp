@@ -223,7 +223,7 @@ void EvaluationWindow::runPeriod()
         MessageBox::show(this, QStringLiteral("Fehlermeldung 01"), invalidInput);
         return;
     }
-    EvaluationSettings::SetValues1(von, bis);
+    EvaluationSettings::storePeriodFields(von, bis);
     const HourRange hours = EvaluationSettings::hourRestriction();
     m_status->setHeading(EvaluationQuery::periodHeading(von, bis, hours));
     m_results->chart()->setCategoryTitle(QStringLiteral("Datum"));
@@ -257,7 +257,7 @@ void EvaluationWindow::runSingleDay()
         MessageBox::show(this, QStringLiteral("Fehlermeldung 02"), invalidInput);
         return;
     }
-    EvaluationSettings::SetValues2(datum, s1, s2);
+    EvaluationSettings::storeDayFields(datum, s1, s2);
     m_status->setHeading(EvaluationQuery::singleDayHeading(datum, s1, s2));
     m_results->chart()->setCategoryTitle(QStringLiteral("Stunde"));
     m_status->setSource(m_query->source().caption());
