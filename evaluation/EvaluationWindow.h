@@ -11,7 +11,6 @@
 class EvaluationSettingsDialog;
 class EvaluationStatusBar;
 class QAction;
-class QMenu;
 class QTabWidget;
 class QueryPanel;
 class ResultPage;
