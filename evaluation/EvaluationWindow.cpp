@@ -228,24 +228,13 @@ void EvaluationWindow::runPeriod()
     m_status->setHeading(EvaluationQuery::periodHeading(von, bis, hours));
     m_results->chart()->setCategoryTitle(QStringLiteral("Datum"));
     m_status->setSource(m_query->source().caption());
-    EvaluationJob job;
-    if (EvaluationQuery::asksForGrouping(m_query->groupingOptions())) {
-        const auto from = parseUserDate(von);
-        const auto to = parseUserDate(bis);
-        if (!from || !to) {
-            m_results->showFailure(dateFailure(), QString(), false);
-            return;
-        }
-        job.kind = EvaluationJob::Kind::Grouped;
-        job.grouped = EvaluationQuery::groupedRequest(m_query->groupingOptions(), *from, *to, hours,
-                                                      EvaluationSettings::completenessRule());
-    } else {
-        job.kind = EvaluationJob::Kind::Period;
-        job.von = von;
-        job.bis = bis;
-        job.hours = hours;
+    const std::optional<EvaluationJob> job =
+        EvaluationQuery::periodJob(von, bis, m_query->groupingOptions(), hours, EvaluationSettings::completenessRule());
+    if (!job) {
+        m_results->showFailure(dateFailure(), QString(), false);
+        return;
     }
-    startEvaluation(job);
+    startEvaluation(*job);
 }
 
 void EvaluationWindow::runSingleDay()
@@ -261,20 +250,13 @@ void EvaluationWindow::runSingleDay()
     m_status->setHeading(EvaluationQuery::singleDayHeading(datum, s1, s2));
     m_results->chart()->setCategoryTitle(QStringLiteral("Stunde"));
     m_status->setSource(m_query->source().caption());
-    const HourValue h1 = hourValue(s1);
-    const HourValue h2 = hourValue(s2);
-    const QString hourError = h1.error.isEmpty() ? h2.error : h1.error;
-    if (!hourError.isEmpty()) {
-        m_status->showError(hourError);
-        m_log.write(QStringLiteral("statistik.OK_btn_Click(1)") + hourError);
+    const EvaluationQuery::SingleDayJob planned = EvaluationQuery::singleDayJob(datum, s1, s2);
+    if (!planned.hourError.isEmpty()) {
+        m_status->showError(planned.hourError);
+        m_log.write(QStringLiteral("statistik.OK_btn_Click(1)") + planned.hourError);
         return;
     }
-    EvaluationJob job;
-    job.kind = EvaluationJob::Kind::SingleDay;
-    job.datum = datum;
-    job.h1 = h1.hour;
-    job.h2 = h2.hour;
-    startEvaluation(job);
+    startEvaluation(planned.job);
 }
 
 void EvaluationWindow::runSummary()

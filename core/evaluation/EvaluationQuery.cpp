@@ -1,5 +1,7 @@
 #include "core/evaluation/EvaluationQuery.h"
 
+#include "core/support/DateValues.h"
+
 #include <algorithm>
 
 namespace {
@@ -37,6 +39,40 @@ EvaluationRequest groupedRequest(const EvaluationSettings::GroupingOptions& opti
     request.completeness = completeness;
     request.hours = hours;
     return request;
+}
+
+std::optional<EvaluationJob> periodJob(const QString& von, const QString& bis,
+                                       const EvaluationSettings::GroupingOptions& options, const HourRange& hours,
+                                       const CompletenessRule& completeness)
+{
+    EvaluationJob job;
+    if (!asksForGrouping(options)) {
+        job.kind = EvaluationJob::Kind::Period;
+        job.von = von;
+        job.bis = bis;
+        job.hours = hours;
+        return job;
+    }
+    const auto from = parseUserDate(von);
+    const auto to = parseUserDate(bis);
+    if (!from || !to)
+        return std::nullopt;
+    job.kind = EvaluationJob::Kind::Grouped;
+    job.grouped = groupedRequest(options, *from, *to, hours, completeness);
+    return job;
+}
+
+SingleDayJob singleDayJob(const QString& datum, const QString& fromHour, const QString& toHour)
+{
+    const HourValue h1 = hourValue(fromHour);
+    const HourValue h2 = hourValue(toHour);
+    SingleDayJob planned;
+    planned.hourError = h1.error.isEmpty() ? h2.error : h1.error;
+    planned.job.kind = EvaluationJob::Kind::SingleDay;
+    planned.job.datum = datum;
+    planned.job.h1 = h1.hour;
+    planned.job.h2 = h2.hour;
+    return planned;
 }
 
 QString periodHeading(const QString& von, const QString& bis, const HourRange& hours)

@@ -276,6 +276,49 @@ private Q_SLOTS:
         QCOMPARE(request.hours.last, 20);
     }
 
+    void periodJobIsTheListOrTheGroupedEvaluation()
+    {
+        const HourRange hours{9, 20};
+        const std::optional<EvaluationJob> list =
+            EvaluationQuery::periodJob(QStringLiteral("1.3.2026"), QStringLiteral("31.3.2026"), {}, hours, {});
+        QVERIFY(list);
+        QCOMPARE(list->kind, EvaluationJob::Kind::Period);
+        QCOMPARE(list->von, QStringLiteral("1.3.2026"));
+        QCOMPARE(list->bis, QStringLiteral("31.3.2026"));
+        QCOMPARE(list->hours.first, 9);
+        // The plain list passes the fields on as typed; the database tells a wrong date.
+        QVERIFY(EvaluationQuery::periodJob(QStringLiteral("31.2.2026"), QStringLiteral("31.3.2026"), {}, hours, {}));
+
+        const EvaluationSettings::GroupingOptions monthly{4, 1, false, false, false};
+        const std::optional<EvaluationJob> grouped =
+            EvaluationQuery::periodJob(QStringLiteral("1.3.2026"), QStringLiteral("31.3.2026"), monthly, hours, {});
+        QVERIFY(grouped);
+        QCOMPARE(grouped->kind, EvaluationJob::Kind::Grouped);
+        QCOMPARE(grouped->grouped.grouping, Grouping::Months);
+        QCOMPARE(grouped->grouped.comparison, Comparison::PreviousYear);
+        QCOMPARE(grouped->grouped.from, QDate(2026, 3, 1));
+        QCOMPARE(grouped->grouped.to, QDate(2026, 3, 31));
+        QVERIFY(
+            !EvaluationQuery::periodJob(QStringLiteral("31.2.2026"), QStringLiteral("31.3.2026"), monthly, hours, {}));
+    }
+
+    void singleDayJobReadsTheHours()
+    {
+        const EvaluationQuery::SingleDayJob day =
+            EvaluationQuery::singleDayJob(QStringLiteral("2.3.2026"), QStringLiteral("8"), QStringLiteral("17,5"));
+        QCOMPARE(day.hourError, QString());
+        QCOMPARE(day.job.kind, EvaluationJob::Kind::SingleDay);
+        QCOMPARE(day.job.datum, QStringLiteral("2.3.2026"));
+        QCOMPARE(day.job.h1, 8);
+        QCOMPARE(day.job.h2, 18);
+        QCOMPARE(EvaluationQuery::singleDayJob(QStringLiteral("2.3.2026"), QStringLiteral("x"), QStringLiteral("9"))
+                     .hourError,
+                 QStringLiteral("Typen unverträglich"));
+        QCOMPARE(EvaluationQuery::singleDayJob(QStringLiteral("2.3.2026"), QStringLiteral("8"), QStringLiteral("40000"))
+                     .hourError,
+                 QStringLiteral("Überlauf"));
+    }
+
     void headingsNameWhatWasAskedFor()
     {
         QCOMPARE(EvaluationQuery::periodHeading(QStringLiteral("1.3.2026"), QStringLiteral("31.3.2026"), HourRange()),
