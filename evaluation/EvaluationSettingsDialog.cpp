@@ -100,7 +100,7 @@ EvaluationSettingsDialog::EvaluationSettingsDialog(QWidget* parent) : QDialog(pa
     layout->addWidget(ok, 5, 1, Qt::AlignRight);
 
     connect(ok, &QPushButton::clicked, this, [this] {
-        SetValues3();
+        storeSettings();
         close();
     });
 }
@@ -139,7 +139,7 @@ void EvaluationSettingsDialog::load()
     m_balanceAdjusted->setChecked(EvaluationSettings::balanceAdjusted());
 }
 
-void EvaluationSettingsDialog::SetValues3()
+void EvaluationSettingsDialog::storeSettings()
 {
     EvaluationSettings::write(QStringLiteral("Datenbank"), QStringLiteral("pfadKZ"), m_dbPfadKz->text());
     EvaluationSettings::write(optionen, QStringLiteral("Drucker"), m_combo1->currentText());

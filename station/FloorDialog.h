@@ -49,7 +49,7 @@ private:
     QLineEdit* m_txtEtagenAnzahl;
     QCheckBox* m_chkEtagenzaehlung;
     QPushButton* m_cmdSave;
-    QPushButton* m_command1;
+    QPushButton* m_cancel;
     QSpinBox* m_txtKapazitaet;
     QCheckBox* m_chkNullstellen;
     QCheckBox* m_chkAusgleich;
