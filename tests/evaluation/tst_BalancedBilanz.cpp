@@ -1,11 +1,20 @@
 #include "core/storage/Database.h"
 #include "core/support/DateValues.h"
+#include "evaluation/EvaluationSettingsDialog.h"
+#include "evaluation/EvaluationWindow.h"
 #include "tests/support/CountFixture.h"
 #include "tests/support/StatistikProcess.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/UiTestSupport.h"
+#include "ui/FlexGrid.h"
 
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QTabWidget>
 #include <QtTest>
 #include <memory>
 
@@ -131,6 +140,40 @@ private Q_SLOTS:
                     .contains(QStringLiteral("Bilanz ausgeglichen")));
     }
 
+    // Switched on in the settings dialog, the window's table shows the column beside "Bilanz".
+    void theSettingsDialogSwitchesTheWindowsColumnOn()
+    {
+        m_dir->write(QStringLiteral("einstellung.ini"), shopSettings(""));
+        EvaluationSettingsDialog settings;
+        settings.open();
+        auto* ausgleich = control<QCheckBox>(&settings, "chkAusgleich");
+        QVERIFY(!ausgleich->isChecked());
+        ausgleich->setChecked(true);
+        control<QPushButton>(&settings, "Command3")->click();
+        QVERIFY(m_dir->read(QStringLiteral("einstellung.ini")).contains("Ausgleich=True\r\n"));
+
+        EvaluationWindow window;
+        window.show();
+        control<QComboBox>(&window, "cmbEinteilung")->setCurrentText(QStringLiteral("Tage"));
+        control<QCheckBox>(&window, "chkBilanz")->setChecked(true);
+        control<QTabWidget>(&window, "SSTab")->setCurrentIndex(0);
+        control<QLineEdit>(&window, "von")->setText(shortDate(m_today.addDays(-14)));
+        control<QLineEdit>(&window, "bis")->setText(shortDate(m_today.addDays(-1)));
+        control<QPushButton>(&window, "OK_btn_0")->click();
+        auto* grid = control<FlexGrid>(&window, "flex");
+        QTRY_COMPARE(grid->textMatrix(1, 0), shortDate(m_today.addDays(-14)));
+        int column = -1;
+        for (int c = 0; c < grid->cols(); ++c) {
+            if (grid->textMatrix(0, c) == QStringLiteral("Bilanz ausgeglichen"))
+                column = c;
+        }
+        QVERIFY(column > 0);
+        QStringList shown;
+        for (int row = 1; row <= 14; ++row)
+            shown << grid->textMatrix(row, column);
+        QCOMPARE(shown, balancedBySql(m_today, m_today.addDays(-14), m_today.addDays(-1)));
+    }
+
     void withoutTheSettingTheExportIsAsBefore()
     {
         m_dir->write(QStringLiteral("einstellung.ini"), shopSettings(""));
@@ -141,5 +184,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestBalancedBilanz)
+QTEST_MAIN(TestBalancedBilanz)
 #include "tst_BalancedBilanz.moc"
