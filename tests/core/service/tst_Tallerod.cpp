@@ -150,8 +150,10 @@ void walkThrough(SimulatedTerminal& terminal, int firstInput, int secondInput, i
 {
     for (int person = 0; person < people; ++person) {
         bool fallen = false;
-        terminal.passage(firstInput, secondInput, 100, 150, [&fallen] { fallen = true; });
+        terminal.passage(firstInput, secondInput, 200, 250, [&fallen] { fallen = true; });
         QTRY_VERIFY(fallen);
+        // Both beams clear for a few polls before the next person.
+        QTest::qWait(200);
     }
 }
 
@@ -464,6 +466,7 @@ private Q_SLOTS:
         if (!balancing) {
             QVERIFY(!firstFloor().contains(QStringLiteral("balancedOccupancy")));
             QVERIFY(!firstFloor().contains(QStringLiteral("balanceFactor")));
+            QVERIFY(!renderedPage(balanceApi + QStringLiteral("/")).contains(QStringLiteral("class=\"ausgeglichen\"")));
             return;
         }
         QTRY_COMPARE_WITH_TIMEOUT(firstFloor().value(QStringLiteral("balanceFactor")).toDouble(), 1.25, 10000);
@@ -472,6 +475,10 @@ private Q_SLOTS:
         walkThrough(terminal, 0, 1, 4);
         QTRY_COMPARE_WITH_TIMEOUT(firstFloor().value(QStringLiteral("occupancy")).toInt(), 1, 10000);
         QCOMPARE(firstFloor().value(QStringLiteral("balancedOccupancy")).toInt(), 0);
+        const QString page = renderedPage(balanceApi + QStringLiteral("/"));
+        QVERIFY2(
+            page.contains(QStringLiteral("<td class=\"zahl\">1<div class=\"ausgeglichen\">Ausgeglichen: 0</div></td>")),
+            qPrintable(page));
         QCOMPARE(service.terminate(), 0);
     }
 };
