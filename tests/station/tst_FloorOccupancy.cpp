@@ -5,8 +5,10 @@
 #include "station/MainWindow.h"
 #include "station/TerminalWindow.h"
 #include "tests/support/CountFixture.h"
+#include "tests/support/ServiceProcess.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/UiTestSupport.h"
+#include "tools/terminal-sim/SimulatedTerminal.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -32,14 +34,14 @@ QByteArray floorSettings(const QByteArray& etagen, const QByteArray& network = "
            network + ".1\r\netagenZaehler11=" + network + ".2\r\n[Etagen]\r\n" + etagen;
 }
 
-// Ten closed days before the morning in which the exit beam missed every fifth person: 100 in,
-// 80 out a day, a factor of 1.25.
-QList<CountRow> undercountedExits()
+// Ten closed days before today in which the exit beam missed every fifth person: 100 in, 80 out
+// a day, a factor of 1.25.
+QList<CountRow> undercountedExits(const QDate& today = morning.date())
 {
     QList<CountRow> rows;
     for (int back = 1; back <= 10; ++back) {
-        rows.append({QStringLiteral("Eingang"), QStringLiteral("IN1"), morning.date().addDays(-back), 11, 100});
-        rows.append({QStringLiteral("Ausgang"), QStringLiteral("OUT1"), morning.date().addDays(-back), 17, 80});
+        rows.append({QStringLiteral("Eingang"), QStringLiteral("IN1"), today.addDays(-back), 11, 100});
+        rows.append({QStringLiteral("Ausgang"), QStringLiteral("OUT1"), today.addDays(-back), 17, 80});
     }
     return rows;
 }
@@ -246,6 +248,27 @@ private Q_SLOTS:
         QTRY_COMPARE(floor1Balanced()->text(), QStringLiteral("Ausgeglichen: 5"));
         // The counted figure stays what it was.
         QCOMPARE(floor1()->text(), QStringLiteral("6"));
+    }
+
+    // While tallerod counts, the station only shows its figures, the balanced one too.
+    void aViewingStationShowsTheServicesBalancedOccupancy()
+    {
+        m_dir = std::make_unique<TempProgramDir>();
+        m_dir->write(QStringLiteral("einstellung.ini"),
+                     floorSettings("Ausgleich=1\r\n", "127.0.56") + "[Dienst]\r\nAdresse=127.0.56.130\r\n");
+        writeCountRows(undercountedExits(QDate::currentDate()));
+        SimulatedTerminal door(QHostAddress(QStringLiteral("127.0.56.1")));
+        QVERIFY(door.listen());
+        ServiceProcess service(m_dir->path());
+        service.start();
+        QVERIFY(service.waitForApi(QStringLiteral("http://127.0.56.130:8470")));
+        m_window = std::make_unique<MainWindow>();
+        QVERIFY(m_window->startUp());
+        QVERIFY(m_window->isViewing());
+        QTRY_COMPARE_WITH_TIMEOUT(floor1Balanced()->text(), QStringLiteral("Ausgeglichen: 0"), 15000);
+        QVERIFY(floor1Balanced()->isVisibleTo(m_window.get()));
+        m_window.reset();
+        QCOMPARE(service.terminate(), 0);
     }
 };
 
