@@ -23,7 +23,7 @@ namespace {
 const QDateTime morning(QDate(2026, 3, 2), QTime(10, 0));
 
 // Terminal 1 (network.1) counts people onto floor 1 (IN1), terminal 2 (network.2) off it (OUT1),
-// from 07:00 to 20:00.
+// from 07:00 to 20:00; the status API on network.120, apart from other tests' stations.
 QByteArray floorSettings(const QByteArray& etagen, const QByteArray& network = "127.0.16")
 {
     return "[Verbindung]\r\nAnzahl=2\r\nAdresse0=" + network + ".1\r\nAdresse1=" + network +
@@ -31,7 +31,8 @@ QByteArray floorSettings(const QByteArray& etagen, const QByteArray& network = "
            "[Namenszuweisungen]\r\nIPName0=Eingang\r\nIPName1=Ausgang\r\nInput00=IN1\r\nInput01=OUT1\r\n"
            "[Sabotage]\r\nisOn=False\r\n[Zeiten]\r\nuhrzeitTagBeginn=07:00\r\nuhrzeitTagEnde=20:00\r\n"
            "[EtagenZaehlung]\r\naktiviert=1\r\nanzahlEtagen=1\r\netagenZaehler10=" +
-           network + ".1\r\netagenZaehler11=" + network + ".2\r\n[Etagen]\r\n" + etagen;
+           network + ".1\r\netagenZaehler11=" + network + ".2\r\n[Dienst]\r\nAdresse=" + network +
+           ".120\r\n[Etagen]\r\n" + etagen;
 }
 
 // Ten closed days before today in which the exit beam missed every fifth person: 100 in, 80 out
@@ -254,14 +255,13 @@ private Q_SLOTS:
     void aViewingStationShowsTheServicesBalancedOccupancy()
     {
         m_dir = std::make_unique<TempProgramDir>();
-        m_dir->write(QStringLiteral("einstellung.ini"),
-                     floorSettings("Ausgleich=1\r\n", "127.0.56") + "[Dienst]\r\nAdresse=127.0.56.130\r\n");
+        m_dir->write(QStringLiteral("einstellung.ini"), floorSettings("Ausgleich=1\r\n", "127.0.56"));
         writeCountRows(undercountedExits(QDate::currentDate()));
         SimulatedTerminal door(QHostAddress(QStringLiteral("127.0.56.1")));
         QVERIFY(door.listen());
         ServiceProcess service(m_dir->path());
         service.start();
-        QVERIFY(service.waitForApi(QStringLiteral("http://127.0.56.130:8470")));
+        QVERIFY(service.waitForApi(QStringLiteral("http://127.0.56.120:8470")));
         m_window = std::make_unique<MainWindow>();
         QVERIFY(m_window->startUp());
         QVERIFY(m_window->isViewing());
