@@ -56,6 +56,19 @@ std::optional<BalanceFactor> shopFactor()
     return result.failure ? std::nullopt : result.factor;
 }
 
+// The floors of the program directory's settings as the station estimates them today.
+FloorBalanceResult floorFactors()
+{
+    const StationSettings settings(settingsFile());
+    FloorBalanceResult result;
+    {
+        OpenedDatabase opened = openDatabase(databaseFile(), reader, OpenMode::ReadOnly);
+        result = estimateFloorBalance(opened.db, settings, today);
+    }
+    closeDatabase(reader);
+    return result;
+}
+
 } // namespace
 
 class TestBalanceFactor : public QObject {
@@ -126,13 +139,7 @@ private Q_SLOTS:
             rows.append({QStringLiteral("Treppe"), QStringLiteral("Kasse"), day, 13, 900});
         }
         writeCountRows(rows);
-        const StationSettings settings(settingsFile());
-        FloorBalanceResult result;
-        {
-            OpenedDatabase opened = openDatabase(databaseFile(), reader, OpenMode::ReadOnly);
-            result = estimateFloorBalance(opened.db, settings, today);
-        }
-        closeDatabase(reader);
+        const FloorBalanceResult result = floorFactors();
         QVERIFY(!result.failure);
         QCOMPARE(result.factors.size(), size_t(3));
         QVERIFY(result.factors[0] && result.factors[1]);
@@ -163,13 +170,7 @@ private Q_SLOTS:
         // The night that began today is still open.
         rows.append({QStringLiteral("Bar"), QStringLiteral("IN"), today, 20, 500});
         writeCountRows(rows);
-        const StationSettings settings(settingsFile());
-        FloorBalanceResult result;
-        {
-            OpenedDatabase opened = openDatabase(databaseFile(), reader, OpenMode::ReadOnly);
-            result = estimateFloorBalance(opened.db, settings, today);
-        }
-        closeDatabase(reader);
+        const FloorBalanceResult result = floorFactors();
         QVERIFY(!result.failure);
         QCOMPARE(result.factors.size(), size_t(1));
         QVERIFY(result.factors[0]);
