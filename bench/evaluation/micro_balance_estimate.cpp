@@ -1,7 +1,8 @@
 // A micro benchmark: how long the automatic balance reads, the classes built in this process. The
 // station's floors (estimateFloorBalance, on the estimator's thread) and statistik's shop
 // (estimateShopBalance, inside an evaluation with "Bilanz") on a database of 51 terminals with
-// four inputs each, 10 floors, and a year of hour rows; beside them, as a plain baseline, one SQL
+// four inputs each (the floors count the first pair, IN1 and OUT1), 10 floors, and a year of hour
+// rows; beside them, as a plain baseline, one SQL
 // sum over the same 120 days. Arguments: runs (default 5).
 #include "bench/support/StationHistory.h"
 #include "core/evaluation/BalanceEstimate.h"
@@ -31,7 +32,7 @@ void writeSettings(const QString& file)
     QTextStream out(&ini);
     out << "[Verbindung]\r\nAnzahl=" << terminals << "\r\n";
     for (int i = 0; i < terminals; ++i)
-        out << "Adresse" << i << "=127.0.56." << (i + 1) << "\r\nAnzahlEinheiten" << i << "=4\r\n";
+        out << "Adresse" << i << "=127.0.56." << (i + 1) << "\r\nAnzahlEinheiten" << i << "=2\r\n";
     out << "[Namenszuweisungen]\r\n";
     for (int i = 0; i < terminals; ++i)
         out << "IPName" << i << "=T" << i << "\r\n";

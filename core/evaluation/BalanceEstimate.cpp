@@ -21,7 +21,8 @@ ShopBalanceResult estimateShopBalance(const QSqlDatabase& db, const EvaluationSo
 {
     ShopBalanceResult result;
     QVector<HourCount> counts;
-    if ((result.failure = readHourCounts(db, source, firstDayRead(today), today.addDays(-1), &counts)))
+    if ((result.failure =
+             readHourCounts(db, source, firstDayRead(today), today.addDays(-1), &counts, CountResolution::PerDay)))
         return result;
     BalanceFactor::Days days;
     for (const HourCount& count : counts) {
@@ -41,8 +42,11 @@ FloorBalanceResult estimateFloorBalance(const QSqlDatabase& db, const StationSet
     if (floors == 0)
         return result;
     QVector<HourCount> counts;
-    // A counting day past midnight ends on the calendar day after it.
-    if ((result.failure = readHourCounts(db, EvaluationSource::local(), firstDayRead(today), today, &counts)))
+    // A counting day past midnight ends on the calendar day after it; only then do the hours matter.
+    const CountResolution resolution =
+        settings.countingDay().spansMidnight() ? CountResolution::PerHour : CountResolution::PerDay;
+    if ((result.failure =
+             readHourCounts(db, EvaluationSource::local(), firstDayRead(today), today, &counts, resolution)))
         return result;
     QMap<QDate, QVector<const HourCount*>> byCountingDay;
     for (const HourCount& count : counts) {

@@ -11,13 +11,15 @@ namespace {
 
 constexpr int hoursPerDay = 24;
 
-QString hourCountStatement(const EvaluationSource& source)
+QString hourCountStatement(const EvaluationSource& source, CountResolution resolution)
 {
+    const bool perHour = resolution == CountResolution::PerHour;
     return QStringLiteral("SELECT ") + source.groupedName(QStringLiteral("IP")) + QStringLiteral(", ") +
            source.groupedName(QStringLiteral("Eingang")) + QStringLiteral(", ") + source.dayText() +
-           QStringLiteral(", Stunde, SUM(Haeufigkeit) FROM ") + source.rows() +
-           QStringLiteral(" WHERE Datum >= ? AND Datum <= ? GROUP BY Datum, Stunde, ") +
-           source.nameKey(QStringLiteral("IP")) + QStringLiteral(", ") + source.nameKey(QStringLiteral("Eingang"));
+           (perHour ? QStringLiteral(", Stunde") : QStringLiteral(", 0")) + QStringLiteral(", SUM(Haeufigkeit) FROM ") +
+           source.rows() + QStringLiteral(" WHERE Datum >= ? AND Datum <= ? GROUP BY Datum, ") +
+           (perHour ? QStringLiteral("Stunde, ") : QString()) + source.nameKey(QStringLiteral("IP")) +
+           QStringLiteral(", ") + source.nameKey(QStringLiteral("Eingang"));
 }
 
 QString inputKey(const QString& terminal, const QString& input)
@@ -28,11 +30,11 @@ QString inputKey(const QString& terminal, const QString& input)
 } // namespace
 
 std::optional<Failure> readHourCounts(const QSqlDatabase& db, const EvaluationSource& source, const QDate& from,
-                                      const QDate& to, QVector<HourCount>* counts)
+                                      const QDate& to, QVector<HourCount>* counts, CountResolution resolution)
 {
     QSqlQuery query(db);
     query.setForwardOnly(true);
-    if (!source.prepare(query, hourCountStatement(source)))
+    if (!source.prepare(query, hourCountStatement(source, resolution)))
         return queryFailure(query.lastError());
     query.addBindValue(dayValue(from));
     query.addBindValue(dayValue(to));

@@ -22,10 +22,13 @@ struct HourCount {
     qint64 count = 0;
 };
 
-// The hour rows of the days from..to (inclusive), summed per day, hour, terminal and input. A
-// read that fails part-way is a failure, never fewer counts.
+// The hour rows of the days from..to (inclusive), summed per day, hour, terminal and input, or with
+// PerDay per day, terminal and input (hour 0): a twenty-fourth of the rows to carry where the hour
+// does not matter. A read that fails part-way is a failure, never fewer counts.
+enum class CountResolution { PerHour, PerDay };
 std::optional<Failure> readHourCounts(const QSqlDatabase& db, const EvaluationSource& source, const QDate& from,
-                                      const QDate& to, QVector<HourCount>* counts);
+                                      const QDate& to, QVector<HourCount>* counts,
+                                      CountResolution resolution = CountResolution::PerHour);
 
 // The counting day whose total the hour's passages belong to: the day the station's clock is in
 // at the hour's last second.
