@@ -38,7 +38,8 @@ StationSnapshot takeSnapshot(const CountingStation& station, qint64 offlineLines
         const bool balancing = station.settings().floors().balanced;
         for (const FloorReading& floor : station.floorTotals())
             snapshot.floors.append({floor.shown, floor.capacity, balancing, floor.balanced,
-                                    floor.factor ? std::optional(floor.factor->factor) : std::nullopt});
+                                    floor.factor ? std::optional(floor.factor->factor) : std::nullopt,
+                                    floor.factor ? floor.factor->days : 0});
     }
     const DatabaseWriter* writer = stationWriter();
     snapshot.counters = {offlineLinesBooked,

@@ -35,6 +35,7 @@ struct StationSnapshot {
         bool balancing = false;         // [Etagen] Ausgleich is on
         std::optional<qint64> balanced; // none until the floor has a factor
         std::optional<double> balanceFactor;
+        int balanceDays = 0; // the days the factor was estimated from
     };
     struct Counters {
         qint64 offlineLinesBooked = 0;

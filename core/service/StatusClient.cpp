@@ -108,7 +108,7 @@ void StatusClient::readFloors(QNetworkReply* reply)
         const QJsonValue factor = object.value(QStringLiteral("balanceFactor"));
         if (balanced.isDouble() && factor.isDouble()) {
             reading.balanced = balanced.toInteger();
-            reading.factor = BalanceFactor{factor.toDouble(), 0};
+            reading.factor = BalanceFactor{factor.toDouble(), object.value(QStringLiteral("balanceDays")).toInt()};
         }
         m_floorTotals.push_back(reading);
     }

@@ -115,6 +115,7 @@ QJsonArray floors(const StationSnapshot& station)
         if (floor.balancing) {
             object.insert(QStringLiteral("balancedOccupancy"), valueOrNull(floor.balanced));
             object.insert(QStringLiteral("balanceFactor"), valueOrNull(floor.balanceFactor));
+            object.insert(QStringLiteral("balanceDays"), floor.balanceDays);
         }
         result.append(object);
     }

@@ -267,6 +267,7 @@ private Q_SLOTS:
         QVERIFY(m_window->isViewing());
         QTRY_COMPARE_WITH_TIMEOUT(floor1Balanced()->text(), QStringLiteral("Ausgeglichen: 0"), 15000);
         QVERIFY(floor1Balanced()->isVisibleTo(m_window.get()));
+        QCOMPARE(floor1()->toolTip(), QStringLiteral("Ausgeglichen: 0 (Ausgänge × 1,250, aus 10 Zähltagen)"));
         m_window.reset();
         QCOMPARE(service.terminate(), 0);
     }

@@ -466,11 +466,13 @@ private Q_SLOTS:
         if (!balancing) {
             QVERIFY(!firstFloor().contains(QStringLiteral("balancedOccupancy")));
             QVERIFY(!firstFloor().contains(QStringLiteral("balanceFactor")));
+            QVERIFY(!firstFloor().contains(QStringLiteral("balanceDays")));
             QVERIFY(!renderedPage(balanceApi + QStringLiteral("/")).contains(QStringLiteral("class=\"ausgeglichen\"")));
             return;
         }
         QTRY_COMPARE_WITH_TIMEOUT(firstFloor().value(QStringLiteral("balanceFactor")).toDouble(), 1.25, 10000);
         QCOMPARE(firstFloor().value(QStringLiteral("balancedOccupancy")).toInt(), 5);
+        QCOMPARE(firstFloor().value(QStringLiteral("balanceDays")).toInt(), 10);
         // Four leave: one person is still counted, the balance says the floor is empty.
         walkThrough(terminal, 0, 1, 4);
         QTRY_COMPARE_WITH_TIMEOUT(firstFloor().value(QStringLiteral("occupancy")).toInt(), 1, 10000);
