@@ -105,13 +105,13 @@ bool HeadlessBrowser::open(const QString& url)
         callTimeoutMs);
 }
 
-std::optional<QJsonValue> HeadlessBrowser::evaluate(const QString& expression)
+QJsonValue HeadlessBrowser::evaluate(const QString& expression)
 {
     const auto answer = call(QStringLiteral("Runtime.evaluate"), {{QStringLiteral("expression"), expression},
                                                                   {QStringLiteral("returnByValue"), true},
                                                                   {QStringLiteral("awaitPromise"), true}});
     if (!answer || answer->contains(QStringLiteral("exceptionDetails")))
-        return std::nullopt;
+        return QJsonValue(QJsonValue::Undefined);
     return answer->value(QStringLiteral("result")).toObject().value(QStringLiteral("value"));
 }
 
@@ -119,8 +119,7 @@ bool HeadlessBrowser::waitFor(const QString& expression, int timeoutMs)
 {
     const QDeadlineTimer deadline(timeoutMs);
     do {
-        const auto value = evaluate(expression);
-        if (value && value->toBool())
+        if (evaluate(expression).toBool())
             return true;
         QThread::msleep(20);
         QCoreApplication::processEvents();
@@ -130,18 +129,18 @@ bool HeadlessBrowser::waitFor(const QString& expression, int timeoutMs)
 
 bool HeadlessBrowser::screenshot(const QString& path)
 {
-    const auto size = evaluate(QStringLiteral("[document.documentElement.scrollWidth, "
-                                              "document.documentElement.scrollHeight]"));
-    if (!size)
+    const QJsonArray extent = evaluate(QStringLiteral("[document.documentElement.scrollWidth, "
+                                                      "document.documentElement.scrollHeight]"))
+                                  .toArray();
+    if (extent.size() != 2)
         return false;
-    const QJsonArray extent = size->toArray();
     const auto shot = call(QStringLiteral("Page.captureScreenshot"),
                            {{QStringLiteral("format"), QStringLiteral("png")},
                             {QStringLiteral("captureBeyondViewport"), true},
                             {QStringLiteral("clip"), QJsonObject{{QStringLiteral("x"), 0},
                                                                  {QStringLiteral("y"), 0},
-                                                                 {QStringLiteral("width"), extent[0].toInt()},
-                                                                 {QStringLiteral("height"), extent[1].toInt()},
+                                                                 {QStringLiteral("width"), extent.at(0).toInt()},
+                                                                 {QStringLiteral("height"), extent.at(1).toInt()},
                                                                  {QStringLiteral("scale"), 1}}}});
     if (!shot)
         return false;

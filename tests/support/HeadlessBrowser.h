@@ -25,8 +25,8 @@ public:
     bool setTimeZone(const QString& zone);
     // Loads the address and waits until the document has loaded.
     bool open(const QString& url);
-    // The value of a JavaScript expression (a promise is awaited); none on an error.
-    std::optional<QJsonValue> evaluate(const QString& expression);
+    // The value of a JavaScript expression (a promise is awaited); undefined on an error.
+    QJsonValue evaluate(const QString& expression);
     // Evaluates until the expression is true or timeoutMs have passed.
     bool waitFor(const QString& expression, int timeoutMs);
     // A PNG of the whole page (not only the viewport) at path; directories are created.

@@ -56,7 +56,7 @@ int onlineDoors(const QJsonObject& answer)
 
 int doorTotal(int door, const char* direction)
 {
-    return live().value(QStringLiteral("doors")).toArray()[door].toObject().value(QLatin1String(direction)).toInt();
+    return live().value(QStringLiteral("doors")).toArray().at(door).toObject().value(QLatin1String(direction)).toInt();
 }
 
 // One person through a door of the farm, once the station has counted it.
@@ -101,7 +101,7 @@ QString entranceState(HeadlessBrowser& browser)
         .evaluate(QStringLiteral("document.body.dataset.zustand + '|' + "
                                  "document.getElementById('aufforderung').textContent + '|' + "
                                  "document.getElementById('plaetze').textContent"))
-        .value_or(QJsonValue())
+
         .toString();
 }
 
@@ -147,7 +147,7 @@ private Q_SLOTS:
         QVERIFY(enter(shop.farm, 2, "out", 0, 1));
         shop.farm.terminal(1)->close();
         QTRY_VERIFY_WITH_TIMEOUT(
-            live().value(QStringLiteral("doors")).toArray()[1].toObject().value(QStringLiteral("problem")).toBool(),
+            live().value(QStringLiteral("doors")).toArray().at(1).toObject().value(QStringLiteral("problem")).toBool(),
             15000);
 
         HeadlessBrowser browser;
@@ -158,9 +158,7 @@ private Q_SLOTS:
         QVERIFY(browser.waitFor(QStringLiteral("document.getElementById('stand').dataset.zeit !== undefined"), 10000));
         const QJsonObject data = live();
 
-        const auto text = [&](const QString& expression) {
-            return browser.evaluate(expression).value_or(QJsonValue()).toString();
-        };
+        const auto text = [&](const QString& expression) { return browser.evaluate(expression).toString(); };
         QCOMPARE(
             text(QStringLiteral("document.getElementById('besucherHeute').textContent")),
             QString::number(data.value(QStringLiteral("visitors")).toObject().value(QStringLiteral("today")).toInt()));
@@ -172,24 +170,24 @@ private Q_SLOTS:
                 .evaluate(QStringLiteral("[...document.querySelectorAll('#tueren tbody tr')].map(r => [r.id, "
                                          "r.querySelector('.tuer-in').textContent, "
                                          "r.querySelector('.tuer-out').textContent, r.className])"))
-                .value_or(QJsonValue())
+
                 .toArray();
         QCOMPARE(rows.size(), terminals);
-        QCOMPARE(rows[0].toArray()[0].toString(), QStringLiteral("terminal-1"));
-        QCOMPARE(rows[0].toArray()[3].toString(), QStringLiteral("problem"));
+        QCOMPARE(rows.at(0).toArray().at(0).toString(), QStringLiteral("terminal-1"));
+        QCOMPARE(rows.at(0).toArray().at(3).toString(), QStringLiteral("problem"));
         for (const QJsonValue& door : data.value(QStringLiteral("doors")).toArray()) {
             const QJsonObject d = door.toObject();
             const QString id = QStringLiteral("terminal-%1").arg(d.value(QStringLiteral("index")).toInt());
             const auto row = std::find_if(rows.cbegin(), rows.cend(),
-                                          [&](const QJsonValue& r) { return r.toArray()[0].toString() == id; });
+                                          [&](const QJsonValue& r) { return r.toArray().at(0).toString() == id; });
             QVERIFY(row != rows.cend());
-            QCOMPARE(row->toArray()[1].toString(), QString::number(d.value(QStringLiteral("in")).toInt()));
-            QCOMPARE(row->toArray()[2].toString(), QString::number(d.value(QStringLiteral("out")).toInt()));
+            QCOMPARE(row->toArray().at(1).toString(), QString::number(d.value(QStringLiteral("in")).toInt()));
+            QCOMPARE(row->toArray().at(2).toString(), QString::number(d.value(QStringLiteral("out")).toInt()));
         }
         QCOMPARE(doorTotal(0, "in"), 2);
         QCOMPARE(doorTotal(2, "out"), 1);
         // Names from the settings are text, never markup.
-        QCOMPARE(browser.evaluate(QStringLiteral("document.querySelectorAll('#tueren b').length"))->toInt(), 0);
+        QCOMPARE(browser.evaluate(QStringLiteral("document.querySelectorAll('#tueren b').length")).toInt(), 0);
         QVERIFY(text(QStringLiteral("document.getElementById('terminal-2').textContent"))
                     .contains(QStringLiteral("Tür 2 <b>Lager</b>")));
 
@@ -201,23 +199,23 @@ private Q_SLOTS:
         const QDateTime shown = QDateTime::fromString(stand.captured(1), QStringLiteral("dd.MM.yyyy HH:mm:ss"));
         const QDateTime served = QDateTime::fromString(data.value(QStringLiteral("time")).toString(), Qt::ISODate);
         QVERIFY2(qAbs(shown.secsTo(served)) <= 5, qPrintable(stand.captured(1)));
-        const int browserHour = browser.evaluate(QStringLiteral("new Date().getHours()"))->toInt();
+        const int browserHour = browser.evaluate(QStringLiteral("new Date().getHours()")).toInt();
         QVERIFY(browserHour != served.time().hour());
 
         // Floors with occupancy and capacity; every hour of today a bar, the doors' hours on demand.
-        QCOMPARE(browser.evaluate(QStringLiteral("document.querySelectorAll('#etagen .etage').length"))->toInt(),
+        QCOMPARE(browser.evaluate(QStringLiteral("document.querySelectorAll('#etagen .etage').length")).toInt(),
                  floors);
         QCOMPARE(text(QStringLiteral("document.querySelector('#etage-1 .belegung').textContent")),
                  QStringLiteral("2 / 20"));
         QCOMPARE(text(QStringLiteral("document.getElementById('etage-1').dataset.level")), QStringLiteral("normal"));
         QCOMPARE(text(QStringLiteral("document.getElementById('etage-2').dataset.level")), QStringLiteral("ohne"));
-        QCOMPARE(browser.evaluate(QStringLiteral("document.querySelectorAll('#stunden .stunde').length"))->toInt(),
+        QCOMPARE(browser.evaluate(QStringLiteral("document.querySelectorAll('#stunden .stunde').length")).toInt(),
                  data.value(QStringLiteral("hours")).toArray().size());
-        QCOMPARE(browser.evaluate(QStringLiteral("document.querySelectorAll('#tuerStunden tbody tr').length"))->toInt(),
+        QCOMPARE(browser.evaluate(QStringLiteral("document.querySelectorAll('#tuerStunden tbody tr').length")).toInt(),
                  terminals);
-        QCOMPARE(browser.evaluate(QStringLiteral("document.getElementById('stundenJeTuer').open"))->toBool(), false);
+        QCOMPARE(browser.evaluate(QStringLiteral("document.getElementById('stundenJeTuer').open")).toBool(), false);
 
-        const int pageWidth = browser.evaluate(QStringLiteral("document.documentElement.scrollWidth"))->toInt();
+        const int pageWidth = browser.evaluate(QStringLiteral("document.documentElement.scrollWidth")).toInt();
         QVERIFY2(pageWidth <= width, qPrintable(QString::number(pageWidth)));
         QVERIFY(browser.screenshot(screenshotPath(screenshot)));
         QCOMPARE(shop.service.terminate(), 0);
@@ -242,10 +240,10 @@ private Q_SLOTS:
         QVERIFY(browser.waitFor(QStringLiteral("document.body.dataset.zustand === 'gelb'"), 2000));
         QCOMPARE(entranceState(browser), QStringLiteral("gelb|Bitte eintreten|Noch 1 Platz frei"));
 
-        const double before = browser.evaluate(QStringLiteral("performance.now()"))->toDouble();
+        const double before = browser.evaluate(QStringLiteral("performance.now()")).toDouble();
         shop.farm.terminal(0)->passage(1, 0);
         QVERIFY(browser.waitFor(QStringLiteral("document.body.dataset.zustand === 'rot'"), 2000));
-        const double after = browser.evaluate(QStringLiteral("performance.now()"))->toDouble();
+        const double after = browser.evaluate(QStringLiteral("performance.now()")).toDouble();
         qInfo("The display turned red %.0f ms after the passage began.", after - before);
         QCOMPARE(entranceState(browser), QStringLiteral("rot|Bitte warten|Alle 10 Plätze sind belegt"));
         QVERIFY(browser.screenshot(screenshotPath(QStringLiteral("einlass-rot"))));
@@ -276,14 +274,13 @@ private Q_SLOTS:
         QVERIFY(browser.open(apiBase + QStringLiteral("/einlass")));
         QVERIFY(browser.waitFor(QStringLiteral("document.body.dataset.zustand === 'ohne'"), 5000));
         QCOMPARE(entranceState(browser), QStringLiteral("ohne|Keine Höchstzahl eingestellt|1 Person im Geschäft"));
-        QCOMPARE(browser.evaluate(QStringLiteral("document.getElementById('ort').textContent"))->toString(),
+        QCOMPARE(browser.evaluate(QStringLiteral("document.getElementById('ort').textContent")).toString(),
                  QStringLiteral("Geschäft"));
 
         QVERIFY(browser.open(apiBase + QStringLiteral("/einlass/3")));
-        QCOMPARE(browser.evaluate(QStringLiteral("document.title"))->toString(),
-                 QStringLiteral("Seite nicht gefunden"));
+        QCOMPARE(browser.evaluate(QStringLiteral("document.title")).toString(), QStringLiteral("Seite nicht gefunden"));
         QVERIFY(browser.evaluate(QStringLiteral("document.body.textContent"))
-                    ->toString()
+                    .toString()
                     .contains(QStringLiteral("Diese Etage gibt es nicht. Es gibt die Etagen 1 bis 2.")));
         QCOMPARE(httpGet(apiBase + QStringLiteral("/einlass/3")).status, 404);
         QCOMPARE(shop.service.terminate(), 0);

@@ -209,15 +209,15 @@ private Q_SLOTS:
     // series twice.
     void metricsStayUniqueWhenTerminalsShareAName()
     {
-        ApiFixture api("[Verbindung]\r\nAnzahl=3\r\nAdresse0=127.0.54.11\r\nAdresse1=127.0.54.12\r\n"
-                       "Adresse2=127.0.54.13\r\n[Namenszuweisungen]\r\nIPName0=Kasse\r\nIPName1=Kasse\r\n"
+        ApiFixture api("[Verbindung]\r\nAnzahl=3\r\nAdresse0=127.0.54.211\r\nAdresse1=127.0.54.212\r\n"
+                       "Adresse2=127.0.54.213\r\n[Namenszuweisungen]\r\nIPName0=Kasse\r\nIPName1=Kasse\r\n"
                        "IPName2=Lager\r\nInput01=IN\r\nInput11=IN\r\n"
-                       "[EtagenZaehlung]\r\naktiviert=1\r\nanzahlEtagen=2\r\netagenZaehler10=127.0.54.11\r\n"
-                       "etagenZaehler20=127.0.54.12\r\n[Etagen]\r\nKapazitaet1=40\r\n",
-                       QStringLiteral("127.0.54.11"), QStringLiteral("127.0.54.12"));
+                       "[EtagenZaehlung]\r\naktiviert=1\r\nanzahlEtagen=2\r\netagenZaehler10=127.0.54.211\r\n"
+                       "etagenZaehler20=127.0.54.212\r\n[Etagen]\r\nKapazitaet1=40\r\n",
+                       QStringLiteral("127.0.54.211"), QStringLiteral("127.0.54.212"));
         api.startCounting();
         QTRY_COMPARE(int(api.station.floorTotals().size()), 2);
-        QVERIFY(!api.startServer(QStringLiteral("127.0.54.100")));
+        QVERIFY(!api.startServer(QStringLiteral("127.0.54.200")));
 
         const QByteArray text = httpGet(api.url(QStringLiteral("/metrics"))).body;
         const std::optional<QStringList> series = prometheusSeries(text);
@@ -229,7 +229,7 @@ private Q_SLOTS:
              {"tallero_passages_today{index='0',input='IN1',input_index='0',terminal='Kasse'}",
               "tallero_passages_today{index='1',input='IN',input_index='0',terminal='Kasse'}",
               "tallero_passages_today{index='1',input='IN',input_index='1',terminal='Kasse'}",
-              "tallero_terminal_up{address='127.0.54.12',index='1',terminal='Kasse'}",
+              "tallero_terminal_up{address='127.0.54.212',index='1',terminal='Kasse'}",
               "tallero_floor_occupancy{floor='1',name='Etage 1'}", "tallero_floor_occupancy{floor='2',name='Etage 2'}",
               "tallero_floor_capacity{floor='1',name='Etage 1'}",
               "tallero_build_info{version='" PROJECT_VERSION_TEXT "'}", "process_start_time_seconds{}"})
@@ -246,9 +246,9 @@ private Q_SLOTS:
     // before is the same weekday 364 days back, up to the hour now.
     void liveShowsDoorsVisitorsAndTheYearBefore()
     {
-        ApiFixture api("[Verbindung]\r\nAnzahl=2\r\nAdresse0=127.0.54.1\r\nAdresse1=127.0.54.2\r\n"
+        ApiFixture api("[Verbindung]\r\nAnzahl=2\r\nAdresse0=127.0.54.201\r\nAdresse1=127.0.54.202\r\n"
                        "[Namenszuweisungen]\r\nIPName0=West\r\nIPName1=Ost\r\nRichtung21=keine\r\n",
-                       QStringLiteral("127.0.54.1"), QStringLiteral("127.0.54.2"));
+                       QStringLiteral("127.0.54.201"), QStringLiteral("127.0.54.202"));
         const QDateTime now = QDateTime::currentDateTime();
         const QDate lastYear = now.date().addDays(-364);
         QList<CountRow> rows = {{QStringLiteral("West"), QStringLiteral("IN1"), lastYear, 0, 5},
@@ -259,7 +259,7 @@ private Q_SLOTS:
             rows.append({QStringLiteral("West"), QStringLiteral("IN1"), lastYear, 23, 100});
         api.startCounting();
         writeCountRows(rows);
-        QVERIFY(!api.startServer(QStringLiteral("127.0.54.100")));
+        QVERIFY(!api.startServer(QStringLiteral("127.0.54.200")));
         api.west.passage(1, 0);
         QTRY_COMPARE(api.station.link(0)->dayTotal(0), 1);
         QTest::qWait(700);
@@ -293,35 +293,29 @@ private Q_SLOTS:
         const QJsonObject east = doors[1].toObject();
         QCOMPARE(east.value(QStringLiteral("in")).toInt(), 0);
         QCOMPARE(east.value(QStringLiteral("out")).toInt(), 0);
-        QCOMPARE(east.value(QStringLiteral("inputs")).toArray()[2].toObject().value(QStringLiteral("direction")),
+        QCOMPARE(east.value(QStringLiteral("inputs")).toArray().at(2).toObject().value(QStringLiteral("direction")),
                  QStringLiteral("none"));
 
         // Today's hours once the passages are in the database.
-        QTRY_COMPARE(QJsonDocument::fromJson(httpGet(api.url(QStringLiteral("/api/live"))).body)
-                         .object()
-                         .value(QStringLiteral("hours"))
-                         .toArray()
-                         .last()
-                         .toObject(),
+        const auto liveArray = [&api](const char* name) {
+            return QJsonDocument::fromJson(httpGet(api.url(QStringLiteral("/api/live"))).body)
+                .object()
+                .value(QLatin1String(name))
+                .toArray();
+        };
+        const auto lastOf = [](const QJsonArray& array) { return array.isEmpty() ? QJsonValue() : array.last(); };
+        QTRY_COMPARE(lastOf(liveArray("hours")).toObject(),
                      QJsonObject({{QStringLiteral("date"), now.date().toString(Qt::ISODate)},
                                   {QStringLiteral("hour"), now.time().hour()},
                                   {QStringLiteral("in"), 1},
                                   {QStringLiteral("out"), 1}}));
-        const QJsonArray doorHours = QJsonDocument::fromJson(httpGet(api.url(QStringLiteral("/api/live"))).body)
-                                         .object()
-                                         .value(QStringLiteral("doorHours"))
-                                         .toArray();
-        QCOMPARE(doorHours[0].toObject().value(QStringLiteral("in")).toArray().last().toInt(), 1);
-        QCOMPARE(doorHours[1].toObject().value(QStringLiteral("in")).toArray().last().toInt(), 0);
+        const QJsonArray doorHours = liveArray("doorHours");
+        QCOMPARE(doorHours.size(), 2);
+        QCOMPARE(lastOf(doorHours.at(0).toObject().value(QStringLiteral("in")).toArray()).toInt(), 1);
+        QCOMPARE(lastOf(doorHours.at(1).toObject().value(QStringLiteral("in")).toArray()).toInt(), 0);
 
         api.east.close();
-        QTRY_VERIFY(QJsonDocument::fromJson(httpGet(api.url(QStringLiteral("/api/live"))).body)
-                        .object()
-                        .value(QStringLiteral("doors"))
-                        .toArray()[1]
-                        .toObject()
-                        .value(QStringLiteral("problem"))
-                        .toBool());
+        QTRY_VERIFY(liveArray("doors").at(1).toObject().value(QStringLiteral("problem")).toBool());
     }
 
     void entranceDisplaysAndTheirOccupancy_data()
@@ -342,16 +336,16 @@ private Q_SLOTS:
     {
         QFETCH(QString, path);
         QFETCH(int, status);
-        ApiFixture api("[Verbindung]\r\nAnzahl=1\r\nAdresse0=127.0.54.21\r\n[Namenszuweisungen]\r\nIPName0=Tor\r\n"
-                       "[EtagenZaehlung]\r\naktiviert=1\r\nanzahlEtagen=2\r\netagenZaehler10=127.0.54.21\r\n"
+        ApiFixture api("[Verbindung]\r\nAnzahl=1\r\nAdresse0=127.0.54.221\r\n[Namenszuweisungen]\r\nIPName0=Tor\r\n"
+                       "[EtagenZaehlung]\r\naktiviert=1\r\nanzahlEtagen=2\r\netagenZaehler10=127.0.54.221\r\n"
                        "[Etagen]\r\nKapazitaet1=10\r\n",
-                       QStringLiteral("127.0.54.21"), QStringLiteral("127.0.54.22"));
+                       QStringLiteral("127.0.54.221"), QStringLiteral("127.0.54.222"));
         QVERIFY(api.west.listen());
         QVERIFY(!api.station.open());
         api.station.createLinks();
         api.station.link(0)->start();
         QTRY_COMPARE(int(api.station.floorTotals().size()), 2);
-        QVERIFY(!api.startServer(QStringLiteral("127.0.54.100")));
+        QVERIFY(!api.startServer(QStringLiteral("127.0.54.200")));
         const HttpAnswer page = httpGet(api.url(path));
         QCOMPARE(page.status, status);
         QVERIFY(page.contentType.startsWith("text/html"));
