@@ -289,6 +289,7 @@ QJsonObject live(const StationSnapshot& station, TodayCounts& counts,
                        {QStringLiteral("visitors"), QJsonObject{{QStringLiteral("today"), visitors},
                                                                 {QStringLiteral("lastYear"), lastYearValue(lastYear)}}},
                        {QStringLiteral("doors"), doors},
+                       {QStringLiteral("shop"), occupancy(station).value(QStringLiteral("shop"))},
                        {QStringLiteral("floors"), floors(station)}};
     addHours(result, station, counts);
     return result;

@@ -112,22 +112,6 @@ QStringList rowTotals(const QTableWidget* table, int row)
     return totals;
 }
 
-// Every cell's text within its column, and every column within the visible part of the table.
-bool everyCellShownInFull(const QTableWidget* table)
-{
-    if (table->horizontalHeader()->length() > table->viewport()->width())
-        return false;
-    const int padding = 2 * table->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, table) + 2;
-    for (int row = 0; row < table->rowCount(); ++row) {
-        for (int column = 0; column < table->columnCount(); ++column) {
-            const QTableWidgetItem* item = table->item(row, column);
-            if (item && table->fontMetrics().horizontalAdvance(item->text()) + padding > table->columnWidth(column))
-                return false;
-        }
-    }
-    return true;
-}
-
 int dayTotalOf(const QJsonArray& terminals, int terminal, int input)
 {
     return terminals[terminal]

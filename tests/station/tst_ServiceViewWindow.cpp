@@ -9,7 +9,6 @@
 #include <QJsonObject>
 #include <QMdiArea>
 #include <QMdiSubWindow>
-#include <QStyle>
 #include <QTableWidget>
 #include <QtTest>
 
@@ -68,18 +67,9 @@ private Q_SLOTS:
         QCOMPARE(table->item(0, 3)->text(), QStringLiteral("Haupteingang innen: 123456"));
         QCOMPARE(table->columnCount(), 8);
 
-        QVERIFY2(
-            table->horizontalHeader()->length() <= table->viewport()->width(),
-            qPrintable(
-                QStringLiteral("%1 > %2").arg(table->horizontalHeader()->length()).arg(table->viewport()->width())));
-        const int padding = 2 * table->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, table) + 2;
-        for (int row = 0; row < table->rowCount(); ++row) {
-            for (int column = 0; column < table->columnCount(); ++column) {
-                const QString text = table->item(row, column)->text();
-                QVERIFY2(table->fontMetrics().horizontalAdvance(text) + padding <= table->columnWidth(column),
-                         qPrintable(text));
-            }
-        }
+        QVERIFY2(everyCellShownInFull(table), qPrintable(QStringLiteral("%1 of %2 shown")
+                                                             .arg(table->viewport()->width())
+                                                             .arg(table->horizontalHeader()->length())));
         QVERIFY(frame->width() > 280);
         QVERIFY(frame->width() <= workspace.viewport()->width());
     }

@@ -202,6 +202,9 @@ private Q_SLOTS:
         const int browserHour = browser.evaluate(QStringLiteral("new Date().getHours()")).toInt();
         QVERIFY(browserHour != served.time().hour());
 
+        QCOMPARE(
+            text(QStringLiteral("document.getElementById('imHaus').textContent")),
+            QString::number(data.value(QStringLiteral("shop")).toObject().value(QStringLiteral("occupancy")).toInt()));
         // Floors with occupancy and capacity; every hour of today a bar, the doors' hours on demand.
         QCOMPARE(browser.evaluate(QStringLiteral("document.querySelectorAll('#etagen .etage').length")).toInt(),
                  floors);
