@@ -198,13 +198,12 @@ const QStringList shownFigures = {QStringLiteral("cpu_percent"),
                                   QStringLiteral("rss_growth_mb"),
                                   QStringLiteral("open_descriptors")};
 // Shown when the run asked for them.
-const QStringList askedFigures = {QStringLiteral("terminals_back"),       QStringLiteral("api_today_answers"),
-                                  QStringLiteral("api_today_p50_ms"),     QStringLiteral("api_today_max_ms"),
-                                  QStringLiteral("api_live_answers"),     QStringLiteral("api_live_p50_ms"),
-                                  QStringLiteral("api_live_max_ms"),      QStringLiteral("api_occupancy_answers"),
-                                  QStringLiteral("api_occupancy_p50_ms"), QStringLiteral("api_occupancy_max_ms"),
-                                  QStringLiteral("idle_connected"),       QStringLiteral("header_sent_mb"),
-                                  QStringLiteral("header_status")};
+const QStringList askedFigures = {
+    QStringLiteral("terminals_back"),   QStringLiteral("api_today_answers"), QStringLiteral("api_today_p50_ms"),
+    QStringLiteral("api_today_max_ms"), QStringLiteral("api_live_answers"),  QStringLiteral("api_live_p50_ms"),
+    QStringLiteral("api_live_max_ms"),  QStringLiteral("api_entry_answers"), QStringLiteral("api_entry_p50_ms"),
+    QStringLiteral("api_entry_max_ms"), QStringLiteral("idle_connected"),    QStringLiteral("header_sent_mb"),
+    QStringLiteral("header_status")};
 
 // One table per rate: median [min-max] over the runs, and each program's median over the plain one.
 void printRate(QTextStream& out, double rate, const Plan& plan, const QMap<QString, QList<Figures>>& results)

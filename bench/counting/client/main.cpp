@@ -100,7 +100,7 @@ void askRepeatedly(const Options& options, const std::string& path, int periodMs
 // The live page (every 3 s) and an entrance display (every 400 ms) open side by side.
 void askLive(const Options& options)
 {
-    std::thread display([&options] { askRepeatedly(options, "/api/occupancy", 400, "api_occupancy"); });
+    std::thread display([&options] { askRepeatedly(options, "/api/occupancy", 400, "api_entry"); });
     askRepeatedly(options, "/api/live", 3000, "api_live");
     display.join();
 }
