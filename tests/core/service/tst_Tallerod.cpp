@@ -432,16 +432,20 @@ private Q_SLOTS:
 
         const QString before = renderedPage(apiBase + QStringLiteral("/"));
         QVERIFY2(before.contains(QStringLiteral("<tr id=\"terminal-0\" data-state=\"online\">")), qPrintable(before));
-        QVERIFY(before.contains(QStringLiteral("<td class=\"online zustand\">online</td>")));
-        QVERIFY(before.contains(QStringLiteral("data-input=\"IN1\">IN1: 0</span>")));
+        QVERIFY(before.contains(QStringLiteral("<td class=\"zustand online\">online</td>")));
+        QVERIFY(before.contains(QStringLiteral("<td class=\"zahl tuer-in\" data-titel=\"IN\">0</td>")));
         QVERIFY(before.contains(QStringLiteral("Stand: ")));
 
         terminal.passage(1, 0);
-        QTRY_VERIFY_WITH_TIMEOUT(httpGet(apiBase + QStringLiteral("/metrics"))
-                                     .body.contains("tallero_passages_today{terminal=\"Nord\",input=\"IN1\"} 1"),
-                                 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            httpGet(apiBase + QStringLiteral("/metrics"))
+                .body.contains(
+                    "tallero_passages_today{index=\"0\",terminal=\"Nord\",input=\"IN1\",input_index=\"0\"} 1"),
+            10000);
         const QString after = renderedPage(apiBase + QStringLiteral("/"));
-        QVERIFY2(after.contains(QStringLiteral("data-input=\"IN1\">IN1: 1</span>")), qPrintable(after));
+        QVERIFY2(after.contains(QStringLiteral("<td class=\"zahl tuer-in\" data-titel=\"IN\">1</td>")),
+                 qPrintable(after));
+        QVERIFY(after.contains(QStringLiteral("<div class=\"gross\" id=\"besucherHeute\">1</div>")));
         QCOMPARE(service.terminate(), 0);
     }
 
@@ -479,7 +483,7 @@ private Q_SLOTS:
         QCOMPARE(firstFloor().value(QStringLiteral("balancedOccupancy")).toInt(), 0);
         const QString page = renderedPage(balanceApi + QStringLiteral("/"));
         QVERIFY2(
-            page.contains(QStringLiteral("<td class=\"zahl\">1<div class=\"ausgeglichen\">Ausgeglichen: 0</div></td>")),
+            page.contains(QStringLiteral("<dt class=\"ausgeglichen\">Ausgeglichen</dt><dd class=\"ausgeglichen\">0</dd>")),
             qPrintable(page));
         QCOMPARE(service.terminate(), 0);
     }
