@@ -482,9 +482,9 @@ private Q_SLOTS:
         QTRY_COMPARE_WITH_TIMEOUT(firstFloor().value(QStringLiteral("occupancy")).toInt(), 1, 10000);
         QCOMPARE(firstFloor().value(QStringLiteral("balancedOccupancy")).toInt(), 0);
         const QString page = renderedPage(balanceApi + QStringLiteral("/"));
-        QVERIFY2(
-            page.contains(QStringLiteral("<dt class=\"ausgeglichen\">Ausgeglichen</dt><dd class=\"ausgeglichen\">0</dd>")),
-            qPrintable(page));
+        QVERIFY2(page.contains(
+                     QStringLiteral("<dt class=\"ausgeglichen\">Ausgeglichen</dt><dd class=\"ausgeglichen\">0</dd>")),
+                 qPrintable(page));
         QCOMPARE(service.terminate(), 0);
     }
 };
