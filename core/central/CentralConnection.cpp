@@ -54,7 +54,7 @@ CentralConnection CentralConnection::open(const CentralSettings& settings, const
 }
 
 CentralConnection CentralConnection::openReadOnly(const CentralSettings& settings, const QString& connectionName,
-                                                 const QString& applicationName)
+                                                  const QString& applicationName)
 {
     if (const QString problem = settings.readingProblem(); !problem.isEmpty())
         return CentralConnection{QSqlDatabase(), problem};

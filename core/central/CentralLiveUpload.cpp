@@ -52,8 +52,7 @@ const QString heartbeat = QStringLiteral(
     "INSERT INTO filialmeldung (filiale, gemeldet, stationszeit) VALUES (?, now(), CAST(? AS timestamp)) "
     "ON CONFLICT (filiale) DO UPDATE SET gemeldet = EXCLUDED.gemeldet, stationszeit = EXCLUDED.stationszeit");
 
-template <typename Row>
-const Row* numbered(const QVector<Row>& rows, int number)
+template <typename Row> const Row* numbered(const QVector<Row>& rows, int number)
 {
     for (const Row& row : rows) {
         if (row.number == number)
@@ -62,8 +61,7 @@ const Row* numbered(const QVector<Row>& rows, int number)
     return nullptr;
 }
 
-template <typename Row>
-bool sameNumbers(const QVector<Row>& a, const QVector<Row>& b)
+template <typename Row> bool sameNumbers(const QVector<Row>& a, const QVector<Row>& b)
 {
     if (a.size() != b.size())
         return false;
@@ -104,8 +102,8 @@ bool CentralLiveUpload::needsFull() const
 {
     if (!m_state)
         return false;
-    return !m_sent || !m_sinceFull.isValid() || m_sinceFull.elapsed() >= fullReportMs || !sameNumbers(m_state->terminals, m_sent->terminals) ||
-           !sameNumbers(m_state->floors, m_sent->floors);
+    return !m_sent || !m_sinceFull.isValid() || m_sinceFull.elapsed() >= fullReportMs ||
+           !sameNumbers(m_state->terminals, m_sent->terminals) || !sameNumbers(m_state->floors, m_sent->floors);
 }
 
 bool CentralLiveUpload::writeAll(QSqlDatabase& db, const QDateTime& asOf, QString& error)
@@ -139,8 +137,8 @@ bool CentralLiveUpload::writeChanged(QSqlDatabase& db, const QDateTime& asOf, QS
     return true;
 }
 
-bool CentralLiveUpload::writeTerminal(QSqlDatabase& db, const StoreLiveState::Terminal& terminal,
-                                      const QDateTime& asOf, QString& error)
+bool CentralLiveUpload::writeTerminal(QSqlDatabase& db, const StoreLiveState::Terminal& terminal, const QDateTime& asOf,
+                                      QString& error)
 {
     return exec(db, terminalUpsert,
                 {m_store, terminal.number, terminal.name, terminal.address, terminal.state,

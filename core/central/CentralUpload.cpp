@@ -86,8 +86,8 @@ void CentralUpload::setLiveState(StoreLiveState state)
     if (!m_worker)
         return;
     fillSince(state);
-    QMetaObject::invokeMethod(m_worker, [worker = m_worker, state] { worker->setLiveState(state); },
-                              Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        m_worker, [worker = m_worker, state] { worker->setLiveState(state); }, Qt::QueuedConnection);
 }
 
 void CentralUpload::fillSince(StoreLiveState& state)
@@ -96,7 +96,8 @@ void CentralUpload::fillSince(StoreLiveState& state)
     for (StoreLiveState::Terminal& terminal : state.terminals) {
         const auto last = m_lastTerminals.constFind(terminal.number);
         if (!terminal.since.isValid())
-            terminal.since = last != m_lastTerminals.cend() && last->state == terminal.state ? last->since : Clock::now();
+            terminal.since =
+                last != m_lastTerminals.cend() && last->state == terminal.state ? last->since : Clock::now();
         terminals.insert(terminal.number, terminal);
     }
     m_lastTerminals = terminals;

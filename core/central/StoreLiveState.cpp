@@ -8,6 +8,5 @@ bool StoreLiveState::Terminal::operator==(const Terminal& other) const
 
 bool StoreLiveState::Floor::operator==(const Floor& other) const
 {
-    return number == other.number && name == other.name && occupancy == other.occupancy &&
-           capacity == other.capacity;
+    return number == other.number && name == other.name && occupancy == other.occupancy && capacity == other.capacity;
 }

@@ -18,8 +18,7 @@ bool countsEntrances(const QString& input)
 
 namespace {
 
-template <typename Before>
-QVector<int> orderBy(const QVector<ChainOverview::Store>& stores, Before before)
+template <typename Before> QVector<int> orderBy(const QVector<ChainOverview::Store>& stores, Before before)
 {
     QVector<int> order(stores.size());
     std::iota(order.begin(), order.end(), 0);

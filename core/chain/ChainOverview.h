@@ -27,10 +27,10 @@ struct ChainOverview {
     };
     struct Store {
         QString name;
-        QDateTime lastReport;       // by the server's clock; invalid when none is known
-        double lastReportAge = -1;  // seconds by the server's clock; -1 when none is known
-        bool behind = false;        // no report for longer than the delay setting
-        qint64 visitorsToday = 0;   // entrances from the start of the day to the end of upToHour
+        QDateTime lastReport;      // by the server's clock; invalid when none is known
+        double lastReportAge = -1; // seconds by the server's clock; -1 when none is known
+        bool behind = false;       // no report for longer than the delay setting
+        qint64 visitorsToday = 0;  // entrances from the start of the day to the end of upToHour
         qint64 visitorsLastYear = 0;
         std::optional<double> changePercent; // none without visitors a year earlier
         int rankByVisitors = 0;

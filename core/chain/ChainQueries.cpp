@@ -25,12 +25,12 @@ const QString reportsByCounts = QStringLiteral(
 const QString daySums = QStringLiteral(
     "SELECT filiale, eingang, datum = CAST(? AS date), sum(anzahl) FROM zaehlwerte "
     "WHERE datum IN (CAST(? AS date), CAST(? AS date)) AND stunde <= ? GROUP BY filiale, eingang, datum");
-const QString terminalStates = QStringLiteral(
-    "SELECT filiale, terminal, name, adresse, zustand, to_char(seit, 'YYYY-MM-DD\"T\"HH24:MI:SS'), "
-    "to_char(stand, 'YYYY-MM-DD\"T\"HH24:MI:SS') FROM terminalzustaende ORDER BY filiale, terminal");
-const QString floorStates = QStringLiteral(
-    "SELECT filiale, etage, name, belegung, kapazitaet, to_char(stand, 'YYYY-MM-DD\"T\"HH24:MI:SS') "
-    "FROM etagenbelegung ORDER BY filiale, etage");
+const QString terminalStates =
+    QStringLiteral("SELECT filiale, terminal, name, adresse, zustand, to_char(seit, 'YYYY-MM-DD\"T\"HH24:MI:SS'), "
+                   "to_char(stand, 'YYYY-MM-DD\"T\"HH24:MI:SS') FROM terminalzustaende ORDER BY filiale, terminal");
+const QString floorStates =
+    QStringLiteral("SELECT filiale, etage, name, belegung, kapazitaet, to_char(stand, 'YYYY-MM-DD\"T\"HH24:MI:SS') "
+                   "FROM etagenbelegung ORDER BY filiale, etage");
 const QString storeHourSums = QStringLiteral(
     "SELECT terminal, eingang, datum = CAST(? AS date), stunde, sum(anzahl) FROM zaehlwerte "
     "WHERE filiale = ? AND datum IN (CAST(? AS date), CAST(? AS date)) GROUP BY terminal, eingang, datum, stunde");
@@ -141,8 +141,8 @@ void judgeStores(ChainOverview& chain, StoreIndex& stores)
     for (auto& [name, store] : stores) {
         store.behind = store.lastReportAge < 0 || store.lastReportAge > chain.delayMinutes * 60;
         if (store.visitorsLastYear > 0)
-            store.changePercent = 100.0 * double(store.visitorsToday - store.visitorsLastYear) /
-                                  double(store.visitorsLastYear);
+            store.changePercent =
+                100.0 * double(store.visitorsToday - store.visitorsLastYear) / double(store.visitorsLastYear);
         chain.stores.append(store);
     }
     rankStores(chain.stores);
@@ -183,8 +183,7 @@ std::optional<ChainOverview> readChainOverview(QSqlDatabase& db, const QDateTime
     return chain;
 }
 
-std::optional<StoreHours> readStoreHours(QSqlDatabase& db, const QString& store, const QDateTime& now,
-                                         QString& error)
+std::optional<StoreHours> readStoreHours(QSqlDatabase& db, const QString& store, const QDateTime& now, QString& error)
 {
     StoreHours hours;
     hours.store = store;

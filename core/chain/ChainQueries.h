@@ -10,8 +10,7 @@
 // its counts alone. error holds the server's reason when nothing comes.
 std::optional<ChainOverview> readChainOverview(QSqlDatabase& db, const QDateTime& now, double delayMinutes,
                                                QString& error);
-std::optional<StoreHours> readStoreHours(QSqlDatabase& db, const QString& store, const QDateTime& now,
-                                         QString& error);
+std::optional<StoreHours> readStoreHours(QSqlDatabase& db, const QString& store, const QDateTime& now, QString& error);
 
 // The day a year back that is the same weekday.
 QDate comparisonDayOf(const QDate& day);

@@ -127,10 +127,9 @@ void ChainReader::noteBehindStores(const ChainOverview& chain)
         behind.insert(store.name);
         if (!m_behind.contains(store.name))
             writeErrorLog(QStringLiteral("Filiale \"%1\" meldet sich nicht mehr; letzte Meldung: %2.")
-                              .arg(store.name,
-                                   store.lastReport.isValid()
-                                       ? store.lastReport.toLocalTime().toString(QStringLiteral("dd.MM.yyyy HH:mm:ss"))
-                                       : QStringLiteral("keine")));
+                              .arg(store.name, store.lastReport.isValid() ? store.lastReport.toLocalTime().toString(
+                                                                                QStringLiteral("dd.MM.yyyy HH:mm:ss"))
+                                                                          : QStringLiteral("keine")));
     }
     for (const ChainOverview::Store& store : chain.stores) {
         if (!store.behind && m_behind.contains(store.name))

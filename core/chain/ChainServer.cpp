@@ -33,9 +33,7 @@ HttpResponse status(int code)
 
 } // namespace
 
-ChainServer::ChainServer(ChainReader& reader, const ChainSettings& settings) : m_reader(reader), m_settings(settings)
-{
-}
+ChainServer::ChainServer(ChainReader& reader, const ChainSettings& settings) : m_reader(reader), m_settings(settings) {}
 
 ChainServer::~ChainServer()
 {
@@ -61,8 +59,7 @@ void ChainServer::stop()
 
 HttpResponse ChainServer::answer(const HttpRequest& request)
 {
-    if (m_settings.http.needsToken() &&
-        !sameSecret(request.authorization, "Bearer " + m_settings.http.token.toUtf8()))
+    if (m_settings.http.needsToken() && !sameSecret(request.authorization, "Bearer " + m_settings.http.token.toUtf8()))
         return {401, QByteArray(), QByteArray(), true};
     if (request.method != "GET")
         return status(405);

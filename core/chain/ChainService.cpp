@@ -52,14 +52,14 @@ ChainService::ExitCode ChainService::start()
         return Failed;
     }
     // The password never: it is libpq's alone.
-    std::fprintf(stderr, "%s\n",
-                 qUtf8Printable(QStringLiteral("tallero-zentrale liest %1:%2/%3 als %4, Filialübersicht "
-                                               "http://%5:%6/")
-                                    .arg(settings.central.server)
-                                    .arg(settings.central.port)
-                                    .arg(settings.central.database, settings.central.user,
-                                         hostInUrl(settings.http.address))
-                                    .arg(m_server->port())));
+    std::fprintf(
+        stderr, "%s\n",
+        qUtf8Printable(QStringLiteral("tallero-zentrale liest %1:%2/%3 als %4, Filialübersicht "
+                                      "http://%5:%6/")
+                           .arg(settings.central.server)
+                           .arg(settings.central.port)
+                           .arg(settings.central.database, settings.central.user, hostInUrl(settings.http.address))
+                           .arg(m_server->port())));
     m_systemd->ready();
     return Done;
 }

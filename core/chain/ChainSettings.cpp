@@ -21,8 +21,8 @@ ChainSettings ChainSettings::load(const QString& file)
     settings.delayMinutes =
         decimalSetting(ini.value(section, QStringLiteral("VerzugMinuten"), QString()).trimmed(), settings.delayMinutes);
     settings.pollSeconds = std::max(
-        shortestPollSeconds,
-        decimalSetting(ini.value(section, QStringLiteral("AbfrageSekunden"), QString()).trimmed(), settings.pollSeconds));
+        shortestPollSeconds, decimalSetting(ini.value(section, QStringLiteral("AbfrageSekunden"), QString()).trimmed(),
+                                            settings.pollSeconds));
     return settings;
 }
 

@@ -15,8 +15,8 @@ struct ChainSettings {
 
     CentralSettings central;
     ServiceSettings http;
-    double delayMinutes = 30;  // VerzugMinuten: a store whose last report is older is behind
-    double pollSeconds = 10;   // AbfrageSekunden: how often the server is read
+    double delayMinutes = 30; // VerzugMinuten: a store whose last report is older is behind
+    double pollSeconds = 10;  // AbfrageSekunden: how often the server is read
 
     static ChainSettings load(const QString& file);
     // Why the program cannot start with these settings; empty when it can.

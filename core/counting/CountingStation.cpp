@@ -169,13 +169,14 @@ StoreLiveState CountingStation::liveState() const
         if (link->state() == TerminalLink::State::Inactive)
             continue;
         const QDateTime offlineSince = link->wantsConnection() ? link->offlineSince() : QDateTime();
-        state.terminals.append({link->index() + 1, link->terminalName(), link->settingsAddress(),
-                                liveStateName(*link), link->isOnline() ? QDateTime() : offlineSince});
+        state.terminals.append({link->index() + 1, link->terminalName(), link->settingsAddress(), liveStateName(*link),
+                                link->isOnline() ? QDateTime() : offlineSince});
     }
     if (m_settings.floors().enabled) {
         const std::vector<FloorReading>& floors = floorTotals();
         for (size_t f = 0; f < floors.size(); ++f)
-            state.floors.append({int(f) + 1, QStringLiteral("Etage %1").arg(f + 1), floors[f].shown, floors[f].capacity});
+            state.floors.append(
+                {int(f) + 1, QStringLiteral("Etage %1").arg(f + 1), floors[f].shown, floors[f].capacity});
     }
     return state;
 }

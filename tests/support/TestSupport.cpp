@@ -128,6 +128,33 @@ std::optional<QStringList> prometheusSampleNames(const QByteArray& text)
     return QString::fromUtf8(parser.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
 }
 
+std::optional<QMap<QString, double>> prometheusSeries(const QByteArray& text, QStringList* duplicates)
+{
+    QProcess parser;
+    parser.start(QStringLiteral("/usr/bin/python3"),
+                 {QStringLiteral("-c"),
+                  QStringLiteral("import sys\n"
+                                 "from prometheus_client.parser import text_string_to_metric_families\n"
+                                 "for family in text_string_to_metric_families(sys.stdin.read()):\n"
+                                 "    for s in family.samples:\n"
+                                 "        labels = ','.join(k + '=' + v for k, v in sorted(s.labels.items()))\n"
+                                 "        print(s.name + '{' + labels + '}\\t' + repr(s.value))\n")});
+    parser.write(text);
+    parser.closeWriteChannel();
+    if (!parser.waitForFinished(30000) || parser.exitStatus() != QProcess::NormalExit || parser.exitCode() != 0)
+        return std::nullopt;
+    QMap<QString, double> series;
+    for (const QString& line : QString::fromUtf8(parser.readAllStandardOutput()).split(QLatin1Char('\n'),
+                                                                                       Qt::SkipEmptyParts)) {
+        const qsizetype tab = line.lastIndexOf(QLatin1Char('\t'));
+        const QString name = line.left(tab);
+        if (series.contains(name) && duplicates)
+            duplicates->append(name);
+        series.insert(name, line.mid(tab + 1).toDouble());
+    }
+    return series;
+}
+
 QString toolOutput(const QString& program, const QStringList& arguments)
 {
     QProcess process;

@@ -4,6 +4,7 @@
 #include <QFileDevice>
 #include <QList>
 #include <QRegularExpressionMatch>
+#include <QMap>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -68,6 +69,9 @@ QRegularExpressionMatch waitForOutput(QProcess& process, const QRegularExpressio
 // The sample names of a Prometheus text exposition as Prometheus's own parser (prometheus_client)
 // reads them; no value when it refuses the text.
 std::optional<QStringList> prometheusSampleNames(const QByteArray& text);
+// Every sample as that parser reads it, "name{label=value,...}" (labels sorted) to its value;
+// none when it refuses the text. duplicates names the series that came more than once.
+std::optional<QMap<QString, double>> prometheusSeries(const QByteArray& text, QStringList* duplicates = nullptr);
 
 // Standard output of a program run to its end; empty when it did not finish within 30 s.
 QString toolOutput(const QString& program, const QStringList& arguments);

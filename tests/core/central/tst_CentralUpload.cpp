@@ -355,8 +355,8 @@ private Q_SLOTS:
         QCOMPARE(centralRows(QStringLiteral("SELECT max(version) FROM tallero_schema")),
                  QStringList{QString::number(centralSchemaVersion())});
         QCOMPARE(centralHours(), store.hourTotals(QStringLiteral("Nord")));
-        QTRY_COMPARE_WITH_TIMEOUT(centralRows(QStringLiteral("SELECT filiale FROM filialmeldung")),
-                                  QStringList{"Nord"}, waitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(centralRows(QStringLiteral("SELECT filiale FROM filialmeldung")), QStringList{"Nord"},
+                                  waitMs);
     }
 
     void liveStateArrivesAndFollowsTheStation()
@@ -366,15 +366,15 @@ private Q_SLOTS:
         store.startUpload();
         QTRY_COMPARE_WITH_TIMEOUT(store.upload().status().state, CentralStatus::State::UpToDate, waitMs);
         // Without a state from the station the store only reports that it is alive.
-        QTRY_COMPARE_WITH_TIMEOUT(centralRows(QStringLiteral("SELECT filiale FROM filialmeldung")),
-                                  QStringList{"Nord"}, waitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(centralRows(QStringLiteral("SELECT filiale FROM filialmeldung")), QStringList{"Nord"},
+                                  waitMs);
         QCOMPARE(centralRows(QStringLiteral("SELECT count(*) FROM terminalzustaende")), QStringList{"0"});
 
         const QDateTime offlineSince(day, QTime(8, 0));
         StoreLiveState state;
-        state.terminals = {{1, QStringLiteral("Kasse"), QStringLiteral("127.0.0.5"), QStringLiteral("online"), {}},
-                           {2, QStringLiteral("Hinten"), QStringLiteral("127.0.0.6"), QStringLiteral("offline"),
-                            offlineSince}};
+        state.terminals = {
+            {1, QStringLiteral("Kasse"), QStringLiteral("127.0.0.5"), QStringLiteral("online"), {}},
+            {2, QStringLiteral("Hinten"), QStringLiteral("127.0.0.6"), QStringLiteral("offline"), offlineSince}};
         state.floors = {{1, QStringLiteral("Etage 1"), 12, 50}};
         store.upload().setLiveState(state);
         const QString terminals = QStringLiteral(

@@ -1,5 +1,6 @@
 #include "core/storage/Database.h"
 #include "core/storage/DatabaseBackup.h"
+#include "tests/support/HeadlessBrowser.h"
 #include "tests/support/ServiceProcess.h"
 #include "tests/support/TestSupport.h"
 #include "tools/terminal-sim/SimulatedTerminal.h"
@@ -103,25 +104,6 @@ private:
     bool m_bound = false;
     QStringList m_received;
 };
-
-QString chromium()
-{
-    return QStandardPaths::findExecutable(QStringLiteral("chromium"));
-}
-
-// The page as headless Chromium renders it after its scripts have run.
-QString renderedPage(const QString& url)
-{
-    QTemporaryDir profile;
-    QProcess browser;
-    browser.start(chromium(),
-                  {QStringLiteral("--headless"), QStringLiteral("--no-sandbox"), QStringLiteral("--disable-gpu"),
-                   QStringLiteral("--no-first-run"), QStringLiteral("--user-data-dir=") + profile.path(),
-                   QStringLiteral("--virtual-time-budget=5000"), QStringLiteral("--dump-dom"), url});
-    if (!browser.waitForFinished(60000))
-        return QString();
-    return QString::fromUtf8(browser.readAllStandardOutput());
-}
 
 } // namespace
 
