@@ -15,10 +15,10 @@ const QByteArray storesPath = "/api/filialen";
 // Requests are answered one at a time: a store's hours hold the others up at most this long.
 constexpr std::chrono::seconds hoursWait(5);
 
-HttpResponse page(const QString& resource)
+HttpResponse shipped(const QString& resource, const QByteArray& contentType)
 {
     QFile file(resource);
-    return {200, "text/html; charset=utf-8", file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray(), false};
+    return {200, contentType, file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray(), false};
 }
 
 HttpResponse json(const QJsonObject& object)
@@ -65,9 +65,11 @@ HttpResponse ChainServer::answer(const HttpRequest& request)
         return status(405);
     const QByteArray& path = request.path;
     if (path == "/")
-        return page(QStringLiteral(":/chain/ChainPage.html"));
+        return shipped(QStringLiteral(":/chain/ChainPage.html"), "text/html; charset=utf-8");
     if (path == "/filiale.html")
-        return page(QStringLiteral(":/chain/StorePage.html"));
+        return shipped(QStringLiteral(":/chain/StorePage.html"), "text/html; charset=utf-8");
+    if (path == "/tabelle.js")
+        return shipped(QStringLiteral(":/chain/PageTable.js"), "text/javascript; charset=utf-8");
     if (path == storesPath)
         return json(ChainReport::overview(m_reader.overview().get(), m_reader.health(), m_settings.pollSeconds));
     if (path == "/metrics")

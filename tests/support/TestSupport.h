@@ -3,8 +3,8 @@
 #include <QByteArray>
 #include <QFileDevice>
 #include <QList>
-#include <QRegularExpressionMatch>
 #include <QMap>
+#include <QRegularExpressionMatch>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>

@@ -77,8 +77,8 @@ QString rowOf(const QString& dom, const QString& store)
 // The number a cell of the given class holds (its data-wert), -1 when there is none.
 double cellValue(const QString& html, const QString& cellClass)
 {
-    const QRegularExpression pattern(QStringLiteral("class=\"zahl %1[^\"]*\" data-wert=\"([^\"]*)\"")
-                                         .arg(QRegularExpression::escape(cellClass)));
+    const QRegularExpression pattern(
+        QStringLiteral("class=\"zahl %1[^\"]*\" data-wert=\"([^\"]*)\"").arg(QRegularExpression::escape(cellClass)));
     const QRegularExpressionMatch match = pattern.match(html);
     return match.hasMatch() && !match.captured(1).isEmpty() ? match.captured(1).toDouble() : -1;
 }
@@ -167,9 +167,12 @@ private Q_SLOTS:
             passage(*m_southDoor, 1, 0);
         QTRY_COMPARE_WITH_TIMEOUT(storeIn(overview(), north).value(QStringLiteral("visitorsToday")).toInt(), 3, 20000);
         QTRY_COMPARE_WITH_TIMEOUT(storeIn(overview(), south).value(QStringLiteral("visitorsToday")).toInt(), 2, 20000);
-        QTRY_COMPARE_WITH_TIMEOUT(
-            storeIn(overview(), north).value(QStringLiteral("floors")).toArray().at(0)[QStringLiteral("occupancy")].toInt(),
-            3, 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(storeIn(overview(), north)
+                                      .value(QStringLiteral("floors"))
+                                      .toArray()
+                                      .at(0)[QStringLiteral("occupancy")]
+                                      .toInt(),
+                                  3, 20000);
 
         const QJsonObject chain = overview();
         const QDate today = QDate::fromString(chain.value(QStringLiteral("today")).toString(), Qt::ISODate);
@@ -178,7 +181,8 @@ private Q_SLOTS:
         for (const QString& store : {north, south, hostileName}) {
             const QJsonObject row = storeIn(chain, store);
             QCOMPARE(row.value(QStringLiteral("visitorsToday")).toDouble(), entrances(store, today, hour));
-            QCOMPARE(row.value(QStringLiteral("visitorsLastYear")).toDouble(), entrances(store, today.addDays(-364), hour));
+            QCOMPARE(row.value(QStringLiteral("visitorsLastYear")).toDouble(),
+                     entrances(store, today.addDays(-364), hour));
         }
         QVERIFY(storeIn(chain, south).value(QStringLiteral("visitorsLastYear")).toDouble() > 0);
         QCOMPARE(storeIn(chain, north).value(QStringLiteral("behind")).toBool(), false);
@@ -196,15 +200,20 @@ private Q_SLOTS:
         QCOMPARE(storeIn(chain, south).value(QStringLiteral("terminalsDown")).toArray().size(), 0);
         QCOMPARE(sqlNumber(QStringLiteral("SELECT belegung FROM etagenbelegung WHERE filiale = 'Nord' AND etage = 1")),
                  3.0);
-        QCOMPARE(storeIn(chain, north).value(QStringLiteral("floors")).toArray().at(0)[QStringLiteral("capacity")].toInt(),
-                 50);
+        QCOMPARE(
+            storeIn(chain, north).value(QStringLiteral("floors")).toArray().at(0)[QStringLiteral("capacity")].toInt(),
+            50);
         // Each store's floor as its own station shows it.
         for (const auto& [store, api] : {std::pair{north, QStringLiteral("http://127.0.55.21:8470")},
                                          std::pair{south, QStringLiteral("http://127.0.55.22:8470")}}) {
-            const int shown = httpGet(api + QStringLiteral("/api/floors")).json().at(0)[QStringLiteral("occupancy")].toInt();
-            QTRY_COMPARE_WITH_TIMEOUT(
-                storeIn(overview(), store).value(QStringLiteral("floors")).toArray().at(0)[QStringLiteral("occupancy")].toInt(),
-                shown, 10000);
+            const int shown =
+                httpGet(api + QStringLiteral("/api/floors")).json().at(0)[QStringLiteral("occupancy")].toInt();
+            QTRY_COMPARE_WITH_TIMEOUT(storeIn(overview(), store)
+                                          .value(QStringLiteral("floors"))
+                                          .toArray()
+                                          .at(0)[QStringLiteral("occupancy")]
+                                          .toInt(),
+                                      shown, 10000);
         }
 
         // Ranks: Süd's year before was busier, so Nord leads by visitors and Süd by neither.
@@ -234,11 +243,11 @@ private Q_SLOTS:
         QVERIFY(now > 0);
         const QString hourRow = hours.mid(now, hours.indexOf(QStringLiteral("</tr>"), now) - now);
         QCOMPARE(cellValue(hourRow, QStringLiteral("summeHeute")), entrances(south, today, hour, hour));
-        QCOMPARE(cellValue(hourRow, QStringLiteral("summeVorjahr")),
-                 entrances(south, today.addDays(-364), hour, hour));
+        QCOMPARE(cellValue(hourRow, QStringLiteral("summeVorjahr")), entrances(south, today.addDays(-364), hour, hour));
         const qsizetype sum = hours.indexOf(QStringLiteral("id=\"summe\""));
         QCOMPARE(cellValue(hours.mid(sum), QStringLiteral("summeHeute")), entrances(south, today, hour));
-        QCOMPARE(cellValue(hours.mid(sum), QStringLiteral("summeVorjahr")), entrances(south, today.addDays(-364), hour));
+        QCOMPARE(cellValue(hours.mid(sum), QStringLiteral("summeVorjahr")),
+                 entrances(south, today.addDays(-364), hour));
 
         const QJsonObject api = getObject(chainBase + QStringLiteral("/api/filialen/S%C3%BCd"));
         QCOMPARE(api.value(QStringLiteral("store")).toString(), south);
@@ -254,8 +263,9 @@ private Q_SLOTS:
         QVERIFY(!dom.contains(QStringLiteral("<img")));
         QVERIFY(!rowOf(dom, hostileName).isEmpty());
         const QString encoded = QString::fromUtf8(QUrl::toPercentEncoding(hostileName));
-        QCOMPARE(getObject(chainBase + QStringLiteral("/api/filialen/") + encoded).value(QStringLiteral("store")).toString(),
-                 hostileName);
+        QCOMPARE(
+            getObject(chainBase + QStringLiteral("/api/filialen/") + encoded).value(QStringLiteral("store")).toString(),
+            hostileName);
         const QString hours = renderedPage(chainBase + QStringLiteral("/filiale.html#") + encoded);
         QVERIFY2(hours.contains(QStringLiteral("<title>Tallero – Filiale nach Stunden</title>")), qPrintable(hours));
         QVERIFY(!hours.contains(QStringLiteral("<img")));
@@ -284,8 +294,10 @@ private Q_SLOTS:
             const QString row = rowOf(dom, store);
             const QJsonObject api = storeIn(now, store);
             QCOMPARE(cellValue(row, QStringLiteral("heute")), api.value(QStringLiteral("visitorsToday")).toDouble());
-            QCOMPARE(cellValue(row, QStringLiteral("vorjahr")), api.value(QStringLiteral("visitorsLastYear")).toDouble());
-            QCOMPARE(cellValue(row, QStringLiteral("veraenderung")), api.value(QStringLiteral("changePercent")).toDouble());
+            QCOMPARE(cellValue(row, QStringLiteral("vorjahr")),
+                     api.value(QStringLiteral("visitorsLastYear")).toDouble());
+            QCOMPARE(cellValue(row, QStringLiteral("veraenderung")),
+                     api.value(QStringLiteral("changePercent")).toDouble());
             QCOMPARE(cellValue(row, QStringLiteral("gestoert")),
                      double(api.value(QStringLiteral("terminalsDown")).toArray().size()));
             QCOMPARE(cellValue(row, QStringLiteral("rang")), api.value(QStringLiteral("rankByVisitors")).toDouble());
@@ -294,7 +306,8 @@ private Q_SLOTS:
         QVERIFY(dom.contains(QStringLiteral("<tr data-filiale=\"Nord\" data-etage=\"1\">")));
 
         const QString log = QString::fromUtf8(m_chainDir->read(QStringLiteral("error.log")));
-        QVERIFY2(log.contains(QStringLiteral("Filiale \"Süd\" meldet sich nicht mehr; letzte Meldung: ")), qPrintable(log));
+        QVERIFY2(log.contains(QStringLiteral("Filiale \"Süd\" meldet sich nicht mehr; letzte Meldung: ")),
+                 qPrintable(log));
         QVERIFY(!log.contains(readerPassword));
     }
 
@@ -337,9 +350,9 @@ private:
         m_northDir->write(QStringLiteral("einstellung.ini"),
                           stationSettings(north, {QStringLiteral("127.0.55.11"), QStringLiteral("127.0.55.19")},
                                           QStringLiteral("127.0.55.21"), m_server.port()));
-        m_southDir->write(QStringLiteral("einstellung.ini"),
-                          stationSettings(south, {QStringLiteral("127.0.55.12")}, QStringLiteral("127.0.55.22"),
-                                          m_server.port()));
+        m_southDir->write(
+            QStringLiteral("einstellung.ini"),
+            stationSettings(south, {QStringLiteral("127.0.55.12")}, QStringLiteral("127.0.55.22"), m_server.port()));
         m_northStation = std::make_unique<ServiceProcess>(m_northDir->path());
         m_southStation = std::make_unique<ServiceProcess>(m_southDir->path());
         m_northStation->start();
@@ -398,11 +411,10 @@ private:
                               "AbfrageSekunden=0,5\r\n");
         // The password as libpq's password file, owner-only.
         const QString passFile = m_chainDir->file(QStringLiteral("zentrale.pgpass"));
-        m_chainDir->write(QStringLiteral("zentrale.pgpass"),
-                          QStringLiteral("127.0.0.1:%1:kette:tallero_zentrale:%2\n")
-                              .arg(m_server.port())
-                              .arg(readerPassword)
-                              .toUtf8());
+        m_chainDir->write(QStringLiteral("zentrale.pgpass"), QStringLiteral("127.0.0.1:%1:kette:tallero_zentrale:%2\n")
+                                                                 .arg(m_server.port())
+                                                                 .arg(readerPassword)
+                                                                 .toUtf8());
         QVERIFY(QFile::setPermissions(passFile, QFile::ReadOwner | QFile::WriteOwner));
         m_chain = std::make_unique<ServiceProcess>(m_chainDir->path(), program());
         m_chain->start();
