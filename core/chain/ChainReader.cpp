@@ -5,6 +5,7 @@
 #include "core/support/Clock.h"
 #include "core/support/Logs.h"
 
+#include <QElapsedTimer>
 #include <QThread>
 #include <QTimer>
 #include <future>
@@ -87,6 +88,8 @@ void ChainReader::poll()
         return;
     QSqlDatabase db = QSqlDatabase::database(m_connectionName, false);
     QString error;
+    QElapsedTimer reading;
+    reading.start();
     std::optional<ChainOverview> chain = readChainOverview(db, Clock::now(), m_delayMinutes, error);
     if (!chain) {
         // A broken connection is opened afresh at the next poll.
@@ -103,6 +106,7 @@ void ChainReader::poll()
         m_health.ok = true;
         m_health.error.clear();
         m_health.lastSuccess = Clock::now();
+        m_health.lastReadSeconds = double(reading.nsecsElapsed()) / 1e9;
     }
     m_firstRead = false;
 }

@@ -21,10 +21,11 @@ class ChainReader : public QObject {
 
 public:
     struct Health {
-        bool ok = false;       // the last read succeeded
-        QString error;         // why it did not
-        qint64 failures = 0;   // failed reads since the start
-        QDateTime lastSuccess; // the program's clock
+        bool ok = false;            // the last read succeeded
+        QString error;              // why it did not
+        qint64 failures = 0;        // failed reads since the start
+        QDateTime lastSuccess;      // the program's clock
+        double lastReadSeconds = 0; // how long the last overview took to read
     };
 
     ChainReader(const CentralSettings& settings, double pollSeconds, double delayMinutes);

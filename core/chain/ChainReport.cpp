@@ -139,6 +139,8 @@ QByteArray metrics(const ChainOverview* chain, const ChainReader::Health& health
     out.family("tallero_chain_central_read_failures_total", "counter",
                "Failed reads of the central server since the start.");
     out.sample("tallero_chain_central_read_failures_total", {}, double(health.failures));
+    out.family("tallero_chain_read_duration_seconds", "gauge", "How long the last read of the chain's overview took.");
+    out.sample("tallero_chain_read_duration_seconds", {}, health.lastReadSeconds);
     const QVector<ChainOverview::Store> stores = chain ? chain->stores : QVector<ChainOverview::Store>();
     const auto eachStore = [&](const char* name, const char* help, const auto& value) {
         out.family(name, "gauge", help);
