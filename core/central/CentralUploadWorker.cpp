@@ -193,7 +193,9 @@ bool CentralUploadWorker::ensureMonths(const OutboxBatch& batch)
         if (!day.isValid() || m_months.contains(monthOf(day)))
             continue;
         query.bindValue(0, dayValue(day));
-        if (!query.exec())
+        // Stores making the same month at once: the function's own check can miss a partition
+        // another session has just committed, and its CREATE then finds it (duplicate_table).
+        if (!query.exec() && query.lastError().nativeErrorCode() != QLatin1String("42P07"))
             return centralFailure(query.lastError());
         m_months.insert(monthOf(day));
     }
