@@ -31,10 +31,13 @@ CountingStation::CountingStation(StationSettings& settings, QObject* parent)
     auto* liveReport = new QTimer(this);
     liveReport->setSingleShot(true);
     connect(liveReport, &QTimer::timeout, this, [this] { m_centralUpload->setLiveState(liveState()); });
-    connect(this, &CountingStation::statusChanged, liveReport, [this, liveReport] {
+    const auto reportSoon = [this, liveReport] {
         if (m_centralUpload->isRunning() && !liveReport->isActive())
             liveReport->start(500);
-    });
+    };
+    connect(this, &CountingStation::statusChanged, liveReport, reportSoon);
+    // An upload started again with new settings gets the state at once, not at the next change.
+    connect(m_centralUpload, &CentralUpload::statusChanged, liveReport, reportSoon);
     // The occupancy also turns to a new counting day while no terminal counts.
     auto* minute = new QTimer(this);
     connect(minute, &QTimer::timeout, this, &CountingStation::checkCountingDay);
