@@ -1,9 +1,9 @@
-# What `cmake --install` and the Debian packages carry. Two packages: `tallero` (the three
-# programs, the service's unit, desktop entries, docs) and `tallero-terminal-sim` (the simulator,
+# What `cmake --install` and the Debian packages carry. Two packages: `tallero` (the
+# programs, the services' units, desktop entries, docs) and `tallero-terminal-sim` (the simulator,
 # for trying a station without terminals); each with a -dbgsym package of its debug info.
 
 set(TALLERO_DOC_DIR ${CMAKE_INSTALL_DATADIR}/doc/tallero)
-install(FILES README.md docs/architecture.md docs/glossary.md packaging/copyright
+install(FILES README.md docs/architecture.md docs/glossary.md docs/central.md packaging/copyright
         DESTINATION ${TALLERO_DOC_DIR} COMPONENT tallero)
 install(FILES scripts/demo/einstellung.ini DESTINATION ${TALLERO_DOC_DIR}/examples COMPONENT tallero)
 install(FILES packaging/copyright DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/tallero-terminal-sim
@@ -18,7 +18,7 @@ endfunction()
 set(packaging_out ${CMAKE_BINARY_DIR}/packaging)
 file(MAKE_DIRECTORY ${packaging_out})
 set(TALLERO_GZIPPED)
-foreach(page tallero.1 statistik.1 tallerod.8 terminal-sim.1)
+foreach(page tallero.1 statistik.1 tallerod.8 tallero-zentrale.8 terminal-sim.1)
     tallero_gzip(${PROJECT_SOURCE_DIR}/packaging/man/${page} ${packaging_out}/${page}.gz)
 endforeach()
 tallero_gzip(${PROJECT_SOURCE_DIR}/packaging/changelog ${packaging_out}/changelog.gz)
@@ -26,14 +26,16 @@ add_custom_target(tallero_packaging_files ALL DEPENDS ${TALLERO_GZIPPED})
 
 install(FILES ${packaging_out}/tallero.1.gz ${packaging_out}/statistik.1.gz
         DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT tallero)
-install(FILES ${packaging_out}/tallerod.8.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man8 COMPONENT tallero)
+install(FILES ${packaging_out}/tallerod.8.gz ${packaging_out}/tallero-zentrale.8.gz
+        DESTINATION ${CMAKE_INSTALL_MANDIR}/man8 COMPONENT tallero)
 install(FILES ${packaging_out}/terminal-sim.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT simulator)
 install(FILES ${packaging_out}/changelog.gz DESTINATION ${TALLERO_DOC_DIR} COMPONENT tallero)
 install(FILES ${packaging_out}/changelog.gz DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/tallero-terminal-sim
         COMPONENT simulator)
 
-# The service's unit, the desktop entries and their icons where Debian looks for them.
-install(FILES packaging/tallerod.service DESTINATION lib/systemd/system COMPONENT tallero)
+# The services' units, the desktop entries and their icons where Debian looks for them.
+install(FILES packaging/tallerod.service packaging/tallero-zentrale.service DESTINATION lib/systemd/system
+        COMPONENT tallero)
 install(FILES packaging/tallero.desktop packaging/statistik.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications
         COMPONENT tallero)
 install(FILES packaging/icons/tallero.svg packaging/icons/tallero-statistik.svg
@@ -66,7 +68,8 @@ unter dem Benutzer tallero in /var/lib/tallero) fragt die Terminals ab, bucht
 die Durchgänge stündlich in eine SQLite-Datenbank, zeigt Tagessummen und
 Etagenbelegung und meldet Sabotage. Das Auswertungsprogramm statistik macht
 aus den Zählwerten Tabellen, Diagramme, Ausdrucke und Exporte (CSV, Excel,
-PDF).")
+PDF). tallero-zentrale zeigt der Zentrale einer Kette alle Filialen auf einer
+Seite (letzte Meldung, gestörte Terminals, Besucher gegenüber dem Vorjahr).")
 set(CPACK_DEBIAN_TALLERO_PACKAGE_CONTROL_EXTRA
     ${PROJECT_SOURCE_DIR}/packaging/postinst ${PROJECT_SOURCE_DIR}/packaging/prerm
     ${PROJECT_SOURCE_DIR}/packaging/postrm)

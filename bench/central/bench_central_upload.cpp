@@ -38,7 +38,8 @@ struct Store {
     QSqlDatabase db;
     std::unique_ptr<HourRows> rows;
     std::unique_ptr<CentralUpload> upload;
-    qint64 written = 0;
+    qint64 written = 0;               // committed in tallero.mdb
+    qint64 notWritten = 0;            // a local write that failed (the file busy beyond its timeout)
     QHash<QString, qint64> lastWrite; // key -> ms since epoch of its last commit
 };
 
@@ -68,9 +69,12 @@ void countOne(Store& store, const QDate& day, int hour)
     const int terminal = int(QRandomGenerator::global()->bounded(terminals));
     const int input = int(QRandomGenerator::global()->bounded(inputs));
     const HourKey key{QStringLiteral("T%1").arg(terminal), QStringLiteral("IN%1").arg(input), day, hour};
-    beginImmediate(store.db, QString());
-    store.rows->add(key, 1);
-    commit(store.db, QString());
+    if (!beginImmediate(store.db, QString()) || store.rows->add(key, 1) == HourRows::Result::Failed ||
+        !commit(store.db, QString())) {
+        rollback(store.db);
+        ++store.notWritten;
+        return;
+    }
     ++store.written;
     // As the counting station does after each passage.
     store.upload->nudge();
@@ -90,6 +94,17 @@ bool allUpToDate(const std::vector<std::unique_ptr<Store>>& stores)
     return std::all_of(stores.begin(), stores.end(), [](const auto& store) {
         return store->upload->status().state == CentralStatus::State::UpToDate;
     });
+}
+
+// Every store's outbox in tallero.mdb is empty: what was committed is on the server. The status
+// alone does not tell it at once, since it is reported only when it changes.
+bool allDrained(const std::vector<std::unique_ptr<Store>>& stores)
+{
+    return allUpToDate(stores) && std::all_of(stores.begin(), stores.end(), [](const auto& store) {
+               QSqlQuery query(store->db);
+               return query.exec(QStringLiteral("SELECT COUNT(*) FROM tblZentraleStunden")) && query.next() &&
+                      query.value(0).toLongLong() == 0;
+           });
 }
 
 void waitUntil(const std::function<bool()>& done, int timeoutMs)
@@ -137,7 +152,7 @@ void runUpload(PostgresTestServer& server, int seconds, int rate)
     }
     const double loadSeconds = wall.elapsed() / 1000.0;
     const double cpuLoad = server.cpuSeconds() - cpuBefore;
-    waitUntil([&] { return allUpToDate(stores); }, 300000);
+    waitUntil([&] { return allDrained(stores); }, 300000);
     const double drainSeconds = wall.elapsed() / 1000.0 - loadSeconds;
 
     QSqlDatabase central = server.connect(QStringLiteral("kette"));
@@ -170,6 +185,10 @@ void runUpload(PostgresTestServer& server, int seconds, int rate)
                .arg(terminals)
                .arg(inputs)
         << Qt::endl;
+    qint64 notWritten = 0;
+    for (const auto& store : stores)
+        notWritten += store->notWritten;
+    out << QStringLiteral("local writes that failed (not counted as passages): %1").arg(notWritten) << Qt::endl;
     out << QStringLiteral("lost (local passages minus central sum): %1; drained %2 s after the load")
                .arg(lost)
                .arg(drainSeconds, 0, 'f', 1)

@@ -1,5 +1,6 @@
 #include "core/alerts/AlertSettings.h"
 
+#include "core/settings/DecimalSetting.h"
 #include "core/settings/IniDocument.h"
 #include "core/support/ProgramDir.h"
 
@@ -12,18 +13,6 @@ namespace {
 const QString section = QStringLiteral("Benachrichtigung");
 const QString smtpPasswordKey = QStringLiteral("SmtpPasswort");
 const QString webhookTokenKey = QStringLiteral("WebhookToken");
-
-double durationValue(const QString& text, double fallback)
-{
-    bool ok = false;
-    const double value = QString(text).replace(QLatin1Char(','), QLatin1Char('.')).toDouble(&ok);
-    return ok && value >= 0 ? value : fallback;
-}
-
-QString durationText(double value)
-{
-    return QString::number(value, 'g', 6).replace(QLatin1Char('.'), QLatin1Char(','));
-}
 
 QString defaultStore(const QString& settingsFile)
 {
@@ -92,11 +81,11 @@ AlertSettings AlertSettings::load(const QString& settingsFile)
             settings.recipients.append(recipient.trimmed());
     }
     settings.webhookUrl = text("WebhookUrl");
-    settings.offlineMinutes = durationValue(text("OfflineMinuten"), settings.offlineMinutes);
-    settings.writeFailureSeconds = durationValue(text("SchreibfehlerSekunden"), settings.writeFailureSeconds);
-    settings.freeSpaceMegabytes = durationValue(text("FreierSpeicherMB"), settings.freeSpaceMegabytes);
-    settings.uploadMinutes = durationValue(text("ZentraleMinuten"), settings.uploadMinutes);
-    settings.calmMinutes = durationValue(text("RuheMinuten"), settings.calmMinutes);
+    settings.offlineMinutes = decimalSetting(text("OfflineMinuten"), settings.offlineMinutes);
+    settings.writeFailureSeconds = decimalSetting(text("SchreibfehlerSekunden"), settings.writeFailureSeconds);
+    settings.freeSpaceMegabytes = decimalSetting(text("FreierSpeicherMB"), settings.freeSpaceMegabytes);
+    settings.uploadMinutes = decimalSetting(text("ZentraleMinuten"), settings.uploadMinutes);
+    settings.calmMinutes = decimalSetting(text("RuheMinuten"), settings.calmMinutes);
     const int limit = text("HoechstzahlProTag").toInt(&ok);
     if (ok && limit > 0)
         settings.dailyLimit = limit;
@@ -119,11 +108,11 @@ bool AlertSettings::save(const QString& settingsFile) const
         {"Absender", sender},
         {"Empfaenger", recipients.join(QLatin1Char(','))},
         {"WebhookUrl", webhookUrl},
-        {"OfflineMinuten", durationText(offlineMinutes)},
-        {"SchreibfehlerSekunden", durationText(writeFailureSeconds)},
-        {"FreierSpeicherMB", durationText(freeSpaceMegabytes)},
-        {"ZentraleMinuten", durationText(uploadMinutes)},
-        {"RuheMinuten", durationText(calmMinutes)},
+        {"OfflineMinuten", decimalSettingText(offlineMinutes)},
+        {"SchreibfehlerSekunden", decimalSettingText(writeFailureSeconds)},
+        {"FreierSpeicherMB", decimalSettingText(freeSpaceMegabytes)},
+        {"ZentraleMinuten", decimalSettingText(uploadMinutes)},
+        {"RuheMinuten", decimalSettingText(calmMinutes)},
         {"HoechstzahlProTag", QString::number(dailyLimit)},
     };
     bool ok = true;

@@ -19,7 +19,7 @@ QString quotedOption(const QString& key, QString value)
     return key + QStringLiteral("='") + value + QLatin1Char('\'');
 }
 
-QString connectOptions(const CentralSettings& settings, bool readOnly)
+QString connectOptions(const CentralSettings& settings, bool readOnly, const QString& applicationName)
 {
     // A silent network cut ends a query within about half a minute instead of never.
     QStringList options = {QStringLiteral("connect_timeout=10"),
@@ -29,8 +29,7 @@ QString connectOptions(const CentralSettings& settings, bool readOnly)
                            QStringLiteral("keepalives_count=3"),
                            QStringLiteral("tcp_user_timeout=20000"),
                            quotedOption(QStringLiteral("sslmode"), settings.sslMode),
-                           quotedOption(QStringLiteral("application_name"),
-                                        readOnly ? QStringLiteral("statistik") : QStringLiteral("tallero"))};
+                           quotedOption(QStringLiteral("application_name"), applicationName)};
     if (readOnly)
         options << quotedOption(QStringLiteral("options"), QStringLiteral("-c default_transaction_read_only=on"));
     const QString passFile = centralPasswordFile();
@@ -51,18 +50,19 @@ CentralConnection CentralConnection::open(const CentralSettings& settings, const
 {
     if (const QString problem = settings.problem(); !problem.isEmpty())
         return CentralConnection{QSqlDatabase(), problem};
-    return connect(settings, connectionName, false);
+    return connect(settings, connectionName, false, QStringLiteral("tallero"));
 }
 
-CentralConnection CentralConnection::openReadOnly(const CentralSettings& settings, const QString& connectionName)
+CentralConnection CentralConnection::openReadOnly(const CentralSettings& settings, const QString& connectionName,
+                                                  const QString& applicationName)
 {
     if (const QString problem = settings.readingProblem(); !problem.isEmpty())
         return CentralConnection{QSqlDatabase(), problem};
-    return connect(settings, connectionName, true);
+    return connect(settings, connectionName, true, applicationName);
 }
 
 CentralConnection CentralConnection::connect(const CentralSettings& settings, const QString& connectionName,
-                                             bool readOnly)
+                                             bool readOnly, const QString& applicationName)
 {
     CentralConnection connection;
     connection.db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), connectionName);
@@ -75,7 +75,7 @@ CentralConnection CentralConnection::connect(const CentralSettings& settings, co
     connection.db.setDatabaseName(settings.database);
     connection.db.setUserName(settings.user);
     connection.db.setPassword(settings.password);
-    connection.db.setConnectOptions(connectOptions(settings, readOnly));
+    connection.db.setConnectOptions(connectOptions(settings, readOnly, applicationName));
     if (!connection.db.open())
         connection.error = errorText(connection.db.lastError());
     return connection;

@@ -16,13 +16,15 @@ struct CentralConnection {
     bool ok() const { return error.isEmpty(); }
 
     static CentralConnection open(const CentralSettings& settings, const QString& connectionName);
-    // A session that only reads (the evaluations); it needs no store's name.
-    static CentralConnection openReadOnly(const CentralSettings& settings, const QString& connectionName);
+    // A session that only reads (the evaluations, the head office's view); it needs no store's name.
+    static CentralConnection openReadOnly(const CentralSettings& settings, const QString& connectionName,
+                                          const QString& applicationName = QStringLiteral("statistik"));
     // Opens, creates or upgrades the schema, and closes again: the text "Verbindung testen" shows.
     static QString test(const CentralSettings& settings);
 
 private:
-    static CentralConnection connect(const CentralSettings& settings, const QString& connectionName, bool readOnly);
+    static CentralConnection connect(const CentralSettings& settings, const QString& connectionName, bool readOnly,
+                                     const QString& applicationName);
 };
 
 void closeCentralConnection(const QString& connectionName);

@@ -53,7 +53,22 @@ const QStringList version2 = {
     QStringLiteral("CREATE INDEX zaehlzeiten_bis ON zaehlzeiten (bis)"),
 };
 
-const std::vector<QStringList> upgrades = {version1, version2};
+// What each store reports beside its counts, latest state wins: when it last reported (the
+// server's clock, so a head office compares without trusting the stores' clocks), its terminals'
+// states and its floors' occupancy.
+const QStringList storeLiveState = {
+    QStringLiteral("CREATE TABLE IF NOT EXISTS filialmeldung ("
+                   "filiale text PRIMARY KEY, gemeldet timestamptz NOT NULL, stationszeit timestamp NOT NULL)"),
+    QStringLiteral("CREATE TABLE IF NOT EXISTS terminalzustaende ("
+                   "filiale text NOT NULL, terminal smallint NOT NULL, name text NOT NULL, adresse text NOT NULL, "
+                   "zustand text NOT NULL CHECK (zustand IN ('online', 'offline', 'sabotage')), seit timestamp, "
+                   "stand timestamp NOT NULL, PRIMARY KEY (filiale, terminal))"),
+    QStringLiteral("CREATE TABLE IF NOT EXISTS etagenbelegung ("
+                   "filiale text NOT NULL, etage smallint NOT NULL, name text NOT NULL, belegung bigint NOT NULL, "
+                   "kapazitaet integer NOT NULL, stand timestamp NOT NULL, PRIMARY KEY (filiale, etage))"),
+};
+
+const std::vector<QStringList> upgrades = {version1, version2, storeLiveState};
 
 QString failure(const QSqlQuery& query)
 {

@@ -2,6 +2,7 @@
 
 #include "core/central/CentralOutbox.h"
 #include "core/storage/Database.h"
+#include "core/support/Clock.h"
 #include "core/support/Logs.h"
 
 #include <QFileInfo>
@@ -18,6 +19,7 @@ CentralUpload::CentralUpload(const QString& settingsFile, const QString& databas
     : QObject(parent), m_settingsFile(settingsFile), m_databasePath(databasePath)
 {
     qRegisterMetaType<CentralStatus>();
+    qRegisterMetaType<StoreLiveState>();
 }
 
 CentralUpload::~CentralUpload()
@@ -77,6 +79,28 @@ void CentralUpload::nudge()
 {
     if (m_worker)
         QMetaObject::invokeMethod(m_worker, &CentralUploadWorker::nudge, Qt::QueuedConnection);
+}
+
+void CentralUpload::setLiveState(StoreLiveState state)
+{
+    if (!m_worker)
+        return;
+    fillSince(state);
+    QMetaObject::invokeMethod(
+        m_worker, [worker = m_worker, state] { worker->setLiveState(state); }, Qt::QueuedConnection);
+}
+
+void CentralUpload::fillSince(StoreLiveState& state)
+{
+    QHash<int, StoreLiveState::Terminal> terminals;
+    for (StoreLiveState::Terminal& terminal : state.terminals) {
+        const auto last = m_lastTerminals.constFind(terminal.number);
+        if (!terminal.since.isValid())
+            terminal.since =
+                last != m_lastTerminals.cend() && last->state == terminal.state ? last->since : Clock::now();
+        terminals.insert(terminal.number, terminal);
+    }
+    m_lastTerminals = terminals;
 }
 
 void CentralUpload::setStatus(const CentralStatus& status)

@@ -2,7 +2,9 @@
 
 #include "core/central/CentralStatus.h"
 #include "core/central/CentralUploadWorker.h"
+#include "core/central/StoreLiveState.h"
 
+#include <QHash>
 #include <QObject>
 #include <QString>
 
@@ -24,6 +26,10 @@ public:
     void restart();
     // A change was committed: send it soon.
     void nudge();
+    // The terminals' and floors' state for the head office, sent soon; nothing while the upload is
+    // off. A terminal's since, where not given, is when this state was first handed in.
+    void setLiveState(StoreLiveState state);
+    bool isRunning() const { return m_worker != nullptr; }
 
     const CentralStatus& status() const { return m_status; }
 
@@ -33,6 +39,7 @@ Q_SIGNALS:
 private:
     void setStatus(const CentralStatus& status);
     void removeOutbox();
+    void fillSince(StoreLiveState& state);
 
     QString m_settingsFile;
     QString m_databasePath;
@@ -40,4 +47,5 @@ private:
     QThread* m_thread = nullptr;
     CentralUploadWorker* m_worker = nullptr;
     CentralStatus m_status;
+    QHash<int, StoreLiveState::Terminal> m_lastTerminals; // by number, with the since handed on
 };

@@ -3,6 +3,7 @@
 #include "core/central/CentralConnection.h"
 #include "core/central/CentralSchema.h"
 #include "core/storage/Database.h"
+#include "core/support/Clock.h"
 #include "core/support/DateValues.h"
 #include "core/support/Logs.h"
 
@@ -38,7 +39,7 @@ CentralUploadWorker::CentralUploadWorker(const CentralSettings& settings, const 
                                          const CentralTiming& timing)
     : m_settings(settings), m_databasePath(databasePath), m_timing(timing),
       m_localName(QStringLiteral("zentrale-lokal-%1").arg(quintptr(this))),
-      m_centralName(QStringLiteral("zentrale-server-%1").arg(quintptr(this)))
+      m_centralName(QStringLiteral("zentrale-server-%1").arg(quintptr(this))), m_live(settings.store)
 {
 }
 
@@ -57,6 +58,12 @@ void CentralUploadWorker::nudge()
 {
     if (m_timer && m_status.state != CentralStatus::State::Failing && m_timer->remainingTime() > m_timing.nudgeMs)
         schedule(m_timing.nudgeMs);
+}
+
+void CentralUploadWorker::setLiveState(const StoreLiveState& state)
+{
+    m_live.setState(state);
+    nudge();
 }
 
 void CentralUploadWorker::finish()
@@ -84,7 +91,7 @@ void CentralUploadWorker::work()
     }
     for (int turn = 0; turn < batchesPerTurn && !m_stopping; ++turn) {
         bool more = false;
-        if (!sendBatch(more)) {
+        if (!sendBatch(more) || (!more && !reportLiveState())) {
             // A broken connection is opened afresh at the next try.
             closeCentral();
             schedule(m_timing.retryMs);
@@ -142,6 +149,8 @@ void CentralUploadWorker::closeCentral()
         return;
     m_centralOpen = false;
     m_months.clear();
+    m_live.connectionLost();
+    m_sinceReport.invalidate();
     closeCentralConnection(m_centralName);
 }
 
@@ -184,7 +193,9 @@ bool CentralUploadWorker::ensureMonths(const OutboxBatch& batch)
         if (!day.isValid() || m_months.contains(monthOf(day)))
             continue;
         query.bindValue(0, dayValue(day));
-        if (!query.exec())
+        // Stores making the same month at once: the function's own check can miss a partition
+        // another session has just committed, and its CREATE then finds it (duplicate_table).
+        if (!query.exec() && query.lastError().nativeErrorCode() != QLatin1String("42P07"))
             return centralFailure(query.lastError());
         m_months.insert(monthOf(day));
     }
@@ -292,6 +303,20 @@ bool CentralUploadWorker::writeSpans(const OutboxBatch& batch)
         if (!query.exec())
             return centralFailure(query.lastError());
     }
+    return true;
+}
+
+// Once the outbox is through, so the report's time says that the counts sent are current.
+bool CentralUploadWorker::reportLiveState()
+{
+    if (m_sinceReport.isValid() && m_sinceReport.elapsed() < m_timing.reportMs)
+        return true;
+    QSqlDatabase db = QSqlDatabase::database(m_centralName, false);
+    if (const QString error = m_live.send(db, Clock::now()); !error.isEmpty()) {
+        fail(error);
+        return false;
+    }
+    m_sinceReport.start();
     return true;
 }
 

@@ -1,10 +1,12 @@
 #pragma once
 
+#include "core/central/CentralLiveUpload.h"
 #include "core/central/CentralOutbox.h"
 #include "core/central/CentralStatus.h"
 #include "core/settings/CentralSettings.h"
 
 #include <QDate>
+#include <QElapsedTimer>
 #include <QObject>
 #include <QSet>
 #include <atomic>
@@ -19,6 +21,7 @@ struct CentralTiming {
     int nudgeMs = 200;   // a change is sent this soon after it was announced
     int retryMs = 10000; // after a failure
     int batchSize = 500; // keys per central transaction
+    int reportMs = 1500; // the store reports that it is alive (and its live state) at most this often
 };
 
 // Sends the outbox of tallero.mdb to the central server. Lives on its own thread with its own
@@ -35,6 +38,8 @@ public:
     // In the worker's thread.
     void begin();
     void nudge();
+    // The terminals' and floors' state, sent with the next report.
+    void setLiveState(const StoreLiveState& state);
     // Closes both connections and ends the thread's event loop.
     void finish();
     // From any thread: stop between two batches.
@@ -55,6 +60,7 @@ private:
     bool writeHours(const OutboxBatch& batch);
     bool writeEvents(const OutboxBatch& batch);
     bool writeSpans(const OutboxBatch& batch);
+    bool reportLiveState();
     bool centralFailure(const QSqlError& error);
     void fail(const QString& error);
     void report(CentralStatus::State state, qint64 pending);
@@ -67,6 +73,8 @@ private:
     std::unique_ptr<CentralOutbox> m_outbox;
     bool m_centralOpen = false;
     QSet<QDate> m_months; // month partitions known to exist on this connection
+    CentralLiveUpload m_live;
+    QElapsedTimer m_sinceReport; // invalid until the first report on this connection
     QTimer* m_timer = nullptr;
     CentralStatus m_status;
     std::atomic_bool m_stopping{false};

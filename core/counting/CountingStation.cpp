@@ -33,6 +33,17 @@ CountingStation::CountingStation(StationSettings& settings, QObject* parent)
         m_floorTotals.setBalanceFactors(factors);
         Q_EMIT dayTotalsChanged();
     });
+    // The head office's view follows the status, a change at most every half second.
+    auto* liveReport = new QTimer(this);
+    liveReport->setSingleShot(true);
+    connect(liveReport, &QTimer::timeout, this, [this] { m_centralUpload->setLiveState(liveState()); });
+    const auto reportSoon = [this, liveReport] {
+        if (m_centralUpload->isRunning() && !liveReport->isActive())
+            liveReport->start(500);
+    };
+    connect(this, &CountingStation::statusChanged, liveReport, reportSoon);
+    // An upload started again with new settings gets the state at once, not at the next change.
+    connect(m_centralUpload, &CentralUpload::statusChanged, liveReport, reportSoon);
     // The occupancy also turns to a new counting day while no terminal counts.
     auto* minute = new QTimer(this);
     connect(minute, &QTimer::timeout, this, &CountingStation::checkCountingDay);
@@ -146,6 +157,41 @@ void CountingStation::removeLinks()
 TerminalLink* CountingStation::link(int i) const
 {
     return i >= 0 && i < linkCount() ? m_links[i] : nullptr;
+}
+
+namespace {
+
+QString liveStateName(const TerminalLink& link)
+{
+    if (!link.isOnline())
+        return QStringLiteral("offline");
+    for (int k = 0; k < inputsPerTerminal; ++k) {
+        if (link.sabotageRunning(k))
+            return QStringLiteral("sabotage");
+    }
+    return QStringLiteral("online");
+}
+
+} // namespace
+
+StoreLiveState CountingStation::liveState() const
+{
+    StoreLiveState state;
+    for (const TerminalLink* link : m_links) {
+        // A slot without an address is no terminal.
+        if (link->state() == TerminalLink::State::Inactive)
+            continue;
+        const QDateTime offlineSince = link->wantsConnection() ? link->offlineSince() : QDateTime();
+        state.terminals.append({link->index() + 1, link->terminalName(), link->settingsAddress(), liveStateName(*link),
+                                link->isOnline() ? QDateTime() : offlineSince});
+    }
+    if (m_settings.floors().enabled) {
+        const std::vector<FloorReading>& floors = floorTotals();
+        for (size_t f = 0; f < floors.size(); ++f)
+            state.floors.append(
+                {int(f) + 1, QStringLiteral("Etage %1").arg(f + 1), floors[f].shown, floors[f].capacity});
+    }
+    return state;
 }
 
 void CountingStation::disconnectAll()

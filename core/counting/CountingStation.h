@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/central/StoreLiveState.h"
 #include "core/counting/FloorTotals.h"
 #include "core/counting/TerminalLink.h"
 #include "core/offline/Synchronizer.h"
@@ -64,6 +65,8 @@ public:
     // Sends the hour rows and events to the central server when [Zentrale] asks for it.
     CentralUpload& centralUpload() const { return *m_centralUpload; }
     const DailyBackup& backup() const { return *m_backup; }
+    // The terminals' states and the floors' occupancy as the head office sees them.
+    StoreLiveState liveState() const;
     // Tells the people of [Benachrichtigung] when counting stops or degrades.
     StationAlerts& alerts() const { return *m_alerts; }
 

@@ -2,16 +2,11 @@
 
 #include "core/settings/IniDocument.h"
 
-namespace {
-
-const QString section = QStringLiteral("Dienst");
-
-} // namespace
-
-ServiceSettings loadServiceSettings(const QString& file)
+ServiceSettings loadServiceSettings(const QString& file, const QString& section, quint16 defaultPort)
 {
     const IniDocument ini = IniDocument::read(file);
     ServiceSettings settings;
+    settings.port = defaultPort;
     settings.address = ini.value(section, QStringLiteral("Adresse"), settings.address).trimmed();
     bool ok = false;
     const uint port = ini.value(section, QStringLiteral("Port"), QString()).toUInt(&ok);
@@ -21,14 +16,14 @@ ServiceSettings loadServiceSettings(const QString& file)
     return settings;
 }
 
-std::optional<QString> serviceSettingsProblem(const ServiceSettings& settings)
+std::optional<QString> serviceSettingsProblem(const ServiceSettings& settings, const QString& section)
 {
     if (settings.hostAddress().isNull())
-        return QStringLiteral("[Dienst] Adresse ist keine IP-Adresse: ") + settings.address;
+        return QStringLiteral("[%1] Adresse ist keine IP-Adresse: ").arg(section) + settings.address;
     if (settings.needsToken() && settings.token.size() < ServiceSettings::minTokenLength)
-        return QStringLiteral("[Dienst] Adresse %1 ist von außen erreichbar; dafür braucht [Dienst] Token "
-                              "mindestens %2 Zeichen.")
-            .arg(settings.address)
+        return QStringLiteral("[%1] Adresse %2 ist von außen erreichbar; dafür braucht [%1] Token "
+                              "mindestens %3 Zeichen.")
+            .arg(section, settings.address)
             .arg(ServiceSettings::minTokenLength);
     return std::nullopt;
 }

@@ -18,7 +18,10 @@ struct ServiceSettings {
     bool needsToken() const { return !hostAddress().isLoopback(); }
 };
 
-ServiceSettings loadServiceSettings(const QString& file);
+// Address, port and token of an HTTP face: [Dienst] of a station, or another program's section.
+ServiceSettings loadServiceSettings(const QString& file, const QString& section = QStringLiteral("Dienst"),
+                                    quint16 defaultPort = ServiceSettings::defaultPort);
 
 // Why the API must not start with these settings; no value when it may.
-std::optional<QString> serviceSettingsProblem(const ServiceSettings& settings);
+std::optional<QString> serviceSettingsProblem(const ServiceSettings& settings,
+                                              const QString& section = QStringLiteral("Dienst"));

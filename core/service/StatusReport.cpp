@@ -1,5 +1,6 @@
 #include "core/service/StatusReport.h"
 
+#include "core/service/MetricsText.h"
 #include "core/service/TodayCounts.h"
 #include "core/support/Clock.h"
 #include "core/support/DateValues.h"
@@ -181,45 +182,6 @@ void addHours(QJsonObject& result, const StationSnapshot& station, TodayCounts& 
     result.insert(QStringLiteral("hours"), hours);
     result.insert(QStringLiteral("doorHours"), doorHours);
 }
-
-// A label value of the text format: backslash, quote and line break escaped.
-QByteArray labelValue(const QString& text)
-{
-    QByteArray escaped;
-    for (const char c : text.toUtf8()) {
-        if (c == '\\' || c == '"')
-            escaped += '\\';
-        if (c == '\n') {
-            escaped += "\\n";
-            continue;
-        }
-        escaped += c;
-    }
-    return '"' + escaped + '"';
-}
-
-class MetricsText {
-public:
-    void family(const char* name, const char* type, const char* help)
-    {
-        m_text += QByteArray("# HELP ") + name + ' ' + help + "\n# TYPE " + name + ' ' + type + '\n';
-    }
-    void sample(const char* name, const QList<QPair<const char*, QString>>& labels, double value)
-    {
-        m_text += name;
-        if (!labels.isEmpty()) {
-            QByteArrayList parts;
-            for (const auto& [label, text] : labels)
-                parts << QByteArray(label) + '=' + labelValue(text);
-            m_text += '{' + parts.join(',') + '}';
-        }
-        m_text += ' ' + QByteArray::number(value, 'g', 15) + '\n';
-    }
-    QByteArray text() const { return m_text; }
-
-private:
-    QByteArray m_text;
-};
 
 // null until the floor has a factor.
 template <typename Value> QJsonValue valueOrNull(const std::optional<Value>& value)

@@ -17,6 +17,8 @@ dpkg-deb -c "$deb" | awk '{print $6}' | sed 's#^\./#/#' >"$work/files"
 
 status=0
 for expected in /usr/bin/tallero /usr/bin/statistik /usr/bin/tallerod /usr/lib/systemd/system/tallerod.service \
+    /usr/bin/tallero-zentrale /usr/lib/systemd/system/tallero-zentrale.service /usr/share/man/man8/tallero-zentrale.8.gz \
+    /usr/share/doc/tallero/central.md \
     /usr/share/applications/tallero.desktop /usr/share/applications/statistik.desktop \
     /usr/share/icons/hicolor/scalable/apps/tallero.svg /usr/share/icons/hicolor/scalable/apps/tallero-statistik.svg \
     /usr/share/doc/tallero/README.md /usr/share/doc/tallero/copyright /usr/share/doc/tallero/changelog.gz \
@@ -37,6 +39,7 @@ for dependency in libmicrohttpd12 libsystemd0 libqt6sql6-sqlite libqt6sql6-psql 
     grep -q "^Depends:.*$dependency" "$work/control/control" || { echo "no dependency on $dependency"; status=1; }
 done
 grep -q 'adduser --system' "$work/control/postinst" || { echo "postinst creates no service user"; status=1; }
+grep -q 'tallero-zentrale' "$work/control/postinst" || { echo "postinst has no user for tallero-zentrale"; status=1; }
 grep -q '"upgrade"' "$work/control/prerm" || { echo "prerm does not stop the service on upgrade"; status=1; }
 
 dpkg-deb -x "$deb" "$work/root"
@@ -51,14 +54,22 @@ for desktop in "$work"/root/usr/share/applications/*.desktop; do
         desktop-file-validate "$desktop" || status=1
     fi
 done
+zentrale="$work/root/usr/lib/systemd/system/tallero-zentrale.service"
+grep -qx 'User=tallero-zentrale' "$zentrale" || { echo "tallero-zentrale runs as no user of its own"; status=1; }
+grep -qx 'Type=notify' "$zentrale" && grep -qx 'WatchdogSec=30' "$zentrale" ||
+    { echo "tallero-zentrale.service has no watchdog"; status=1; }
+grep -q -- '--home /var/lib/tallero-zentrale' "$zentrale" || { echo "tallero-zentrale has no program directory"; status=1; }
 if command -v systemd-analyze >/dev/null; then
-    # The unit as installed, with its program where this check unpacked it.
-    sed "s#/usr/bin/tallerod#$work/root/usr/bin/tallerod#" "$unit" >"$work/tallerod.service"
-    # The man page is checked above as part of the package, not on this machine.
-    systemd-analyze verify --man=no "$work/tallerod.service" || { echo "systemd-analyze verify failed"; status=1; }
-    # "OK" ends at an exposure of 4.9.
-    systemd-analyze security --offline=true --threshold=49 "$work/tallerod.service" >"$work/security" ||
-        { tail -n 1 "$work/security"; status=1; }
+    for program in tallerod tallero-zentrale; do
+        # The unit as installed, with its program where this check unpacked it.
+        sed "s#/usr/bin/$program #$work/root/usr/bin/$program #" "$work/root/usr/lib/systemd/system/$program.service" \
+            >"$work/$program.service"
+        # The man page is checked above as part of the package, not on this machine.
+        systemd-analyze verify --man=no "$work/$program.service" || { echo "systemd-analyze verify $program failed"; status=1; }
+        # "OK" ends at an exposure of 4.9.
+        systemd-analyze security --offline=true --threshold=49 "$work/$program.service" >"$work/security" ||
+            { tail -n 1 "$work/security"; status=1; }
+    done
 else
     echo "systemd-analyze not available: unit not verified"
 fi

@@ -5,7 +5,8 @@
 #   of its own where ping sockets are not allowed (as on stock Debian) and it holds no CAP_NET_RAW:
 #   the terminal must show online with its passages, and the missing ICMP is logged once;
 # - an upgrade keeps /var/lib/tallero and its data;
-# - a desktop user's programs keep their files in ~/.local/share/tallero.
+# - a desktop user's programs keep their files in ~/.local/share/tallero;
+# - tallero-zentrale has its user and program directory and runs as that user.
 #
 #   installed_package.sh DIR
 set -euo pipefail
@@ -26,9 +27,14 @@ apt-get install -y -qq "$packages"/tallero_*.deb "$packages"/tallero-terminal-si
 
 getent passwd tallero >/dev/null || fail "no user tallero"
 [ "$(stat -c %U:%a "$home")" = "tallero:750" ] || fail "$home is $(stat -c %U:%a "$home")"
-for program in tallero statistik tallerod terminal-sim; do
+for program in tallero statistik tallerod tallero-zentrale terminal-sim; do
     command -v "$program" >/dev/null || fail "$program not installed"
 done
+getent passwd tallero-zentrale >/dev/null || fail "no user tallero-zentrale"
+[ "$(stat -c %U:%a /var/lib/tallero-zentrale)" = "tallero-zentrale:750" ] ||
+    fail "/var/lib/tallero-zentrale is $(stat -c %U:%a /var/lib/tallero-zentrale)"
+setpriv --reuid=tallero-zentrale --regid=tallero-zentrale --init-groups tallero-zentrale --version | grep -q '^tallero-zentrale ' ||
+    fail "tallero-zentrale does not run as its user"
 
 cat >"$home/einstellung.ini" <<'INI'
 [Verbindung]

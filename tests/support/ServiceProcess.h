@@ -8,10 +8,12 @@
 #include <csignal>
 #include <unistd.h>
 
-// tallerod run for one program directory, as a user or systemd starts it.
+// tallerod (or another program of the system) run for one program directory, as a user or systemd
+// starts it.
 class ServiceProcess {
 public:
-    explicit ServiceProcess(const QString& home) : m_home(home)
+    explicit ServiceProcess(const QString& home, const QString& executable = program())
+        : m_home(home), m_executable(executable)
     {
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         // The program directory comes from --home alone.
@@ -45,15 +47,15 @@ public:
         const QStringList arguments = {QStringLiteral("--home"), m_home};
         if (m_openFiles > 0)
             process.start(QStringLiteral("prlimit"), QStringList{QStringLiteral("--nofile=%1:%1").arg(m_openFiles),
-                                                                 QStringLiteral("--"), program()} +
+                                                                 QStringLiteral("--"), m_executable} +
                                                          arguments);
         else if (m_asNobody)
             process.start(QStringLiteral("setpriv"),
                           QStringList{QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"),
-                                      QStringLiteral("--clear-groups"), program()} +
+                                      QStringLiteral("--clear-groups"), m_executable} +
                               arguments);
         else
-            process.start(program(), arguments);
+            process.start(m_executable, arguments);
     }
 
     // Starts as the unprivileged user nobody, who may enter the given directory; false where the
@@ -68,7 +70,7 @@ public:
         QProcess version;
         version.start(QStringLiteral("setpriv"),
                       {QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"),
-                       QStringLiteral("--clear-groups"), program(), QStringLiteral("--version")});
+                       QStringLiteral("--clear-groups"), m_executable, QStringLiteral("--version")});
         m_asNobody =
             version.waitForFinished(30000) && version.exitStatus() == QProcess::NormalExit && version.exitCode() == 0;
         return m_asNobody;
@@ -108,6 +110,7 @@ public:
 
 private:
     QString m_home;
+    QString m_executable;
     bool m_asNobody = false;
     int m_openFiles = 0;
 };

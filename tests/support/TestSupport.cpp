@@ -110,32 +110,52 @@ QRegularExpressionMatch waitForOutput(QProcess& process, const QRegularExpressio
     return {};
 }
 
-std::optional<QStringList> prometheusSeries(const QByteArray& text)
+namespace {
+
+// What a script of Prometheus's own parser prints for the text; none when it refuses the text.
+std::optional<QString> parsedByPrometheus(const QByteArray& text, const QString& perSample)
 {
     QProcess parser;
     // Debian's Python packages load in the system interpreter only.
     parser.start(
         QStringLiteral("/usr/bin/python3"),
-        {QStringLiteral("-c"),
-         QStringLiteral("import sys\n"
-                        "from prometheus_client.parser import text_string_to_metric_families\n"
-                        "for family in text_string_to_metric_families(sys.stdin.read()):\n"
-                        "    for sample in family.samples:\n"
-                        "        labels = ','.join(k + '=' + repr(v) for k, v in sorted(sample.labels.items()))\n"
-                        "        print(sample.name + '{' + labels + '}')\n")});
+        {QStringLiteral("-c"), QStringLiteral("import sys\n"
+                                              "from prometheus_client.parser import text_string_to_metric_families\n"
+                                              "for family in text_string_to_metric_families(sys.stdin.read()):\n"
+                                              "    for s in family.samples:\n"
+                                              "        ") +
+                                   perSample + QLatin1Char('\n')});
     parser.write(text);
     parser.closeWriteChannel();
     if (!parser.waitForFinished(30000) || parser.exitStatus() != QProcess::NormalExit || parser.exitCode() != 0)
         return std::nullopt;
-    return QString::fromUtf8(parser.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    return QString::fromUtf8(parser.readAllStandardOutput());
 }
+
+} // namespace
 
 std::optional<QStringList> prometheusSampleNames(const QByteArray& text)
 {
-    std::optional<QStringList> series = prometheusSeries(text);
-    if (series) {
-        for (QString& one : *series)
-            one = one.section(QLatin1Char('{'), 0, 0);
+    const std::optional<QString> output = parsedByPrometheus(text, QStringLiteral("print(s.name)"));
+    if (!output)
+        return std::nullopt;
+    return output->split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+}
+
+std::optional<QMap<QString, double>> prometheusSeries(const QByteArray& text, QStringList* duplicates)
+{
+    const std::optional<QString> output = parsedByPrometheus(
+        text, QStringLiteral("print(s.name + '{' + ','.join(k + '=' + v for k, v in sorted(s.labels.items())) + "
+                             "'}\\t' + repr(s.value))"));
+    if (!output)
+        return std::nullopt;
+    QMap<QString, double> series;
+    for (const QString& line : output->split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+        const qsizetype tab = line.lastIndexOf(QLatin1Char('\t'));
+        const QString name = line.left(tab);
+        if (series.contains(name) && duplicates)
+            duplicates->append(name);
+        series.insert(name, line.mid(tab + 1).toDouble());
     }
     return series;
 }

@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QFileDevice>
 #include <QList>
+#include <QMap>
 #include <QRegularExpressionMatch>
 #include <QString>
 #include <QStringList>
@@ -65,14 +66,13 @@ private:
 // when the process ends or timeoutMs pass first.
 QRegularExpressionMatch waitForOutput(QProcess& process, const QRegularExpression& pattern, int timeoutMs);
 
-// The series of a Prometheus text exposition as Prometheus's own parser (prometheus_client) reads
-// them, one "name{label='value',...}" per sample with the labels sorted; no value when it refuses
-// the text. The parser accepts a series twice; a Prometheus server refuses the scrape.
-std::optional<QStringList> prometheusSeries(const QByteArray& text);
-
 // The sample names of a Prometheus text exposition as Prometheus's own parser (prometheus_client)
 // reads them; no value when it refuses the text.
 std::optional<QStringList> prometheusSampleNames(const QByteArray& text);
+// Every sample as that parser reads it, "name{label=value,...}" (labels sorted) to its value;
+// none when it refuses the text. duplicates names the series that came more than once: the
+// parser accepts a series twice, a Prometheus server refuses the scrape.
+std::optional<QMap<QString, double>> prometheusSeries(const QByteArray& text, QStringList* duplicates = nullptr);
 
 // Standard output of a program run to its end; empty when it did not finish within 30 s.
 QString toolOutput(const QString& program, const QStringList& arguments);

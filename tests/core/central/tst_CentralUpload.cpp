@@ -1,3 +1,4 @@
+#include "core/central/CentralSchema.h"
 #include "core/central/CentralUpload.h"
 #include "core/settings/IniDocument.h"
 #include "core/storage/Database.h"
@@ -342,15 +343,63 @@ private Q_SLOTS:
              {"trgZentraleZaehlzeitNeu", "trgZentraleZaehlzeitGeaendert", "trgZentraleZaehlzeitGeloescht"})
             store.execute(QStringLiteral("DROP TRIGGER ") + QLatin1String(trigger));
         store.execute(QStringLiteral("DROP TABLE tblZentraleZaehlzeiten"));
-        QVERIFY(QSqlQuery(m_central).exec(QStringLiteral("DROP TABLE zaehlzeiten")));
-        QVERIFY(QSqlQuery(m_central).exec(QStringLiteral("DELETE FROM tallero_schema WHERE version = 2")));
+        // Back to a server of version 1.
+        for (const char* table : {"zaehlzeiten", "filialmeldung", "terminalzustaende", "etagenbelegung"})
+            QVERIFY(QSqlQuery(m_central).exec(QStringLiteral("DROP TABLE ") + QLatin1String(table)));
+        QVERIFY(QSqlQuery(m_central).exec(QStringLiteral("DELETE FROM tallero_schema WHERE version >= 2")));
         store.counted(QStringLiteral("Kasse"), QDateTime(day, QTime(8, 0)), QDateTime(day, QTime(12, 0)));
 
         store.startUpload();
         QTRY_COMPARE_WITH_TIMEOUT(centralSpans(), store.spanRows(QStringLiteral("Nord")), waitMs);
         QCOMPARE(centralSpans().size(), 1);
-        QCOMPARE(centralRows(QStringLiteral("SELECT max(version) FROM tallero_schema")), QStringList{"2"});
+        QCOMPARE(centralRows(QStringLiteral("SELECT max(version) FROM tallero_schema")),
+                 QStringList{QString::number(centralSchemaVersion())});
         QCOMPARE(centralHours(), store.hourTotals(QStringLiteral("Nord")));
+        QTRY_COMPARE_WITH_TIMEOUT(centralRows(QStringLiteral("SELECT filiale FROM filialmeldung")), QStringList{"Nord"},
+                                  waitMs);
+    }
+
+    void liveStateArrivesAndFollowsTheStation()
+    {
+        Store store(QStringLiteral("Nord"), m_database, m_server.port());
+        qputenv("TALLERO_HOME", store.file(QString()).toUtf8());
+        store.startUpload();
+        QTRY_COMPARE_WITH_TIMEOUT(store.upload().status().state, CentralStatus::State::UpToDate, waitMs);
+        // Without a state from the station the store only reports that it is alive.
+        QTRY_COMPARE_WITH_TIMEOUT(centralRows(QStringLiteral("SELECT filiale FROM filialmeldung")), QStringList{"Nord"},
+                                  waitMs);
+        QCOMPARE(centralRows(QStringLiteral("SELECT count(*) FROM terminalzustaende")), QStringList{"0"});
+
+        const QDateTime offlineSince(day, QTime(8, 0));
+        StoreLiveState state;
+        state.terminals = {
+            {1, QStringLiteral("Kasse"), QStringLiteral("127.0.0.5"), QStringLiteral("online"), {}},
+            {2, QStringLiteral("Hinten"), QStringLiteral("127.0.0.6"), QStringLiteral("offline"), offlineSince}};
+        state.floors = {{1, QStringLiteral("Etage 1"), 12, 50}};
+        store.upload().setLiveState(state);
+        const QString terminals = QStringLiteral(
+            "SELECT filiale || '|' || terminal || '|' || name || '|' || adresse || '|' || zustand || '|' || "
+            "coalesce(to_char(seit, 'YYYY-MM-DD HH24:MI'), '-') FROM terminalzustaende ORDER BY terminal");
+        const QString floors = QStringLiteral("SELECT filiale || '|' || etage || '|' || name || '|' || belegung || "
+                                              "'|' || kapazitaet FROM etagenbelegung ORDER BY etage");
+        QTRY_COMPARE_WITH_TIMEOUT(centralRows(terminals).size(), 2, waitMs);
+        QCOMPARE(centralRows(terminals)[1], QStringLiteral("Nord|2|Hinten|127.0.0.6|offline|2026-11-30 08:00"));
+        QVERIFY(centralRows(terminals)[0].startsWith(QStringLiteral("Nord|1|Kasse|127.0.0.5|online|")));
+        QCOMPARE(centralRows(floors), QStringList{"Nord|1|Etage 1|12|50"});
+        const QString kasseSince = QStringLiteral("SELECT seit FROM terminalzustaende WHERE terminal = 1");
+        const QStringList sinceBefore = centralRows(kasseSince);
+        const QStringList reportBefore = centralRows(QStringLiteral("SELECT gemeldet FROM filialmeldung"));
+
+        // A terminal taken out and a floor that filled: the server follows, the state kept its beginning.
+        state.terminals.removeLast();
+        state.floors[0].occupancy = 13;
+        store.upload().setLiveState(state);
+        QTRY_COMPARE_WITH_TIMEOUT(centralRows(floors), QStringList{"Nord|1|Etage 1|13|50"}, waitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(centralRows(terminals).size(), 1, waitMs);
+        QCOMPARE(centralRows(kasseSince), sinceBefore);
+        QTRY_VERIFY_WITH_TIMEOUT(centralRows(QStringLiteral("SELECT gemeldet FROM filialmeldung")) != reportBefore,
+                                 waitMs);
+        QCOMPARE(centralRows(QStringLiteral("SELECT count(*) FROM filialmeldung")), QStringList{"1"});
     }
 
     void refusesAWrongPasswordAndCountsOn()

@@ -220,19 +220,18 @@ private Q_SLOTS:
         QVERIFY(!api.startServer(QStringLiteral("127.0.54.200")));
 
         const QByteArray text = httpGet(api.url(QStringLiteral("/metrics"))).body;
-        const std::optional<QStringList> series = prometheusSeries(text);
+        QStringList duplicates;
+        const auto series = prometheusSeries(text, &duplicates);
         QVERIFY2(series.has_value(), text.constData());
-        QStringList repeated = *series;
-        repeated.removeDuplicates();
-        QCOMPARE(repeated.size(), series->size());
+        QVERIFY2(duplicates.isEmpty(), qPrintable(duplicates.join(QLatin1Char(' '))));
         for (const char* expected :
-             {"tallero_passages_today{index='0',input='IN1',input_index='0',terminal='Kasse'}",
-              "tallero_passages_today{index='1',input='IN',input_index='0',terminal='Kasse'}",
-              "tallero_passages_today{index='1',input='IN',input_index='1',terminal='Kasse'}",
-              "tallero_terminal_up{address='127.0.54.212',index='1',terminal='Kasse'}",
-              "tallero_floor_occupancy{floor='1',name='Etage 1'}", "tallero_floor_occupancy{floor='2',name='Etage 2'}",
-              "tallero_floor_capacity{floor='1',name='Etage 1'}",
-              "tallero_build_info{version='" PROJECT_VERSION_TEXT "'}", "process_start_time_seconds{}"})
+             {"tallero_passages_today{index=0,input=IN1,input_index=0,terminal=Kasse}",
+              "tallero_passages_today{index=1,input=IN,input_index=0,terminal=Kasse}",
+              "tallero_passages_today{index=1,input=IN,input_index=1,terminal=Kasse}",
+              "tallero_terminal_up{address=127.0.54.212,index=1,terminal=Kasse}",
+              "tallero_floor_occupancy{floor=1,name=Etage 1}", "tallero_floor_occupancy{floor=2,name=Etage 2}",
+              "tallero_floor_capacity{floor=1,name=Etage 1}", "tallero_build_info{version=" PROJECT_VERSION_TEXT "}",
+              "process_start_time_seconds{}"})
             QVERIFY2(series->contains(QLatin1String(expected)), expected);
         QVERIFY(text.contains("\ntallero_floor_capacity{floor=\"1\",name=\"Etage 1\"} 40\n"));
         QVERIFY(text.contains("\ntallero_floor_capacity{floor=\"2\",name=\"Etage 2\"} 0\n"));

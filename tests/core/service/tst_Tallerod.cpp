@@ -1,5 +1,6 @@
 #include "core/storage/Database.h"
 #include "core/storage/DatabaseBackup.h"
+#include "tests/support/ChromiumRun.h"
 #include "tests/support/CountFixture.h"
 #include "tests/support/ServiceProcess.h"
 #include "tests/support/TestSupport.h"
@@ -104,25 +105,6 @@ private:
     bool m_bound = false;
     QStringList m_received;
 };
-
-QString chromium()
-{
-    return QStandardPaths::findExecutable(QStringLiteral("chromium"));
-}
-
-// The page as headless Chromium renders it after its scripts have run.
-QString renderedPage(const QString& url)
-{
-    QTemporaryDir profile;
-    QProcess browser;
-    browser.start(chromium(),
-                  {QStringLiteral("--headless"), QStringLiteral("--no-sandbox"), QStringLiteral("--disable-gpu"),
-                   QStringLiteral("--no-first-run"), QStringLiteral("--user-data-dir=") + profile.path(),
-                   QStringLiteral("--virtual-time-budget=5000"), QStringLiteral("--dump-dom"), url});
-    if (!browser.waitForFinished(60000))
-        return QString();
-    return QString::fromUtf8(browser.readAllStandardOutput());
-}
 
 // Floor 1 of the door on 127.0.56.11, IN1 in and OUT1 out, its API on 127.0.56.110; the ten
 // days before today counted 100 in and 80 out each.
