@@ -82,6 +82,8 @@ struct Busy {
     int in = 0;
     int out = 0;
     int turnedBack = 0;
+    int abreast = 0;
+    int stopped = 0;
 };
 
 std::vector<Busy> busyStretches(const DoorTraffic& traffic)
@@ -105,14 +107,22 @@ std::vector<Busy> busyStretches(const DoorTraffic& traffic)
     for (size_t i = 0; i < traffic.walkers().size(); ++i) {
         const auto busy = stretchAt(traffic.walkers()[i].arriveMs + 0.5);
         const GroundTruth::Entry& person = traffic.truth().entries()[i];
-        if (busy != stretches.end())
-            (!person.crossed ? busy->turnedBack : person.inward ? busy->in : busy->out)++;
+        if (busy == stretches.end())
+            continue;
+        (!person.crossed ? busy->turnedBack : person.inward ? busy->in : busy->out)++;
+        const DoorTraffic::Behaviour behaviour = traffic.walkers()[i].behaviour;
+        busy->abreast += behaviour == DoorTraffic::Behaviour::TwoAbreast ? 1 : 0;
+        busy->stopped += behaviour == DoorTraffic::Behaviour::Stop ? 1 : 0;
     }
     return stretches;
 }
 
 QString whoWasThere(const Busy& busy)
 {
+    if (busy.abreast > 0)
+        return QStringLiteral("someone walking abreast");
+    if (busy.stopped > 0)
+        return QStringLiteral("someone stopping");
     if (busy.turnedBack > 0)
         return QStringLiteral("someone turning back");
     if (busy.in + busy.out == 1)
@@ -246,11 +256,13 @@ int main(int argc, char* argv[])
         table.add(measure(QStringLiteral("shop 30/min"), shop, variant(poll, 500), hours));
         table.add(measure(QStringLiteral("shop 30/min"), shop, sequence(poll), hours));
     }
-    // Why people walking alone are missed.
-    const TrafficScenario alone = TrafficScenario::preset(QStringLiteral("alone"), 20);
-    for (const Variant& v : {variant(50, 500), sequence(50)}) {
-        for (const AccuracyTable::Row& row : missedBy(QStringLiteral("alone 20/min"), alone, v, hours))
-            table.add(row);
+    // Whom each method misses: people walking alone, and the shop mix.
+    for (const QString& name : {QStringLiteral("alone"), QStringLiteral("shop")}) {
+        const TrafficScenario scenario = TrafficScenario::preset(name, 20);
+        for (const Variant& v : {variant(50, 500), sequence(50)}) {
+            for (const AccuracyTable::Row& row : missedBy(name + QStringLiteral(" 20/min"), scenario, v, hours))
+                table.add(row);
+        }
     }
     out << hours << " hours of traffic per row\n" << table.text() << Qt::endl << table.markdown();
     if (!table.writeCsv(csvFile))

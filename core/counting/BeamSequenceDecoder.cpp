@@ -154,8 +154,9 @@ int BeamSequenceDecoder::peopleOn(int beam) const
             continue;
         const double stretch = coverMs / typical;
         // A slow walker stretches the cover and the pace alike; more people stretch the cover only.
-        // Without a moment of one beam covered alone, nothing tells the pace.
-        const double pace = m_sequence.singleMs > 0 ? coverMs / m_sequence.singleMs / perSingle : stretch;
+        // Both beams covered and freed in the same polls: nobody took the beams' distance alone,
+        // as when two meet in the door.
+        const double pace = m_sequence.singleMs > 0 ? coverMs / m_sequence.singleMs / perSingle : fastPace;
         const bool more = measurable && stretch < haltStretch &&
                           ((stretch >= stretchForTwo && pace >= stretchForTwo) ||
                            (stretch >= stretchForTwoAtFastPace && pace >= fastPace));
