@@ -27,6 +27,7 @@ void BeamSequenceDecoder::begin(const std::array<bool, 2>& covered, qint64 nowMs
 {
     m_sequence.active = true;
     m_sequence.uncounted = !counting;
+    m_sequence.flickering = false;
     m_sequence.startMs = nowMs;
     m_sequence.firstOn = covered[Low] && covered[High] ? BothSides : covered[High] ? High : Low;
     m_sequence.lastOn = m_sequence.firstOn;
@@ -48,7 +49,7 @@ void BeamSequenceDecoder::follow(const std::array<bool, 2>& covered, qint64 nowM
         if (rose[beam])
             m_sequence.coverStartMs[beam] = nowMs;
         else if (!covered[beam] && m_covered[beam])
-            m_sequence.coversMs[beam].push_back(double(nowMs - m_sequence.coverStartMs[beam]));
+            addCover(beam, double(nowMs - m_sequence.coverStartMs[beam]));
     }
     if (rose[Low] || rose[High])
         m_sequence.lastOn = rose[Low] && rose[High] ? BothSides : rose[High] ? High : Low;
@@ -59,9 +60,22 @@ void BeamSequenceDecoder::follow(const std::array<bool, 2>& covered, qint64 nowM
         m_sequence.lastOff = m_covered[Low] && m_covered[High] ? BothSides : m_covered[High] ? High : Low;
 }
 
+void BeamSequenceDecoder::addCover(int beam, double coverMs)
+{
+    std::vector<double>& covers = m_sequence.coversMs[beam];
+    if (covers.size() < coversKept)
+        covers.push_back(coverMs);
+    else
+        m_sequence.flickering = true;
+}
+
 BeamSequenceDecoder::Counts BeamSequenceDecoder::finish(qint64 nowMs)
 {
     m_sequence.active = false;
+    if (m_sequence.flickering) {
+        m_half.valid = false;
+        return {};
+    }
     const bool lowCovered = !m_sequence.coversMs[Low].empty();
     const bool highCovered = !m_sequence.coversMs[High].empty();
     if (!lowCovered || !highCovered) {

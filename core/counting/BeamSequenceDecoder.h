@@ -34,6 +34,9 @@ public:
     static constexpr double pollsPerCover = 3;
     // A cover this short beside another on the same beam is a body wavering at the beam.
     static constexpr double touchStretch = 0.34;
+    // More covers of one beam in one sequence are a flickering beam, not people; it counts
+    // nothing, and the sequence keeps no more of them.
+    static constexpr size_t coversKept = 32;
     // Longest free moment between the two beams of one short body.
     static constexpr int bridgeMs = 500;
     // An adult 0.28 m deep, beams 0.12 m apart.
@@ -55,6 +58,7 @@ private:
     struct Sequence {
         bool active = false;
         bool uncounted = false;
+        bool flickering = false;
         qint64 startMs = 0;
         Side firstOn = BothSides;
         Side lastOn = BothSides;
@@ -75,6 +79,7 @@ private:
 
     void begin(const std::array<bool, 2>& covered, qint64 nowMs, bool counting);
     void follow(const std::array<bool, 2>& covered, qint64 nowMs);
+    void addCover(int beam, double coverMs);
     Counts finish(qint64 nowMs);
     Counts bridge(Side side);
     Counts split(Direction first, Direction last, int people);

@@ -102,6 +102,12 @@ private Q_SLOTS:
         QTest::newRow("going in on the second door") << Sequence{{0x08}, {0x0C}, {0x04}, {clear}} << Counted{2};
         QTest::newRow("both doors at once") << Sequence{{0x06}, {0x0F}, {0x09}, {clear}} << Counted{0, 3};
         QTest::newRow("a beam that stays covered counts nothing") << Sequence{{outer, 3000}} << Counted{};
+        Sequence flickering{{outer}};
+        for (int flicker = 0; flicker < 40; ++flicker)
+            flickering.insert(flickering.end(), {{both}, {outer}});
+        flickering.insert(flickering.end(), {{inner}, {clear}});
+        QTest::newRow("the inner beam flickering while the outer one is covered counts nothing")
+            << flickering << Counted{};
     }
 
     void sequences()
