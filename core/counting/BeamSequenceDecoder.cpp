@@ -108,8 +108,8 @@ BeamSequenceDecoder::Counts BeamSequenceDecoder::finish(qint64 nowMs)
 BeamSequenceDecoder::Counts BeamSequenceDecoder::bridge(Side side)
 {
     Counts counts;
-    // Two walking covers, one of a body, with a gap no longer than the body took to pass: not
-    // someone lingering in a beam and turning back.
+    // Two walking covers with a gap at most twice as long as the shorter (a body half the beams'
+    // distance deep): not someone lingering in a beam and turning back.
     const double longest = m_coverTime.typical() * stretchForTwo;
     const double cover = m_sequence.coversMs[side].front();
     const double gap = double(m_sequence.startMs - m_half.endMs);
@@ -167,9 +167,9 @@ int BeamSequenceDecoder::peopleOn(int beam) const
         if (coverMs < touchStretch * typical && covers.size() > 1)
             continue;
         const double stretch = coverMs / typical;
-        // A slow walker stretches the cover and the pace alike; more people stretch the cover only.
-        // Both beams covered and freed in the same polls: nobody took the beams' distance alone,
-        // as when two meet in the door.
+        // A slow walker stretches the cover and the pace alike; more people stretch the cover
+        // only. Beams covered and freed in the same polls mean a fast pace: nobody took the
+        // beams' distance alone, as when two meet in the door.
         const double pace = m_sequence.singleMs > 0 ? coverMs / m_sequence.singleMs / perSingle : fastPace;
         const bool more = measurable && stretch < haltStretch &&
                           ((stretch >= stretchForTwo && pace >= stretchForTwo) ||

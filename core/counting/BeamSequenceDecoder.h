@@ -39,7 +39,8 @@ public:
     static constexpr size_t coversKept = 32;
     // Longest free moment between the two beams of one short body.
     static constexpr int bridgeMs = 500;
-    // An adult 0.28 m deep, beams 0.12 m apart.
+    // Until a door has shown its own: an adult 0.28 m deep at 1.3 m/s, beams 0.12 m apart.
+    static constexpr double defaultCoverMs = 220;
     static constexpr double defaultCoverPerSingle = 1.2;
 
     struct Counts {
@@ -90,13 +91,13 @@ private:
 
     std::array<bool, 2> m_covered{};
     qint64 m_lastReportMs = 0;
-    // Time between the last two reports: a cover measured by polls may be this much too long.
+    // Time between the last two reports: how finely the polls measure a cover.
     double m_pollMs = 0;
     Sequence m_sequence;
     HalfPassage m_half;
     // The usual cover of one person, and its ratio to the time one beam alone was covered (the
     // time the body took over the beams' distance, twice).
-    CoverTimeLearner m_coverTime{CoverTimeLearner::defaultCoverMs};
+    CoverTimeLearner m_coverTime{defaultCoverMs};
     CoverTimeLearner m_coverPerSingle{defaultCoverPerSingle};
     // Alternates the direction of passages whose order no report showed.
     Direction m_nextUndecided = In;

@@ -21,8 +21,3 @@ double CoverTimeLearner::typical() const
     std::nth_element(sorted.begin(), middle, end);
     return *middle;
 }
-
-int CoverTimeLearner::sampleCount() const
-{
-    return m_count;
-}

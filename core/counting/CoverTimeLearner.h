@@ -10,14 +10,12 @@
 // seen, a default.
 class CoverTimeLearner {
 public:
-    static constexpr double defaultCoverMs = 220; // 0.28 m at 1.3 m/s
     static constexpr int samplesKept = 31;
     static constexpr int samplesNeeded = 7;
 
     explicit CoverTimeLearner(double defaultValue) : m_default(defaultValue) {}
     void add(double sample);
     double typical() const;
-    int sampleCount() const;
 
 private:
     std::array<double, samplesKept> m_samples{};
