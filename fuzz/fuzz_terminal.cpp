@@ -11,6 +11,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     options.holdWhileCovered = data[0] & 1;
     options.orderByClearing = data[0] & 2;
     const bool independent = data[0] & 4;
+    if (data[0] & 8)
+        options.method = PassageDetector::Method::Sequence;
     PassageDetector detector(options);
     qint64 nowMs = 0;
     size_t at = 1;

@@ -9,7 +9,7 @@ cd "$(dirname "$0")/.."
 seconds=${FUZZ_SECONDS:-25}
 # Per target, functions its inputs must have run.
 declare -A reaches=(
-    [fuzz_terminal]="PassageDetector::report TerminalProtocol::stateBits"
+    [fuzz_terminal]="PassageDetector::report BeamSequenceDecoder::report TerminalProtocol::stateBits"
     [fuzz_offline_log]="readOfflineLine OfflineBooking::bookDownload OfflineBooking::bookLines"
     [fuzz_settings]="IniDocument::read IniDocument::setValue IniDocument::write"
     [fuzz_dates]="parseUserDate CountingDay::totalRanges"

@@ -5,6 +5,7 @@
 #include "ui/MessageBox.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -52,6 +53,7 @@ void saveGeneralOptions(StationSettings& settings, const GeneralOptions& options
     settings.setTerminalCount(*wholeNumberIn(options.anzahl, 0, maxTerminals));
     settings.setConnectionCheckMinutes(*wholeNumberIn(options.minutenIntervall, 0, maxInt16));
     settings.setCountsInputStates(options.zaehlimpuls);
+    settings.setCountingMethod(options.countingMethod);
     settings.save();
 }
 
@@ -68,6 +70,7 @@ OptionsDialog::OptionsDialog(StationSettings& settings, QWidget* parent) : QDial
     m_hh->setText(QString::number(settings.synchronizeHour()));
     m_mm->setText(QString::number(settings.synchronizeMinute()));
     m_chkZaehlImpuls->setChecked(settings.countsInputStates());
+    m_cboZaehlverfahren->setCurrentIndex(m_cboZaehlverfahren->findData(int(settings.countingMethod())));
 }
 
 void OptionsDialog::createControls()
@@ -83,6 +86,11 @@ void OptionsDialog::createControls()
     m_mm = named(new QLineEdit(this), QStringLiteral("mm"));
     m_chkZaehlImpuls = named(new QCheckBox(QStringLiteral("Zählimpuls kommt von der Steuereinheit"), this),
                              QStringLiteral("chkZaehlImpuls"));
+    m_lblZaehlverfahren = named(new QLabel(QStringLiteral("Zählverfahren der Richtungseingänge"), this),
+                                QStringLiteral("lblZaehlverfahren"));
+    m_cboZaehlverfahren = named(new QComboBox(this), QStringLiteral("cboZaehlverfahren"));
+    m_cboZaehlverfahren->addItem(QStringLiteral("Flanken im Zeitfenster (0,5 s)"), int(PassageDetector::Method::Edges));
+    m_cboZaehlverfahren->addItem(QStringLiteral("Folge der Lichtschranken"), int(PassageDetector::Method::Sequence));
     m_cmdSave = named(new QPushButton(QStringLiteral("OK"), this), QStringLiteral("cmdSave"));
     m_cmdSave->setDefault(true);
     m_cancel = named(new QPushButton(QStringLiteral("Abbrechen"), this), QStringLiteral("Command1"));
@@ -99,6 +107,8 @@ void OptionsDialog::createControls()
     fields->addWidget(m_txtCheckConnectionInterval, 1, 1);
     fields->addWidget(m_label3, 2, 0);
     fields->addLayout(time, 2, 1);
+    fields->addWidget(m_lblZaehlverfahren, 3, 0);
+    fields->addWidget(m_cboZaehlverfahren, 3, 1);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
     buttons->addWidget(m_cmdSave);
@@ -111,8 +121,12 @@ void OptionsDialog::createControls()
 
 GeneralOptions OptionsDialog::typed() const
 {
-    return {m_txtAnzahl->text(), m_txtCheckConnectionInterval->text(), m_hh->text(), m_mm->text(),
-            m_chkZaehlImpuls->isChecked()};
+    return {m_txtAnzahl->text(),
+            m_txtCheckConnectionInterval->text(),
+            m_hh->text(),
+            m_mm->text(),
+            m_chkZaehlImpuls->isChecked(),
+            PassageDetector::Method(m_cboZaehlverfahren->currentData().toInt())};
 }
 
 void OptionsDialog::save()

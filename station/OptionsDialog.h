@@ -1,10 +1,13 @@
 #pragma once
 
+#include "core/counting/PassageDetector.h"
+
 #include <QDialog>
 #include <QString>
 #include <optional>
 
 class QCheckBox;
+class QComboBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -20,6 +23,7 @@ struct GeneralOptions {
     QString stunde;
     QString minute;
     bool zaehlimpuls = false;
+    PassageDetector::Method countingMethod = PassageDetector::Method::Edges;
 };
 
 // The message that refuses the typed options, or no value when they can be stored.
@@ -28,8 +32,9 @@ std::optional<QString> checkGeneralOptions(const GeneralOptions& options);
 // Stores options that checkGeneralOptions accepted and saves the settings.
 void saveGeneralOptions(StationSettings& settings, const GeneralOptions& options);
 
-// "Optionen": number of terminals, connection check interval, synchronisation time and the
-// counting-pulse switch. Saving makes the station rebuild its terminals.
+// "Optionen": number of terminals, connection check interval, synchronisation time, the
+// counting-pulse switch and the counting method of direction inputs. Saving makes the station
+// rebuild its terminals.
 class OptionsDialog : public QDialog {
     Q_OBJECT
 
@@ -50,6 +55,8 @@ private:
     QLineEdit* m_hh;
     QLineEdit* m_mm;
     QCheckBox* m_chkZaehlImpuls;
+    QLabel* m_lblZaehlverfahren;
+    QComboBox* m_cboZaehlverfahren;
     QPushButton* m_cmdSave;
     QPushButton* m_cancel;
 };

@@ -29,9 +29,9 @@ PassageDetector::Outcome PassageDetector::evaluate(int k, int value, bool connec
         return outcome;
     outcome.risingEdge = true;
     if (independent) {
-        outcome.counted = true;
+        outcome.passages = 1;
     } else if (m_waitForInverse[k]) {
-        outcome.counted = true;
+        outcome.passages = 1;
         m_waitForInverse[k] = false;
     } else {
         m_waitForInverse[TerminalProtocol::getInverseInput(k)] = true;
@@ -42,6 +42,8 @@ PassageDetector::Outcome PassageDetector::evaluate(int k, int value, bool connec
 
 PassageDetector::Outcomes PassageDetector::report(const States& states, bool connected, bool independent, qint64 nowMs)
 {
+    if (m_options.method == Method::Sequence && !independent)
+        return reportSequences(states, connected, nowMs);
     forgetExpiredWait(nowMs);
     Outcomes outcomes;
     for (int pair = 0; pair < 2; ++pair) {
@@ -68,11 +70,27 @@ std::vector<int> PassageDetector::countedInputs(quint8 bits, qint64 nowMs)
         states[k] = (bits >> k) & 1;
     const Outcomes outcomes = report(states, true, false, nowMs);
     std::vector<int> counted;
-    for (int k = 0; k < 4; ++k) {
-        if (outcomes[k].counted)
-            counted.push_back(k);
-    }
+    for (int k = 0; k < 4; ++k)
+        counted.insert(counted.end(), size_t(outcomes[k].passages), k);
     return counted;
+}
+
+PassageDetector::Outcomes PassageDetector::reportSequences(const States& states, bool connected, qint64 nowMs)
+{
+    Outcomes outcomes;
+    for (int k = 0; k < 4; ++k) {
+        outcomes[k].risingEdge = connected && states[k] == 1 && m_lastState[k] == 0;
+        m_lastState[k] = states[k];
+    }
+    for (int pair = 0; pair < 2; ++pair) {
+        const int low = 2 * pair;
+        const int high = low + 1;
+        const BeamSequenceDecoder::Counts counts =
+            m_doors[pair].report(states[low] == 1, states[high] == 1, nowMs, connected);
+        outcomes[low].passages = counts.in;
+        outcomes[high].passages = counts.out;
+    }
+    return outcomes;
 }
 
 bool PassageDetector::waitingForInverse(int k, qint64 nowMs) const
@@ -116,6 +134,6 @@ bool PassageDetector::resolveTie(int pair, const States& states, bool connected,
     m_lastState[low] = states[low];
     m_lastState[high] = states[high];
     if (connected)
-        outcomes[states[low] == 1 ? low : high].counted = true;
+        outcomes[states[low] == 1 ? low : high].passages = 1;
     return true;
 }

@@ -1,19 +1,27 @@
 #pragma once
 
+#include "core/counting/BeamSequenceDecoder.h"
+
 #include <QtGlobal>
 
 #include <array>
 #include <vector>
 
 // Turns reported input states into passages: a rising edge counts at once for independent
-// inputs, or when the partner input of its direction pair rose first within the reset time.
-// One reset time serves all four inputs, restarted by every first edge. Time is given with every
-// report (milliseconds of the clock), so tests and simulations step it.
+// inputs. Direction pairs count by one of two methods: by edges, when the partner input of its
+// direction pair rose first within the reset time (one reset time serves all four inputs,
+// restarted by every first edge); or by the sequence of each door's beam states
+// (BeamSequenceDecoder). Time is given with every report (milliseconds of the clock), so tests
+// and simulations step it.
 class PassageDetector {
 public:
     static constexpr int resetIntervalMs = 500;
 
+    enum class Method { Edges, Sequence };
+
     struct Options {
+        Method method = Method::Edges;
+        // The refinements and the window belong to the edge method.
         int windowMs = resetIntervalMs;
         // The waiting flag does not run out while the beam that set it stays covered: someone who
         // halts in the first beam is still counted when they walk on.
@@ -25,7 +33,8 @@ public:
 
     struct Outcome {
         bool risingEdge = false;
-        bool counted = false;
+        // Passages booked on the input by this report; the sequence method may find several.
+        int passages = 0;
     };
     using States = std::array<int, 4>;
     using Outcomes = std::array<Outcome, 4>;
@@ -40,17 +49,18 @@ public:
     // followed but never counted, so connecting causes no late count.
     Outcome evaluate(int k, int value, bool connected, bool independent, qint64 nowMs);
 
-    // Evaluates one report of all four inputs at nowMs, input by input, except that a tie of
-    // both beams of a door is held back while orderByClearing is on.
+    // Evaluates one report of all four inputs at nowMs: by edges input by input, except that a
+    // tie of both beams of a door is held back while orderByClearing is on; or door by door.
     Outcomes report(const States& states, bool connected, bool independent, qint64 nowMs);
 
     // A report as the simulator and the benchmarks replay it (bit k = input k covered, connected,
-    // paired inputs); the inputs counted, in order.
+    // paired inputs); the inputs counted, in order, an input once per passage.
     std::vector<int> countedInputs(quint8 bits, qint64 nowMs);
 
     bool waitingForInverse(int k, qint64 nowMs) const;
 
 private:
+    Outcomes reportSequences(const States& states, bool connected, qint64 nowMs);
     void forgetExpiredWait(qint64 nowMs);
     void holdWhileCovered(int k, int value, qint64 nowMs);
     bool startsTie(int pair, const States& states, bool connected, bool independent) const;
@@ -63,4 +73,5 @@ private:
     qint64 m_firstEdgeMs = 0;
     // Per door: both beams rose in one report and neither has cleared yet.
     std::array<bool, 2> m_tied{};
+    std::array<BeamSequenceDecoder, 2> m_doors;
 };

@@ -323,6 +323,7 @@ void TerminalLink::dataArrival()
 void TerminalLink::applyPairingSettings()
 {
     PassageDetector::Options options;
+    options.method = m_settings.countingMethod();
     options.holdWhileCovered = m_settings.pairingHoldsWhileCovered();
     options.orderByClearing = m_settings.pairingOrdersByClearing();
     m_detector.setOptions(options);
@@ -335,7 +336,7 @@ void TerminalLink::countStates(const PassageDetector::States& states, qint64 now
     for (int k = 0; k < inputsPerTerminal; ++k) {
         if (m_settings.sabotageEnabled() && k < SabotageWatch::watchedInputs)
             m_sabotage->step(k, states[k], now);
-        if (outcomes[k].counted)
+        for (int passage = 0; passage < outcomes[k].passages; ++passage)
             countInput(k);
         if (outcomes[k].risingEdge)
             m_watchdogs[k]->stop();

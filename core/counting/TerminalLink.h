@@ -106,7 +106,7 @@ private:
     void connectionLost();
     void pollTick();
     void dataArrival();
-    // Reads the pairing refinements of the settings into the detector.
+    // Reads the counting method and the pairing refinements of the settings into the detector.
     void applyPairingSettings();
     // Evaluates one report of the four inputs, input by input.
     void countStates(const PassageDetector::States& states, qint64 nowMs);

@@ -38,6 +38,7 @@ std::optional<bool> booleanValue(const QString& text)
 namespace {
 
 const QString verbindung = QStringLiteral("Verbindung");
+const QString zaehlverfahren = QStringLiteral("Zaehlverfahren");
 const QString namen = QStringLiteral("Namenszuweisungen");
 const QString etagen = QStringLiteral("EtagenZaehlung");
 const QString zeiten = QStringLiteral("Zeiten");
@@ -72,6 +73,20 @@ QString flagText(bool on)
 }
 
 // Typed reads that keep the previous value when the text does not convert, and note why.
+QString countingMethodText(PassageDetector::Method method)
+{
+    return method == PassageDetector::Method::Sequence ? QStringLiteral("Folge") : QStringLiteral("Flanken");
+}
+
+std::optional<PassageDetector::Method> countingMethodFromText(const QString& text)
+{
+    for (const auto method : {PassageDetector::Method::Edges, PassageDetector::Method::Sequence}) {
+        if (text.trimmed().compare(countingMethodText(method), Qt::CaseInsensitive) == 0)
+            return method;
+    }
+    return std::nullopt;
+}
+
 class Reader {
 public:
     explicit Reader(const IniDocument& ini, QStringList* rejected = nullptr) : m_ini(ini), m_rejected(rejected) {}
@@ -118,6 +133,17 @@ public:
                                .arg(section, key, value,
                                     target == InputDirection::ByName ? QStringLiteral("der Name")
                                                                      : directionText(target));
+    }
+
+    void countingMethod(PassageDetector::Method& target, const QString& section, const QString& key) const
+    {
+        const QString value = text(section, key, countingMethodText(PassageDetector::Method::Edges));
+        if (const auto method = countingMethodFromText(value))
+            target = *method;
+        else if (m_rejected)
+            *m_rejected << QStringLiteral("Einstellung [%1] %2=%3 ist kein Zählverfahren (Flanken, Folge); es gilt "
+                                          "weiter %4.")
+                               .arg(section, key, value, countingMethodText(target));
     }
 
 private:
@@ -191,6 +217,7 @@ void StationSettings::load()
     read.number(m_connectionCheckMinutes, verbindung, QStringLiteral("MinutenIntervall"), "30");
     m_pairingHoldsWhileCovered = read.flag(verbindung, QStringLiteral("PaarungHalten"), "0");
     m_pairingOrdersByClearing = read.flag(verbindung, QStringLiteral("PaarungNachFreigabe"), "0");
+    read.countingMethod(m_countingMethod, verbindung, zaehlverfahren);
     for (int i = 0; i < m_terminalCount; ++i)
         readTerminal(read, i, m_terminals[i]);
     loadFloors(ini, rejected);
@@ -328,6 +355,12 @@ void StationSettings::setPairingRefinements(bool holdWhileCovered, bool orderByC
     m_pairingOrdersByClearing = orderByClearing;
     put(Terminals, verbindung, QStringLiteral("PaarungHalten"), flagText(holdWhileCovered));
     put(Terminals, verbindung, QStringLiteral("PaarungNachFreigabe"), flagText(orderByClearing));
+}
+
+void StationSettings::setCountingMethod(PassageDetector::Method method)
+{
+    m_countingMethod = method;
+    put(Terminals, verbindung, zaehlverfahren, countingMethodText(method));
 }
 
 void StationSettings::setSynchronizeTime(int hour, int minute)

@@ -2,6 +2,7 @@
 
 #include "core/counting/CountingDay.h"
 #include "core/counting/InputDirection.h"
+#include "core/counting/PassageDetector.h"
 #include "core/settings/IniDocument.h"
 
 #include <QObject>
@@ -90,6 +91,9 @@ public:
     // Refinements of the pairing of direction inputs, both off unless switched on in the file.
     bool pairingHoldsWhileCovered() const { return m_pairingHoldsWhileCovered; }
     bool pairingOrdersByClearing() const { return m_pairingOrdersByClearing; }
+    // How direction inputs are counted: by edges in a time window (the default) or by the
+    // sequence of the beams' states.
+    PassageDetector::Method countingMethod() const { return m_countingMethod; }
     int synchronizeHour() const { return m_synchronizeHour; }
     int synchronizeMinute() const { return m_synchronizeMinute; }
     // Minutes between two timed synchronisations of a terminal.
@@ -114,6 +118,7 @@ public:
     void setCountsInputStates(bool on);
     void setConnectionCheckMinutes(int minutes);
     void setPairingRefinements(bool holdWhileCovered, bool orderByClearing);
+    void setCountingMethod(PassageDetector::Method method);
     void setSynchronizeTime(int hour, int minute);
     void setCountingPeriod(const CountingPeriod& period);
     void setSabotage(bool enabled, int seconds);
@@ -150,6 +155,7 @@ private:
     int m_connectionCheckMinutes = 0;
     bool m_pairingHoldsWhileCovered = false;
     bool m_pairingOrdersByClearing = false;
+    PassageDetector::Method m_countingMethod = PassageDetector::Method::Edges;
     int m_synchronizeHour = 0;
     int m_synchronizeMinute = 0;
     int m_synchronizeIntervalMinutes = 20;

@@ -6,6 +6,8 @@
 #include "tools/terminal-sim/SimulatedTerminal.h"
 
 #include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
@@ -139,6 +141,38 @@ private Q_SLOTS:
         openOptions();
         QCOMPARE(field("hh")->text(), QStringLiteral("6"));
         QCOMPARE(field("txtAnzahl")->text(), QString::number(terminals));
+    }
+
+    // The counting method is offered as it is set, stored as chosen, and the rebuilt terminals count
+    // by it: someone halting in the first beam for a second, whom the edges' window loses, counts.
+    void countingMethodIsSavedAndCountedBy()
+    {
+        auto* method = control<QComboBox>(m_form.get(), "cboZaehlverfahren");
+        QCOMPARE(control<QLabel>(m_form.get(), "lblZaehlverfahren")->text(),
+                 QStringLiteral("Zählverfahren der Richtungseingänge"));
+        QCOMPARE(method->count(), 2);
+        QCOMPARE(method->currentText(), QStringLiteral("Flanken im Zeitfenster (0,5 s)"));
+        method->setCurrentIndex(method->findText(QStringLiteral("Folge der Lichtschranken")));
+        // The stored file has the terminals send pulses; the method is for input states.
+        control<QCheckBox>(m_form.get(), "chkZaehlImpuls")->click();
+        click("cmdSave");
+        QCOMPARE(ini(QStringLiteral("Verbindung"), QStringLiteral("Zaehlverfahren")), QStringLiteral("Folge"));
+        QCOMPARE(m_main->settings().countingMethod(), PassageDetector::Method::Sequence);
+
+        QTRY_VERIFY(m_main->device(0) && m_main->device(0)->link().isOnline());
+        SimulatedTerminal& terminal = *m_terminals[0];
+        terminal.setInputByte(0x02);
+        QTest::qWait(1000);
+        for (const quint8 bits : std::initializer_list<quint8>{0x03, 0x01, 0x00}) {
+            terminal.setInputByte(bits);
+            QTest::qWait(150);
+        }
+        QTRY_COMPARE(m_main->device(0)->link().dayTotal(0), 1);
+        QCOMPARE(m_main->device(0)->link().dayTotal(1), 0);
+
+        openOptions();
+        QCOMPARE(control<QComboBox>(m_form.get(), "cboZaehlverfahren")->currentText(),
+                 QStringLiteral("Folge der Lichtschranken"));
     }
 
     void refusedOptionsChangeNothing_data()

@@ -14,6 +14,10 @@ std::vector<std::pair<QString, double TrafficScenario::*>> fields()
             {QStringLiteral("beams"), &TrafficScenario::beamDistance},
             {QStringLiteral("speed"), &TrafficScenario::speedMean},
             {QStringLiteral("spread"), &TrafficScenario::speedSpread},
+            {QStringLiteral("adult-min"), &TrafficScenario::adultDepthMin},
+            {QStringLiteral("adult-max"), &TrafficScenario::adultDepthMax},
+            {QStringLiteral("child-min"), &TrafficScenario::childDepthMin},
+            {QStringLiteral("child-max"), &TrafficScenario::childDepthMax},
             {QStringLiteral("headway"), &TrafficScenario::headwayMs},
             {QStringLiteral("lane-gap"), &TrafficScenario::laneGap},
             {QStringLiteral("group"), &TrafficScenario::groupShare},
@@ -80,11 +84,12 @@ QString TrafficScenario::apply(const QString& settings)
         auto field = known.cbegin();
         while (field != known.cend() && field->first != key)
             ++field;
-        if (!ok || field == known.cend())
-            return QStringLiteral("cannot use \"%1\" (keys: rate, minutes, in, beams, speed, spread, headway, "
-                                  "lane-gap, group, close, "
-                                  "abreast, stop, turn, child)")
-                .arg(item);
+        if (!ok || field == known.cend()) {
+            QStringList keys;
+            for (const auto& candidate : known)
+                keys << candidate.first;
+            return QStringLiteral("cannot use \"%1\" (keys: %2)").arg(item, keys.join(QStringLiteral(", ")));
+        }
         this->*(field->second) = value;
     }
     return check();
@@ -106,6 +111,8 @@ QString TrafficScenario::check() const
         return QStringLiteral("rate and minutes must be above 0");
     if (beamDistance <= 0 || speedMin <= 0 || speedMin > speedMax || speedSpread < 0)
         return QStringLiteral("beams and speeds must be above 0");
+    if (adultDepthMin <= 0 || adultDepthMin > adultDepthMax || childDepthMin <= 0 || childDepthMin > childDepthMax)
+        return QStringLiteral("body depths must be above 0, each minimum at most its maximum");
     if (inShare < 0 || inShare > 1 || groupShare < 0 || groupShare > 1)
         return QStringLiteral("in and group are fractions from 0 to 1");
     if (closeBehindShare < 0 || twoAbreastShare < 0 || stopShare < 0 || turnBackShare < 0 || childShare < 0 ||

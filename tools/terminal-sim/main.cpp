@@ -106,7 +106,8 @@ QString parseOptions(const QCoreApplication& app, Options& options)
         "from 1 s after the station connects; polls see the beams of that very moment; the ground truth's\n"
         "time_ms counts from there. Scenarios: separated, alone, close-behind, two-abreast, stopping,\n"
         "turn-back, child, groups, shop. --traffic keys: rate (people/min), minutes, in (share walking in),\n"
-        "beams (distance, m), speed, spread (m/s), headway (ms clear before the next arrival), lane-gap\n"
+        "beams (distance, m), speed, spread (m/s), adult-min, adult-max, child-min, child-max (body depths, m),\n"
+        "headway (ms clear before the next arrival), lane-gap\n"
         "(m behind the last one going the same way), group (share of arrivals in groups of 2-4), close, abreast, stop, "
         "turn, child (shares of people).\n"
         "Example: --door-traffic shop --people-per-minute 30 --traffic beams=0.1,close=0.2"));

@@ -148,6 +148,29 @@ private Q_SLOTS:
             }
         }
     }
+
+    // The same people, counted by the sequence of the beams' states, from the door's first person on.
+    void separatedPassagesCountExactlyByTheirSequence()
+    {
+        TrafficScenario scenario = TrafficScenario::preset(QStringLiteral("separated"), 10);
+        scenario.minutes = 60;
+        for (const quint32 seed : {11u, 12u}) {
+            const DoorTraffic door = DoorTraffic::generate(scenario, seed);
+            for (const int interval : {20, 50, 100}) {
+                for (const double phase : {0.0, 17.0, 33.0}) {
+                    PollReplay replay;
+                    replay.intervalMs = interval;
+                    replay.phaseMs = phase;
+                    replay.pairing.method = PassageDetector::Method::Sequence;
+                    const PollReplay::Counts counts = replay.count(door);
+                    const QString variant =
+                        QStringLiteral("seed %1 poll %2 phase %3").arg(seed).arg(interval).arg(phase);
+                    QVERIFY2(counts.in == door.truth().crossedIn(), qPrintable(variant));
+                    QVERIFY2(counts.out == door.truth().crossedOut(), qPrintable(variant));
+                }
+            }
+        }
+    }
 };
 
 QTEST_GUILESS_MAIN(TestPassageDetector)

@@ -58,9 +58,9 @@ private Q_SLOTS:
         QVERIFY(!detector.evaluate(0, 1, false, true, 0).risingEdge);
         const auto afterConnect = detector.evaluate(0, 1, true, true, 0);
         QVERIFY(!afterConnect.risingEdge);
-        QVERIFY(!afterConnect.counted);
+        QCOMPARE(afterConnect.passages, 0);
         detector.evaluate(0, 0, true, true, 0);
-        QVERIFY(detector.evaluate(0, 1, true, true, 0).counted);
+        QCOMPARE(detector.evaluate(0, 1, true, true, 0).passages, 1);
     }
 
     void pairedRiseWaitsForThePartner()
@@ -68,9 +68,9 @@ private Q_SLOTS:
         PassageDetector detector;
         const auto first = detector.evaluate(2, 1, true, false, 0);
         QVERIFY(first.risingEdge);
-        QVERIFY(!first.counted);
+        QCOMPARE(first.passages, 0);
         QVERIFY(detector.waitingForInverse(3, 0));
-        QVERIFY(detector.evaluate(3, 1, true, false, 0).counted);
+        QCOMPARE(detector.evaluate(3, 1, true, false, 0).passages, 1);
         QVERIFY(!detector.waitingForInverse(3, 0));
     }
 
@@ -82,10 +82,10 @@ private Q_SLOTS:
         QVERIFY(!detector.waitingForInverse(1, 1500));
         const auto late = detector.evaluate(1, 1, true, false, 1500);
         QVERIFY(late.risingEdge);
-        QVERIFY(!late.counted);
+        QCOMPARE(late.passages, 0);
         QVERIFY(detector.waitingForInverse(0, 1500));
         detector.evaluate(0, 0, true, false, 1600);
-        QVERIFY(detector.evaluate(0, 1, true, false, 1700).counted);
+        QCOMPARE(detector.evaluate(0, 1, true, false, 1700).passages, 1);
     }
 };
 

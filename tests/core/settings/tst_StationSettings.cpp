@@ -43,6 +43,7 @@ private Q_SLOTS:
         QCOMPARE(settings->largestOfflineHourCount(), 20000);
         QVERIFY(!settings->pairingHoldsWhileCovered());
         QVERIFY(!settings->pairingOrdersByClearing());
+        QCOMPARE(settings->countingMethod(), PassageDetector::Method::Edges);
     }
 
     void pairingRefinementsAreReadAndWritten()
@@ -65,6 +66,44 @@ private Q_SLOTS:
         const StationSettings reloaded(file);
         QVERIFY(!reloaded.pairingHoldsWhileCovered());
         QVERIFY(reloaded.pairingOrdersByClearing());
+    }
+
+    void countingMethodIsReadAndWritten_data()
+    {
+        QTest::addColumn<QByteArray>("line");
+        QTest::addColumn<PassageDetector::Method>("method");
+        QTest::addColumn<bool>("logged");
+        QTest::newRow("Flanken") << QByteArray("Zaehlverfahren=Flanken") << PassageDetector::Method::Edges << false;
+        QTest::newRow("Folge") << QByteArray("Zaehlverfahren=Folge") << PassageDetector::Method::Sequence << false;
+        QTest::newRow("any case, blanks")
+            << QByteArray("Zaehlverfahren= folge ") << PassageDetector::Method::Sequence << false;
+        QTest::newRow("unknown word") << QByteArray("Zaehlverfahren=Raten") << PassageDetector::Method::Edges << true;
+    }
+
+    void countingMethodIsReadAndWritten()
+    {
+        QFETCH(QByteArray, line);
+        QFETCH(PassageDetector::Method, method);
+        QFETCH(bool, logged);
+        TempProgramDir dir;
+        dir.write(QStringLiteral("einstellung.ini"), "[Verbindung]\r\n" + line + "\r\n");
+        StationSettings settings(settingsFile());
+        QCOMPARE(settings.countingMethod(), method);
+        const QStringList lines = textLines(dir.read(QStringLiteral("error.log")));
+        QCOMPARE(lines.size(), logged ? 1 : 0);
+        if (logged)
+            QVERIFY2(lines.at(0).endsWith(QStringLiteral("K: Einstellung [Verbindung] Zaehlverfahren=Raten ist kein "
+                                                         "Zählverfahren (Flanken, Folge); es gilt weiter Flanken.")),
+                     qPrintable(lines.at(0)));
+        settings.setCountingMethod(PassageDetector::Method::Sequence);
+        QVERIFY(settings.save());
+        QCOMPARE(ReadINI(settingsFile(), QStringLiteral("Verbindung"), QStringLiteral("Zaehlverfahren"), QString()),
+                 QStringLiteral("Folge"));
+        QCOMPARE(StationSettings(settingsFile()).countingMethod(), PassageDetector::Method::Sequence);
+        settings.setCountingMethod(PassageDetector::Method::Edges);
+        QVERIFY(settings.save());
+        QCOMPARE(ReadINI(settingsFile(), QStringLiteral("Verbindung"), QStringLiteral("Zaehlverfahren"), QString()),
+                 QStringLiteral("Flanken"));
     }
 
     void flagsAndBooleansConvertDifferently()
