@@ -18,6 +18,7 @@ struct EvaluationRequest {
     Comparison comparison = Comparison::None;
     bool perTerminal = false;      // one series per terminal and input instead of per input name
     bool balance = false;          // a series "Bilanz": entrances minus exits
+    bool conversion = false;       // "Besucher", "Bons", "Kaufquote" and the turnover from tblKassenbons
     bool hideClosedDays = false;   // days without any count leave the result
     CompletenessRule completeness; // when a category is "unvollständig"
     HourRange hours;               // "Lediglich Daten auswerten zwischen"
