@@ -26,6 +26,32 @@ double perDays(double sum, int days, bool mean)
 
 } // namespace
 
+// A figure of one row: a sum over some of its days, divided by a denominator where it is a ratio.
+struct ConversionRows::FigureValue {
+    double sum = 0;
+    int days = 0;
+    double denominator = 0;
+};
+
+ConversionRows::FigureValue ConversionRows::valueOf(Figure figure, const ConversionFigures& row)
+{
+    switch (figure) {
+    case Figure::Visitors:
+        return {row.visitors, row.openDays, 0};
+    case Figure::Receipts:
+        return {row.receipts, row.coveredDays, 0};
+    case Figure::Conversion:
+        return {row.receipts, row.coveredDays, row.coveredVisitors};
+    case Figure::Turnover:
+        return {row.turnover, row.turnoverDays, 0};
+    case Figure::AverageReceipt:
+        return {row.turnover, row.turnoverDays, row.turnoverReceipts};
+    case Figure::TurnoverPerVisitor:
+        break;
+    }
+    return {row.turnover, row.turnoverDays, row.turnoverVisitors};
+}
+
 ConversionRows::ConversionRows(int rowCount) : m_rows(rowCount) {}
 
 void ConversionRows::addOpenDay(int row)
@@ -33,33 +59,46 @@ void ConversionRows::addOpenDay(int row)
     ++m_rows[row].openDays;
 }
 
-void ConversionRows::addEntrances(int row, qint64 count, const PeriodReceipts::Day* tills)
+void ConversionFigures::addEntrances(qint64 count, const PeriodReceipts::Day* tills)
 {
-    Row& one = m_rows[row];
-    one.visitors += double(count);
+    visitors += double(count);
     if (!tills)
         return;
-    one.coveredVisitors += double(count);
+    coveredVisitors += double(count);
     if (tills->hasTurnover)
-        one.turnoverVisitors += double(count);
+        turnoverVisitors += double(count);
 }
 
-void ConversionRows::addTills(int row, const PeriodReceipts::Day& tills, std::optional<int> hour)
+void ConversionFigures::addTills(const PeriodReceipts::Day& tills, std::optional<int> hour)
 {
-    Row& one = m_rows[row];
-    double receipts = 0;
-    double turnover = 0;
+    double dayReceipts = 0;
+    double dayTurnover = 0;
     for (int h = hour.value_or(0); h <= hour.value_or(PeriodReceipts::hoursPerDay - 1); ++h) {
-        receipts += double(tills.receipts[size_t(h)]);
-        turnover += tills.turnover[size_t(h)];
+        dayReceipts += double(tills.receipts[size_t(h)]);
+        dayTurnover += tills.turnover[size_t(h)];
     }
-    ++one.coveredDays;
-    one.receipts += receipts;
+    ++coveredDays;
+    receipts += dayReceipts;
     if (!tills.hasTurnover)
         return;
-    ++one.turnoverDays;
-    one.turnover += turnover;
-    one.turnoverReceipts += receipts;
+    ++turnoverDays;
+    turnover += dayTurnover;
+    turnoverReceipts += dayReceipts;
+}
+
+double ConversionFigures::conversionPercent() const
+{
+    return ResultTable::ratio(perDays(receipts, coveredDays, false), coveredVisitors, percent);
+}
+
+double ConversionFigures::averageReceipt() const
+{
+    return ResultTable::ratio(perDays(turnover, turnoverDays, false), turnoverReceipts, 1);
+}
+
+double ConversionFigures::turnoverPerVisitor() const
+{
+    return ResultTable::ratio(perDays(turnover, turnoverDays, false), turnoverVisitors, 1);
 }
 
 ResultSeries ConversionRows::series(Figure figure, bool weekdayMeans) const
@@ -68,50 +107,25 @@ ResultSeries ConversionRows::series(Figure figure, bool weekdayMeans) const
     result.name = figureName(int(figure));
     const bool ratio =
         figure == Figure::Conversion || figure == Figure::AverageReceipt || figure == Figure::TurnoverPerVisitor;
-    if (ratio) {
+    if (ratio)
         result.role = ResultSeries::Role::Ratio;
-        result.scale = figure == Figure::Conversion ? percent : 1;
-    }
+    result.scale = figure == Figure::Conversion ? percent : 1;
     result.unit = figure == Figure::Conversion                               ? ResultSeries::Unit::Percent
                   : figure == Figure::Visitors || figure == Figure::Receipts ? ResultSeries::Unit::Count
                                                                              : ResultSeries::Unit::Money;
-    for (const Row& row : m_rows) {
-        const bool turnoverFigure =
-            figure != Figure::Visitors && figure != Figure::Receipts && figure != Figure::Conversion;
-        const int days = figure == Figure::Visitors ? row.openDays
-                         : turnoverFigure           ? row.turnoverDays
-                                                    : row.coveredDays;
-        result.gaps.append(days == 0);
-        switch (figure) {
-        case Figure::Visitors:
-            result.values.append(perDays(row.visitors, days, weekdayMeans));
+    for (const ConversionFigures& row : m_rows) {
+        const FigureValue value = valueOf(figure, row);
+        result.gaps.append(value.days == 0);
+        if (!ratio) {
+            // Visitors are there on every open day: 0 rather than nothing where none came.
+            const double sum = perDays(value.sum, value.days, weekdayMeans);
+            result.values.append(figure == Figure::Visitors && std::isnan(sum) ? 0 : sum);
             continue;
-        case Figure::Receipts:
-            result.values.append(perDays(row.receipts, days, weekdayMeans));
-            continue;
-        case Figure::Turnover:
-            result.values.append(perDays(row.turnover, days, weekdayMeans));
-            continue;
-        case Figure::Conversion:
-            result.numerators.append(perDays(row.receipts, days, false));
-            result.denominators.append(row.coveredVisitors);
-            break;
-        case Figure::AverageReceipt:
-            result.numerators.append(perDays(row.turnover, days, false));
-            result.denominators.append(row.turnoverReceipts);
-            break;
-        case Figure::TurnoverPerVisitor:
-            result.numerators.append(perDays(row.turnover, days, false));
-            result.denominators.append(row.turnoverVisitors);
-            break;
         }
-        result.values.append(
-            ResultTable::ratio(result.numerators.constLast(), result.denominators.constLast(), result.scale));
+        result.numerators.append(perDays(value.sum, value.days, false));
+        result.denominators.append(value.denominator);
+        result.values.append(ResultTable::ratio(result.numerators.constLast(), value.denominator, result.scale));
     }
-    // Visitors are there on every open day; 0 rather than nothing where none came.
-    if (figure == Figure::Visitors)
-        for (double& value : result.values)
-            value = std::isnan(value) ? 0 : value;
     return result;
 }
 
