@@ -53,7 +53,16 @@ const QStringList version2 = {
     QStringLiteral("CREATE INDEX zaehlzeiten_bis ON zaehlzeiten (bis)"),
 };
 
-const std::vector<QStringList> upgrades = {version1, version2};
+// The receipts of each store's tills per day and hour, as its file holds them after an import.
+const QStringList version3 = {
+    QStringLiteral("CREATE TABLE kassenbons ("
+                   "filiale text NOT NULL, datum date NOT NULL, stunde smallint NOT NULL, bons bigint NOT NULL, "
+                   "umsatz numeric(14, 2), geaendert timestamptz NOT NULL DEFAULT clock_timestamp(), "
+                   "PRIMARY KEY (filiale, datum, stunde))"),
+    QStringLiteral("CREATE INDEX kassenbons_datum ON kassenbons (datum, filiale)"),
+};
+
+const std::vector<QStringList> upgrades = {version1, version2, version3};
 
 QString failure(const QSqlQuery& query)
 {

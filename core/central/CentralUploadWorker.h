@@ -55,6 +55,7 @@ private:
     bool writeHours(const OutboxBatch& batch);
     bool writeEvents(const OutboxBatch& batch);
     bool writeSpans(const OutboxBatch& batch);
+    bool writeReceipts(const OutboxBatch& batch);
     bool centralFailure(const QSqlError& error);
     void fail(const QString& error);
     void report(CentralStatus::State state, qint64 pending);

@@ -1,10 +1,13 @@
+#include "core/central/CentralSchema.h"
 #include "core/central/CentralUpload.h"
 #include "core/settings/IniDocument.h"
 #include "core/storage/Database.h"
 #include "core/storage/HourRows.h"
+#include "core/tills/ReceiptImporter.h"
 #include "tests/support/PostgresTestServer.h"
 #include "tests/support/TestSupport.h"
 
+#include <QFile>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -343,14 +346,41 @@ private Q_SLOTS:
             store.execute(QStringLiteral("DROP TRIGGER ") + QLatin1String(trigger));
         store.execute(QStringLiteral("DROP TABLE tblZentraleZaehlzeiten"));
         QVERIFY(QSqlQuery(m_central).exec(QStringLiteral("DROP TABLE zaehlzeiten")));
-        QVERIFY(QSqlQuery(m_central).exec(QStringLiteral("DELETE FROM tallero_schema WHERE version = 2")));
+        QVERIFY(QSqlQuery(m_central).exec(QStringLiteral("DROP TABLE kassenbons")));
+        QVERIFY(QSqlQuery(m_central).exec(QStringLiteral("DELETE FROM tallero_schema WHERE version >= 2")));
         store.counted(QStringLiteral("Kasse"), QDateTime(day, QTime(8, 0)), QDateTime(day, QTime(12, 0)));
 
         store.startUpload();
         QTRY_COMPARE_WITH_TIMEOUT(centralSpans(), store.spanRows(QStringLiteral("Nord")), waitMs);
         QCOMPARE(centralSpans().size(), 1);
-        QCOMPARE(centralRows(QStringLiteral("SELECT max(version) FROM tallero_schema")), QStringList{"2"});
+        QCOMPARE(centralRows(QStringLiteral("SELECT max(version) FROM tallero_schema")),
+                 QStringList{QString::number(centralSchemaVersion())});
         QCOMPARE(centralHours(), store.hourTotals(QStringLiteral("Nord")));
+    }
+
+    // The tills' hours of an import arrive; importing a day again replaces its hours there too,
+    // and a file's receipts from before the upload was switched on go as well.
+    void receiptsArriveAndAnImportReplacesThem()
+    {
+        Store store(QStringLiteral("Nord"), m_database, m_server.port());
+        qputenv("TALLERO_HOME", store.file(QString()).toUtf8());
+        const auto importTills = [&store](const QByteArray& text) {
+            QFile csv(store.file(QStringLiteral("kasse.csv")));
+            QVERIFY(csv.open(QIODevice::WriteOnly | QIODevice::Truncate) && csv.write(text) == text.size());
+            csv.close();
+            const ReceiptImportResult result =
+                ReceiptImporter(store.file(QStringLiteral("tallero.mdb"))).importFile(csv.fileName());
+            QVERIFY2(result.ok(), qPrintable(result.errors.join(QLatin1Char('\n'))));
+        };
+        importTills("Datum;Stunde;Bons;Umsatz\n30.11.2026;9;12;30,50\n30.11.2026;10;8;\n01.12.2026;9;3;9,99\n");
+        store.startUpload();
+        QTRY_COMPARE_WITH_TIMEOUT(
+            centralReceipts(),
+            (QStringList{"Nord|2026-11-30|10|8|", "Nord|2026-11-30|9|12|30.50", "Nord|2026-12-01|9|3|9.99"}), waitMs);
+        importTills("Datum;Stunde;Bons;Umsatz\n30.11.2026;11;5;1234,56\n");
+        QTRY_COMPARE_WITH_TIMEOUT(centralReceipts(),
+                                  (QStringList{"Nord|2026-11-30|11|5|1234.56", "Nord|2026-12-01|9|3|9.99"}), waitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(store.upload().status().pending, qint64(0), waitMs);
     }
 
     void refusesAWrongPasswordAndCountsOn()
@@ -377,7 +407,7 @@ private Q_SLOTS:
         Store store(QStringLiteral("Nord"), m_database, m_server.port());
         store.startUpload();
         QTRY_COMPARE_WITH_TIMEOUT(store.upload().status().state, CentralStatus::State::UpToDate, waitMs);
-        QCOMPARE(triggerCount(store), 9);
+        QCOMPARE(triggerCount(store), 12);
         store.stopUpload();
         IniDocument ini = IniDocument::read(store.file(QStringLiteral("einstellung.ini")));
         ini.setValue(QStringLiteral("Zentrale"), QStringLiteral("Aktiv"), QStringLiteral("0"));
@@ -418,6 +448,11 @@ private:
     {
         return centralRows(QStringLiteral("SELECT filiale, terminal, eingang, to_char(zeitpunkt, 'YYYY-MM-DD "
                                           "HH24:MI:SS'), grund, anzahl FROM ereignisse"));
+    }
+    QStringList centralReceipts()
+    {
+        return centralRows(QStringLiteral("SELECT filiale, to_char(datum, 'YYYY-MM-DD'), stunde, bons, "
+                                          "coalesce(umsatz::text, '') FROM kassenbons"));
     }
     QStringList centralSpans()
     {
