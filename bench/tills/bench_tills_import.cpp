@@ -43,11 +43,12 @@ Export writeYear(const QString& directory, int tills)
             for (int till = 0; till < tills; ++till) {
                 const qint64 seed = day.toJulianDay() * 31 + hour * 7 + till;
                 const int receipts = int(seed % 17) + 1;
-                text += (day.toString(QStringLiteral("dd.MM.yyyy")) + QStringLiteral(";%1;%2;%3\r\n")
-                                                                          .arg(hour)
-                                                                          .arg(receipts)
-                                                                          .arg(german.toString(receipts * 11.37, 'f', 2)))
-                            .toUtf8();
+                text +=
+                    (day.toString(QStringLiteral("dd.MM.yyyy")) + QStringLiteral(";%1;%2;%3\r\n")
+                                                                      .arg(hour)
+                                                                      .arg(receipts)
+                                                                      .arg(german.toString(receipts * 11.37, 'f', 2)))
+                        .toUtf8();
                 ++year.lines;
             }
     }
@@ -101,8 +102,8 @@ int main(int argc, char* argv[])
     const Export year = writeYear(directory, tills);
     if (year.path.isEmpty())
         return 1;
-    std::printf("year of receipts: %d lines, %lld bytes; tallero.mdb %lld bytes\n", year.lines,
-                QFile(year.path).size(), QFile(database).size());
+    std::printf("year of receipts: %d lines, %lld bytes; tallero.mdb %lld bytes\n", year.lines, QFile(year.path).size(),
+                QFile(database).size());
 
     QList<double> shipped;
     QList<double> baseline;

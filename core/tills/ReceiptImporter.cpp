@@ -78,6 +78,8 @@ ReceiptImportResult ReceiptImporter::importReceipts(const ParsedReceipts& parsed
 {
     if (!parsed.ok())
         return failed(parsed.errors);
+    if (parsed.hours.isEmpty())
+        return failed({QStringLiteral("Die Datei enthält keine Bons.")});
     const QString connectionName =
         QStringLiteral("kassendaten-%1-%2").arg(quintptr(this)).arg(quintptr(QThread::currentThreadId()));
     const QString error = store(parsed, connectionName);
