@@ -11,12 +11,14 @@ std::optional<Failure> PeriodReceipts::read(const QSqlDatabase& db, const Evalua
                                             const QDate& to, const HourRange& range, PeriodReceipts* receipts)
 {
     *receipts = PeriodReceipts();
-    if (source.isCentral() || !hasTable(db, QStringLiteral("tblKassenbons")))
+    const std::optional<QString> rows = source.receiptRows();
+    if (!rows || !hasTable(db, source.receiptTable()))
         return std::nullopt;
     QSqlQuery query(db);
     query.setForwardOnly(true);
-    if (!query.prepare(QStringLiteral("SELECT Datum, Stunde, Bons, Umsatz FROM tblKassenbons WHERE Datum >= ? AND "
-                                      "Datum <= ?")))
+    if (!source.prepare(query, QStringLiteral("SELECT ") + source.dayText() +
+                                   QStringLiteral(", Stunde, Bons, Umsatz FROM ") + *rows +
+                                   QStringLiteral(" WHERE Datum >= ? AND Datum <= ?")))
         return queryFailure(query.lastError());
     query.addBindValue(dayValue(from));
     query.addBindValue(dayValue(to));

@@ -23,8 +23,8 @@ public:
         bool hasTurnover = false;
     };
 
-    // Reads the period's days; the hours outside range count none. A file without the table has no
-    // receipts, and neither has the central server, whose stores send none yet.
+    // Reads the period's days; the hours outside range count none. A file or a server without the
+    // table has no receipts, nor have all stores of the server together (EvaluationSource::receiptRows).
     static std::optional<Failure> read(const QSqlDatabase& db, const EvaluationSource& source, const QDate& from,
                                        const QDate& to, const HourRange& range, PeriodReceipts* receipts);
 

@@ -123,7 +123,9 @@ QVector<double> ResultTable::averages() const
     for (int s = 0; s < seriesCount(); ++s) {
         const ResultSeries& one = series.at(s);
         const qint64 open = std::count(one.gaps.begin(), one.gaps.end(), false);
-        result[s] = open > 0 ? total.at(s) / static_cast<double>(open) : 0;
+        // A sum of nothing has no mean either.
+        result[s] =
+            open > 0 || std::isnan(total.at(s)) ? total.at(s) / static_cast<double>(std::max<qint64>(open, 1)) : 0;
     }
     return combined(result);
 }

@@ -141,6 +141,8 @@ private Q_SLOTS:
         QCOMPARE(sheet.headers, (QStringList{"Datum", "IN1", "Besucher", "Bons", "Kaufquote"}));
         QCOMPARE(shown(sheet, "Summe", "Kaufquote"), QString());
         QCOMPARE(shown(sheet, "Summe", "Bons"), QString());
+        QCOMPARE(shown(sheet, "Mittelwert", "Bons"), QString());
+        QCOMPARE(shown(sheet, "Mittelwert", "Kaufquote"), QString());
         QCOMPARE(shown(sheet, "Summe", "Besucher"), QStringLiteral("50"));
     }
 };
