@@ -10,6 +10,7 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSqlQuery>
@@ -104,6 +105,15 @@ private Q_SLOTS:
         }
         QCOMPARE(monday, (QStringList{"02.03.2026", "100", "35", "100", "25", "25", "250", "10", "2,5"}));
         QCOMPARE(tuesday, (QStringList{"03.03.2026", "50", "0", "50", "", "", "", "", ""}));
+
+        // The headline figures of the same period: the tills gave Monday only.
+        control<QPushButton>(m_window.get(), "btnKennzahlen")->click();
+        auto* conversion = control<QLabel>(m_window.get(), "lblKaufquote");
+        QTRY_COMPARE_WITH_TIMEOUT(conversion->text(), QStringLiteral("Kaufquote: 25,0 % (25 Bons bei 100 Besuchern)"),
+                                  30000);
+        QVERIFY(!conversion->isHidden());
+        QCOMPARE(control<QLabel>(m_window.get(), "lblUmsatz")->text(),
+                 QStringLiteral("Umsatz: 250,00 €, Durchschnittsbon 10,00 €, Umsatz pro Besucher 2,50 €"));
     }
 
     void aBadFileShowsItsLinesAndWritesNothing()
