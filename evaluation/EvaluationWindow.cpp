@@ -291,6 +291,7 @@ void EvaluationWindow::startEvaluation(const EvaluationJob& job)
     wanted.output = *output;
     wanted.source = m_query->source();
     wanted.completeness = EvaluationSettings::completenessRule();
+    wanted.grouped.balanceAdjusted = EvaluationSettings::balanceAdjusted();
     m_run->start(wanted);
     m_progress->showRunning(true);
 }

@@ -8,12 +8,13 @@
 // longest gap less such stalls: on a virtual machine the host's holes reach tens of milliseconds.
 //   bench_counting [--programs tallerod,tallero,plain] [--rates 0,150,1200] [--runs 3]
 //                  [--seconds 10] [--terminals 51] [--sync] [--history-days 30]
-//                  [--api today|hostile] [--reconnect]
+//                  [--api today|live|hostile] [--reconnect]
 // With --sync every terminal synchronises once a minute (every third terminal's FTP port accepts
 // and never greets, the others refuse); give --seconds 130 or more for two rounds.
 // --history-days sets the history the database holds (365: a year, 1.79 M rows for 51 terminals).
 // --api starts bench_api_client beside the run: "today" asks /api/today every second as the live
-// page does, "hostile" keeps 2,000 idle connections and sends a 256 MiB header. --reconnect
+// page did, "live" asks /api/live every 3 s as the live page does and /api/occupancy every 400 ms
+// as an entrance display does, "hostile" keeps 2,000 idle connections and sends a 256 MiB header. --reconnect
 // drops every terminal connection after the run and counts the terminals back within 20 s.
 // The counting program's growth of resident memory over the window and the descriptors it holds
 // at the window's end are shown too.
@@ -197,10 +198,12 @@ const QStringList shownFigures = {QStringLiteral("cpu_percent"),
                                   QStringLiteral("rss_growth_mb"),
                                   QStringLiteral("open_descriptors")};
 // Shown when the run asked for them.
-const QStringList askedFigures = {QStringLiteral("terminals_back"),   QStringLiteral("api_today_answers"),
-                                  QStringLiteral("api_today_p50_ms"), QStringLiteral("api_today_max_ms"),
-                                  QStringLiteral("idle_connected"),   QStringLiteral("header_sent_mb"),
-                                  QStringLiteral("header_status")};
+const QStringList askedFigures = {
+    QStringLiteral("terminals_back"),   QStringLiteral("api_today_answers"), QStringLiteral("api_today_p50_ms"),
+    QStringLiteral("api_today_max_ms"), QStringLiteral("api_live_answers"),  QStringLiteral("api_live_p50_ms"),
+    QStringLiteral("api_live_max_ms"),  QStringLiteral("api_entry_answers"), QStringLiteral("api_entry_p50_ms"),
+    QStringLiteral("api_entry_max_ms"), QStringLiteral("idle_connected"),    QStringLiteral("header_sent_mb"),
+    QStringLiteral("header_status")};
 
 // One table per rate: median [min-max] over the runs, and each program's median over the plain one.
 void printRate(QTextStream& out, double rate, const Plan& plan, const QMap<QString, QList<Figures>>& results)
@@ -255,7 +258,7 @@ Plan parse(const QCoreApplication& app)
     const QCommandLineOption synchronising(QStringLiteral("sync"), QStringLiteral("synchronise every minute"));
     const QCommandLineOption historyDays(QStringLiteral("history-days"), QStringLiteral("days of history"),
                                          QStringLiteral("n"), QStringLiteral("30"));
-    const QCommandLineOption apiClient(QStringLiteral("api"), QStringLiteral("today or hostile"),
+    const QCommandLineOption apiClient(QStringLiteral("api"), QStringLiteral("today, live or hostile"),
                                        QStringLiteral("mode"));
     const QCommandLineOption reconnect(QStringLiteral("reconnect"), QStringLiteral("drop and count reconnects"));
     parser.addOptions({programs, rates, runs, seconds, terminals, synchronising, historyDays, apiClient, reconnect});

@@ -107,6 +107,7 @@ Evaluated evaluate(const ExportCommand::Options& options)
     EvaluationRequest request = options.request;
     request.completeness = EvaluationSettings::completenessRule();
     request.hours = EvaluationSettings::hourRestriction();
+    request.balanceAdjusted = EvaluationSettings::balanceAdjusted();
     const GroupedResult result =
         GroupedEvaluation(opened.db, options.source, BalanceDirections::forSource(options.source)).run(request);
     if (result.failure)

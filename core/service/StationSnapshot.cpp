@@ -8,10 +8,11 @@
 #include "core/maintenance/DailyBackup.h"
 #include "core/settings/StationSettings.h"
 #include "core/storage/Database.h"
+#include "core/support/Clock.h"
 
 namespace {
 
-StationSnapshot::Terminal terminalOf(const TerminalLink& link)
+StationSnapshot::Terminal terminalOf(const TerminalLink& link, const TerminalSettings& settings)
 {
     StationSnapshot::Terminal terminal;
     terminal.index = link.index();
@@ -23,7 +24,8 @@ StationSnapshot::Terminal terminalOf(const TerminalLink& link)
     if (link.wantsConnection())
         terminal.offlineSince = link.offlineSince();
     for (int k = 0; k < inputsPerTerminal; ++k)
-        terminal.inputs[size_t(k)] = {link.inputName(k), link.dayTotal(k), link.sabotageRunning(k)};
+        terminal.inputs[size_t(k)] = {link.inputName(k), link.dayTotal(k), link.sabotageRunning(k),
+                                      balanceSign(settings.directions[size_t(k)], link.inputName(k))};
     return terminal;
 }
 
@@ -31,12 +33,22 @@ StationSnapshot::Terminal terminalOf(const TerminalLink& link)
 
 StationSnapshot takeSnapshot(const CountingStation& station, qint64 offlineLinesBooked)
 {
-    StationSnapshot snapshot(station.settings().countingDay());
-    for (int i = 0; i < station.linkCount(); ++i)
-        snapshot.terminals.append(terminalOf(*station.link(i)));
-    if (station.settings().floors().enabled) {
+    const StationSettings& settings = station.settings();
+    StationSnapshot snapshot(settings.countingDay(), Clock::now());
+    std::vector<TerminalSettings> table;
+    for (int i = 0; i < station.linkCount(); ++i) {
+        const TerminalLink& link = *station.link(i);
+        table.push_back(settings.terminal(link.index()));
+        snapshot.terminals.append(terminalOf(link, table.back()));
+    }
+    snapshot.directions = BalanceDirections::fromTable(table);
+    if (settings.floors().enabled) {
+        snapshot.floorCount = settings.floors().count;
+        const bool balancing = settings.floors().balanced;
         for (const FloorReading& floor : station.floorTotals())
-            snapshot.floors.append({floor.shown, floor.capacity});
+            snapshot.floors.append({floor.shown, floor.capacity, floor.level, balancing, floor.balanced,
+                                    floor.factor ? std::optional(floor.factor->factor) : std::nullopt,
+                                    floor.factor ? floor.factor->days : 0});
     }
     const DatabaseWriter* writer = stationWriter();
     snapshot.counters = {offlineLinesBooked,

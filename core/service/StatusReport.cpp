@@ -4,9 +4,17 @@
 #include "core/support/Clock.h"
 #include "core/support/DateValues.h"
 
+#include <QHash>
 #include <QJsonObject>
+#include <QSet>
+#include <algorithm>
 
 namespace {
+
+QJsonValue timeValue(const QDateTime& time)
+{
+    return time.isValid() ? QJsonValue(time.toString(Qt::ISODate)) : QJsonValue(QJsonValue::Null);
+}
 
 QString stateName(TerminalLink::State state)
 {
@@ -39,10 +47,139 @@ QJsonObject terminal(const StationSnapshot::Terminal& link)
             {QStringLiteral("name"), link.name},
             {QStringLiteral("address"), link.address},
             {QStringLiteral("state"), stateName(link.state)},
-            {QStringLiteral("lastSeen"),
-             link.lastSeen.isValid() ? QJsonValue(link.lastSeen.toString(Qt::ISODate)) : QJsonValue(QJsonValue::Null)},
+            {QStringLiteral("lastSeen"), timeValue(link.lastSeen)},
             {QStringLiteral("inputs"), inputs},
             {QStringLiteral("sabotage"), sabotage}};
+}
+
+// Taken when the program is loaded: the start of the process as far as a scrape can tell.
+const qint64 processStartMs = QDateTime::currentMSecsSinceEpoch();
+
+QString programVersion()
+{
+    return QStringLiteral("%1.%2").arg(PROJECT_VERSION_MAJOR).arg(PROJECT_VERSION_MINOR);
+}
+
+QString floorName(int floorIndex)
+{
+    return QStringLiteral("Etage %1").arg(floorIndex + 1);
+}
+
+QString levelName(FloorReading::Level level)
+{
+    switch (level) {
+    case FloorReading::Level::Near:
+        return QStringLiteral("near");
+    case FloorReading::Level::Full:
+        return QStringLiteral("full");
+    case FloorReading::Level::Normal:
+        break;
+    }
+    return QStringLiteral("normal");
+}
+
+QString directionName(int balance)
+{
+    if (balance > 0)
+        return QStringLiteral("in");
+    return balance < 0 ? QStringLiteral("out") : QStringLiteral("none");
+}
+
+// Offline, unreachable or under attack: what the person looking at the page must see first.
+bool hasProblem(const StationSnapshot::Terminal& link)
+{
+    if (link.state == TerminalLink::State::Offline || link.state == TerminalLink::State::Unreachable)
+        return true;
+    return std::any_of(link.inputs.cbegin(), link.inputs.cend(),
+                       [](const StationSnapshot::Input& input) { return input.sabotage; });
+}
+
+// A terminal as a door of the shop: its inputs summed by direction into IN and OUT.
+QJsonObject door(const StationSnapshot::Terminal& link)
+{
+    QJsonObject result = terminal(link);
+    QJsonArray inputs;
+    qint64 in = 0;
+    qint64 out = 0;
+    for (const StationSnapshot::Input& input : link.inputs) {
+        inputs.append(QJsonObject{{QStringLiteral("name"), input.name},
+                                  {QStringLiteral("dayTotal"), input.dayTotal},
+                                  {QStringLiteral("direction"), directionName(input.balance)}});
+        (input.balance > 0 ? in : out) += input.balance != 0 ? input.dayTotal : 0;
+    }
+    result.insert(QStringLiteral("inputs"), inputs);
+    result.insert(QStringLiteral("in"), in);
+    result.insert(QStringLiteral("out"), out);
+    result.insert(QStringLiteral("problem"), hasProblem(link));
+    return result;
+}
+
+QJsonValue lastYearValue(const std::optional<LastYearVisitors::Figure>& figure)
+{
+    if (!figure || !figure->date.isValid())
+        return QJsonValue(QJsonValue::Null);
+    return QJsonObject{
+        {QStringLiteral("date"), dayValue(figure->date)},
+        {QStringLiteral("untilHour"), figure->untilHour},
+        {QStringLiteral("visitors"), figure->visitors ? QJsonValue(*figure->visitors) : QJsonValue(QJsonValue::Null)}};
+}
+
+QString hourKey(const QDate& date, int hour)
+{
+    return QLatin1Char('/') + dayValue(date) + QLatin1Char('/') + QString::number(hour);
+}
+
+// Today's hours so far: the shop's entrances and exits, and each door's entrances, in the order
+// of "hours"; null where the database cannot be read.
+void addHours(QJsonObject& result, const StationSnapshot& station, TodayCounts& counts)
+{
+    const TodayCounts::Ranges ranges = TodayCounts::rangesSoFar(station.countingDay, station.takenAt);
+    const QVector<TodayCounts::Hour> slots = TodayCounts::emptyHours(ranges);
+    const std::optional<QVector<TodayCounts::Row>> rows = counts.rows(ranges);
+    if (!rows) {
+        result.insert(QStringLiteral("hours"), QJsonValue(QJsonValue::Null));
+        result.insert(QStringLiteral("doorHours"), QJsonValue(QJsonValue::Null));
+        return;
+    }
+    QHash<QString, int> slotOf;
+    for (int i = 0; i < slots.size(); ++i)
+        slotOf.insert(hourKey(slots[i].date, slots[i].hour), i);
+    // Terminals sharing a name share their rows.
+    QMultiHash<QString, int> doorsOf;
+    for (int d = 0; d < station.terminals.size(); ++d) {
+        for (const StationSnapshot::Input& input : station.terminals[d].inputs) {
+            if (input.balance > 0)
+                doorsOf.insert(inputKey(station.terminals[d].name, input.name), d);
+        }
+    }
+    QVector<qint64> in(slots.size()), out(slots.size());
+    QVector<QVector<qint64>> doorIn(station.terminals.size(), QVector<qint64>(slots.size()));
+    for (const TodayCounts::Row& row : *rows) {
+        const int slot = slotOf.value(hourKey(row.date, row.hour), -1);
+        if (slot < 0)
+            continue;
+        const int sign = station.directions.sign(row.terminal, row.input);
+        (sign > 0 ? in : out)[slot] += sign != 0 ? row.count : 0;
+        const QString key = inputKey(row.terminal, row.input);
+        for (auto d = doorsOf.constFind(key); d != doorsOf.cend() && d.key() == key; ++d)
+            doorIn[*d][slot] += row.count;
+    }
+    QJsonArray hours;
+    for (int i = 0; i < slots.size(); ++i)
+        hours.append(QJsonObject{{QStringLiteral("date"), dayValue(slots[i].date)},
+                                 {QStringLiteral("hour"), slots[i].hour},
+                                 {QStringLiteral("in"), in[i]},
+                                 {QStringLiteral("out"), out[i]}});
+    QJsonArray doorHours;
+    for (int d = 0; d < station.terminals.size(); ++d) {
+        QJsonArray perHour;
+        for (const qint64 count : doorIn[d])
+            perHour.append(count);
+        doorHours.append(
+            QJsonObject{{QStringLiteral("index"), station.terminals[d].index}, {QStringLiteral("in"), perHour}});
+    }
+    result.insert(QStringLiteral("hours"), hours);
+    result.insert(QStringLiteral("doorHours"), doorHours);
 }
 
 // A label value of the text format: backslash, quote and line break escaped.
@@ -84,6 +221,12 @@ private:
     QByteArray m_text;
 };
 
+// null until the floor has a factor.
+template <typename Value> QJsonValue valueOrNull(const std::optional<Value>& value)
+{
+    return value ? QJsonValue(*value) : QJsonValue(QJsonValue::Null);
+}
+
 } // namespace
 
 namespace StatusReport {
@@ -99,25 +242,40 @@ QJsonArray terminals(const StationSnapshot& station)
 QJsonArray floors(const StationSnapshot& station)
 {
     QJsonArray result;
-    for (int f = 0; f < station.floors.size(); ++f)
-        result.append(QJsonObject{{QStringLiteral("floor"), f + 1},
-                                  {QStringLiteral("name"), QStringLiteral("Etage %1").arg(f + 1)},
-                                  {QStringLiteral("occupancy"), station.floors[f].occupancy},
-                                  {QStringLiteral("capacity"), station.floors[f].capacity}});
+    for (int f = 0; f < station.floors.size(); ++f) {
+        const StationSnapshot::Floor& floor = station.floors[f];
+        QJsonObject object{{QStringLiteral("floor"), f + 1},
+                           {QStringLiteral("name"), floorName(f)},
+                           {QStringLiteral("occupancy"), floor.occupancy},
+                           {QStringLiteral("capacity"), floor.capacity},
+                           {QStringLiteral("level"), levelName(floor.level)}};
+        // Only shops that asked for the balance see its fields.
+        if (floor.balancing) {
+            object.insert(QStringLiteral("balancedOccupancy"), valueOrNull(floor.balanced));
+            object.insert(QStringLiteral("balanceFactor"), valueOrNull(floor.balanceFactor));
+            object.insert(QStringLiteral("balanceDays"), floor.balanceDays);
+        }
+        result.append(object);
+    }
     return result;
 }
 
 QJsonArray today(const StationSnapshot& station, TodayCounts& counts)
 {
+    const TodayCounts::Ranges ranges = TodayCounts::rangesSoFar(station.countingDay, Clock::now());
+    const QVector<TodayCounts::Hour> slots = TodayCounts::emptyHours(ranges);
+    QHash<QString, qint64> stored;
+    for (const TodayCounts::Row& row : counts.rows(ranges).value_or(QVector<TodayCounts::Row>()))
+        stored.insert(inputKey(row.terminal, row.input) + hourKey(row.date, row.hour), row.count);
     QJsonArray result;
-    const QDateTime now = Clock::now();
     for (const StationSnapshot::Terminal& link : station.terminals) {
         for (const StationSnapshot::Input& input : link.inputs) {
+            const QString key = inputKey(link.name, input.name);
             QJsonArray hours;
-            for (const TodayCounts::Hour& hour : counts.hours(link.name, input.name, station.countingDay, now))
+            for (const TodayCounts::Hour& hour : slots)
                 hours.append(QJsonObject{{QStringLiteral("date"), dayValue(hour.date)},
                                          {QStringLiteral("hour"), hour.hour},
-                                         {QStringLiteral("count"), hour.count}});
+                                         {QStringLiteral("count"), stored.value(key + hourKey(hour.date, hour.hour))}});
             result.append(QJsonObject{{QStringLiteral("terminal"), link.name},
                                       {QStringLiteral("input"), input.name},
                                       {QStringLiteral("hours"), hours}});
@@ -126,20 +284,83 @@ QJsonArray today(const StationSnapshot& station, TodayCounts& counts)
     return result;
 }
 
+QJsonObject live(const StationSnapshot& station, TodayCounts& counts,
+                 const std::optional<LastYearVisitors::Figure>& lastYear)
+{
+    QJsonArray doors;
+    qint64 visitors = 0;
+    // Terminals sharing a name share their day totals: each name's inputs count once.
+    QSet<QString> counted;
+    for (const StationSnapshot::Terminal& link : station.terminals) {
+        doors.append(door(link));
+        for (const StationSnapshot::Input& input : link.inputs) {
+            const QString key = inputKey(link.name, input.name);
+            if (!counted.contains(key) && station.directions.sign(link.name, input.name) > 0)
+                visitors += input.dayTotal;
+            counted.insert(key);
+        }
+    }
+    QJsonObject result{{QStringLiteral("time"), station.takenAt.toString(Qt::ISODate)},
+                       {QStringLiteral("visitors"), QJsonObject{{QStringLiteral("today"), visitors},
+                                                                {QStringLiteral("lastYear"), lastYearValue(lastYear)}}},
+                       {QStringLiteral("doors"), doors},
+                       {QStringLiteral("shop"), occupancy(station).value(QStringLiteral("shop"))},
+                       {QStringLiteral("floors"), floors(station)}};
+    addHours(result, station, counts);
+    return result;
+}
+
+QJsonObject occupancy(const StationSnapshot& station)
+{
+    qint64 people = 0;
+    int capacity = 0;
+    bool everyFloorLimited = !station.floors.isEmpty();
+    for (const StationSnapshot::Floor& floor : station.floors) {
+        people += floor.occupancy;
+        capacity += floor.capacity;
+        everyFloorLimited = everyFloorLimited && floor.capacity > 0;
+    }
+    // The shop has a limit only where every floor has one; its occupancy is unknown until the
+    // floors' terminals are read.
+    const int shopCapacity = everyFloorLimited ? capacity : 0;
+    const QJsonObject shop{{QStringLiteral("name"), QStringLiteral("Geschäft")},
+                           {QStringLiteral("occupancy"), station.floors.isEmpty() ? QJsonValue() : QJsonValue(people)},
+                           {QStringLiteral("capacity"), shopCapacity},
+                           {QStringLiteral("level"), levelName(levelOf(people, shopCapacity))}};
+    return {{QStringLiteral("time"), station.takenAt.toString(Qt::ISODate)},
+            {QStringLiteral("floorCounting"), station.floorCount > 0},
+            {QStringLiteral("shop"), shop},
+            {QStringLiteral("floors"), floors(station)}};
+}
+
 QByteArray metrics(const StationSnapshot& station)
 {
     MetricsText out;
+    // The terminal's and the input's numbers keep the series apart where names repeat: the
+    // settings let two terminals, or two inputs of one, carry the same name.
     const auto eachInput = [&](const char* name, const auto& value) {
         for (const StationSnapshot::Terminal& link : station.terminals) {
-            for (const StationSnapshot::Input& input : link.inputs)
-                out.sample(name, {{"terminal", link.name}, {"input", input.name}}, value(input));
+            for (size_t k = 0; k < link.inputs.size(); ++k)
+                out.sample(name,
+                           {{"index", QString::number(link.index)},
+                            {"terminal", link.name},
+                            {"input", link.inputs[k].name},
+                            {"input_index", QString::number(k)}},
+                           value(link.inputs[k]));
         }
     };
     const auto eachTerminal = [&](const char* name, const auto& value) {
         for (const StationSnapshot::Terminal& link : station.terminals) {
             if (const auto v = value(link))
-                out.sample(name, {{"terminal", link.name}, {"address", link.address}}, *v);
+                out.sample(name,
+                           {{"index", QString::number(link.index)}, {"terminal", link.name}, {"address", link.address}},
+                           *v);
         }
+    };
+    const auto eachFloor = [&](const char* name, const auto& value) {
+        for (int f = 0; f < station.floors.size(); ++f)
+            out.sample(name, {{"floor", QString::number(f + 1)}, {"name", floorName(f)}},
+                       double(value(station.floors[f])));
     };
     const StationSnapshot::Counters& counters = station.counters;
 
@@ -161,6 +382,10 @@ QByteArray metrics(const StationSnapshot& station)
     out.family("tallero_sabotage_active", "gauge", "1 while a sabotage attempt on the input lasts.");
     eachInput("tallero_sabotage_active",
               [](const StationSnapshot::Input& input) { return input.sabotage ? 1.0 : 0.0; });
+    out.family("tallero_floor_occupancy", "gauge", "People on the floor now, as the station shows them.");
+    eachFloor("tallero_floor_occupancy", [](const StationSnapshot::Floor& floor) { return floor.occupancy; });
+    out.family("tallero_floor_capacity", "gauge", "People the floor may hold; 0 means no limit.");
+    eachFloor("tallero_floor_capacity", [](const StationSnapshot::Floor& floor) { return floor.capacity; });
     out.family("tallero_offline_lines_booked_total", "counter", "Offline log records booked since the start.");
     out.sample("tallero_offline_lines_booked_total", {}, double(counters.offlineLinesBooked));
     out.family("tallero_database_errors_total", "counter", "Failed database statements since the start.");
@@ -188,6 +413,10 @@ QByteArray metrics(const StationSnapshot& station)
                counters.alerts.webhookSent);
     perChannel("tallero_alerts_failed_total", "Attempts to send an alert message that failed since the start.",
                counters.alerts.mailFailed, counters.alerts.webhookFailed);
+    out.family("tallero_build_info", "gauge", "The program's version; always 1.");
+    out.sample("tallero_build_info", {{"version", programVersion()}}, 1);
+    out.family("process_start_time_seconds", "gauge", "Start time of the process since the Unix epoch in seconds.");
+    out.sample("process_start_time_seconds", {}, double(processStartMs) / 1000.0);
     return out.text();
 }
 

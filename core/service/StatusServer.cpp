@@ -2,6 +2,7 @@
 
 #include "core/counting/CountingStation.h"
 #include "core/service/HttpServer.h"
+#include "core/service/LastYearVisitors.h"
 #include "core/service/StatusReport.h"
 #include "core/service/TodayCounts.h"
 
@@ -29,15 +30,43 @@ qint64 monotonicMs()
     return started.elapsed();
 }
 
-QByteArray livePage()
+HttpResponse page(const QString& resource)
 {
-    QFile page(QStringLiteral(":/service/LivePage.html"));
-    return page.open(QIODevice::ReadOnly) ? page.readAll() : QByteArray();
+    QFile file(QStringLiteral(":/service/") + resource);
+    return {200, "text/html; charset=utf-8", file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray(), false};
 }
 
-HttpResponse json(const QJsonArray& array)
+// A page a person reads when they typed a wrong address; it repeats nothing of the request.
+HttpResponse notFound(const QString& text)
 {
-    return {200, "application/json", QJsonDocument(array).toJson(), false};
+    const QString html = QStringLiteral("<!DOCTYPE html>\n<html lang=\"de\"><head><meta charset=\"utf-8\">"
+                                        "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">"
+                                        "<title>Seite nicht gefunden</title></head><body style=\"font-family: "
+                                        "sans-serif; margin: 2em\"><h1>Seite nicht gefunden</h1><p>%1</p>"
+                                        "<p><a href=\"/\">Zur Live-Zählung</a></p></body></html>\n")
+                             .arg(text);
+    return {404, "text/html; charset=utf-8", html.toUtf8(), false};
+}
+
+HttpResponse json(const QJsonDocument& document)
+{
+    return {200, "application/json", document.toJson(QJsonDocument::Compact), false};
+}
+
+// The floor of "/einlass/<n>" (1..), 0 for "/einlass" (the whole shop); none for another path.
+std::optional<int> entranceFloor(const QByteArray& path)
+{
+    if (path == "/einlass")
+        return 0;
+    if (!path.startsWith("/einlass/"))
+        return std::nullopt;
+    const QByteArray number = path.mid(9);
+    bool ok = false;
+    const int floor = number.toInt(&ok);
+    // Only the plain form names a floor: no sign, no leading zero.
+    if (!ok || floor < 1 || QByteArray::number(floor) != number)
+        return -1;
+    return floor;
 }
 
 HttpResponse status(int code)
@@ -72,12 +101,14 @@ StatusServer::~StatusServer()
     }
     m_snapshotTaken.notify_all();
     m_http.reset();
+    m_lastYear.reset();
 }
 
 std::optional<QString> StatusServer::start()
 {
     if (const auto problem = serviceSettingsProblem(m_settings))
         return problem;
+    m_lastYear = std::make_unique<LastYearVisitors>();
     m_http = std::make_unique<HttpServer>(HttpServer::Limits(),
                                           [this](const HttpRequest& request) { return answer(request); });
     m_port = m_http->listen(m_settings.hostAddress(), m_settings.port);
@@ -146,21 +177,44 @@ HttpResponse StatusServer::answer(const HttpRequest& request)
         return status(405);
     const QByteArray& path = request.path;
     if (path == "/")
-        return {200, "text/html; charset=utf-8", livePage(), false};
-    const bool known = path == "/api/terminals" || path == "/api/floors" || path == "/api/today" || path == "/metrics";
-    if (!known)
-        return status(404);
+        return page(QStringLiteral("LivePage.html"));
+    const std::optional<int> floor = entranceFloor(path);
+    const bool known = path == "/api/terminals" || path == "/api/floors" || path == "/api/today" ||
+                       path == "/api/live" || path == "/api/occupancy" || path == "/metrics";
+    if (!known && !floor)
+        return notFound(QStringLiteral("Diese Adresse gibt es beim Zähldienst nicht."));
     const std::shared_ptr<const StationSnapshot> station = currentSnapshot();
     if (!station)
         return status(503);
-    if (path == "/api/terminals")
-        return json(StatusReport::terminals(*station));
-    if (path == "/api/floors")
-        return json(StatusReport::floors(*station));
-    if (path == "/api/today") {
-        // A connection of its own per request: opened and closed on the server's thread.
-        TodayCounts counts;
-        return json(StatusReport::today(*station, counts));
+    if (floor) {
+        if (*floor < 0 || *floor > station->floorCount)
+            return notFound(station->floorCount == 0
+                                ? QStringLiteral("Diese Etage gibt es nicht: die Etagenzählung ist ausgeschaltet.")
+                                : QStringLiteral("Diese Etage gibt es nicht. Es gibt die Etagen 1 bis %1.")
+                                      .arg(station->floorCount));
+        return page(QStringLiteral("EntranceDisplay.html"));
     }
-    return {200, "text/plain; version=0.0.4; charset=utf-8", StatusReport::metrics(*station), false};
+    return answerFromSnapshot(path, *station);
+}
+
+HttpResponse StatusServer::answerFromSnapshot(const QByteArray& path, const StationSnapshot& station)
+{
+    if (path == "/api/terminals")
+        return json(QJsonDocument(StatusReport::terminals(station)));
+    if (path == "/api/floors")
+        return json(QJsonDocument(StatusReport::floors(station)));
+    if (path == "/api/occupancy")
+        return json(QJsonDocument(StatusReport::occupancy(station)));
+    // A connection of its own per request: opened and closed on the server's thread.
+    if (path == "/api/today") {
+        TodayCounts counts;
+        return json(QJsonDocument(StatusReport::today(station, counts)));
+    }
+    if (path == "/api/live") {
+        TodayCounts counts;
+        const auto lastYear =
+            m_lastYear->figure(TodayCounts::rangesSoFar(station.countingDay, station.takenAt), station.directions);
+        return json(QJsonDocument(StatusReport::live(station, counts, lastYear)));
+    }
+    return {200, "text/plain; version=0.0.4; charset=utf-8", StatusReport::metrics(station), false};
 }

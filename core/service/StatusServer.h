@@ -12,6 +12,7 @@
 
 class CountingStation;
 class HttpServer;
+class LastYearVisitors;
 struct HttpRequest;
 struct HttpResponse;
 
@@ -32,6 +33,7 @@ public:
 
 private:
     HttpResponse answer(const HttpRequest& request);
+    HttpResponse answerFromSnapshot(const QByteArray& path, const StationSnapshot& station);
     bool authorized(const HttpRequest& request) const;
     std::shared_ptr<const StationSnapshot> currentSnapshot();
     void takeStationSnapshot();
@@ -40,6 +42,7 @@ private:
     const CountingStation& m_station;
     ServiceSettings m_settings;
     qint64 m_offlineLinesBooked = 0;
+    std::unique_ptr<LastYearVisitors> m_lastYear; // used on the server's thread
     std::unique_ptr<HttpServer> m_http;
     quint16 m_port = 0;
 

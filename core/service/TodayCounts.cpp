@@ -4,7 +4,6 @@
 #include "core/support/DateValues.h"
 #include "core/support/Logs.h"
 
-#include <QHash>
 #include <QSqlError>
 #include <algorithm>
 
@@ -13,6 +12,11 @@ namespace {
 const QString location = QStringLiteral("Statusdienst Stundenwerte: ");
 
 } // namespace
+
+QString inputKey(const QString& terminal, const QString& input)
+{
+    return terminal.toCaseFolded() + QChar(0) + input.toCaseFolded();
+}
 
 TodayCounts::TodayCounts() : m_connection(QStringLiteral("statusApi%1").arg(quintptr(this))) {}
 
@@ -36,9 +40,8 @@ bool TodayCounts::open()
     }
     m_query = QSqlQuery(opened.db);
     if (!prepareLogged(m_query,
-                       QStringLiteral("SELECT Datum, Stunde, SUM(Haeufigkeit) FROM tblstatistik WHERE IP=? AND "
-                                      "Eingang=? AND ") +
-                           dayRangesCondition + QStringLiteral(" GROUP BY Datum, Stunde"),
+                       QStringLiteral("SELECT IP, Eingang, Datum, Stunde, SUM(Haeufigkeit) FROM tblstatistik WHERE ") +
+                           dayRangesCondition + QStringLiteral(" GROUP BY IP, Eingang, Datum, Stunde"),
                        location)) {
         m_query = QSqlQuery();
         opened.db = QSqlDatabase();
@@ -49,32 +52,50 @@ bool TodayCounts::open()
     return true;
 }
 
-QVector<TodayCounts::Hour> TodayCounts::hours(const QString& terminalName, const QString& inputName,
-                                              const CountingDay& day, const QDateTime& now)
+TodayCounts::Ranges TodayCounts::rangesSoFar(const CountingDay& day, const QDateTime& now)
 {
-    const auto ranges = day.totalRanges(now);
-    QHash<QString, qint64> stored;
-    if (open()) {
-        const QVariantList values = QVariantList{terminalName, inputName} + dayRangesValues(ranges);
-        for (int i = 0; i < values.size(); ++i)
-            m_query.bindValue(i, values[i]);
-        if (execLogged(m_query, location)) {
-            while (m_query.next())
-                stored.insert(m_query.value(0).toString() + QLatin1Char('/') + m_query.value(1).toString(),
-                              m_query.value(2).toLongLong());
-        }
-        m_query.finish();
+    Ranges ranges = day.totalRanges(now);
+    // The ranges reach to the end of the counting day; the hours stop at the hour now.
+    for (CountingDay::HourRange& range : ranges) {
+        if (!range.day.isValid())
+            continue;
+        range.toHour = std::min(range.toHour, 23);
+        if (range.day == now.date())
+            range.toHour = std::min(range.toHour, now.time().hour());
+        if (range.day > now.date() || range.toHour < range.fromHour)
+            range = CountingDay::HourRange();
     }
+    return ranges;
+}
+
+QVector<TodayCounts::Hour> TodayCounts::emptyHours(const Ranges& ranges)
+{
     QVector<Hour> result;
     for (const CountingDay::HourRange& range : ranges) {
         if (!range.day.isValid())
             continue;
-        // The ranges reach to the end of the counting day; the chart stops at the hour now.
-        const int last =
-            range.day == now.date() ? std::min({range.toHour, 23, now.time().hour()}) : std::min(range.toHour, 23);
-        for (int hour = range.fromHour; hour <= last; ++hour)
-            result.append(
-                {range.day, hour, stored.value(dayValue(range.day) + QLatin1Char('/') + QString::number(hour))});
+        for (int hour = range.fromHour; hour <= range.toHour; ++hour)
+            result.append({range.day, hour, 0});
     }
+    return result;
+}
+
+std::optional<QVector<TodayCounts::Row>> TodayCounts::rows(const Ranges& ranges)
+{
+    if (!open())
+        return std::nullopt;
+    const QVariantList values = dayRangesValues(ranges);
+    for (int i = 0; i < values.size(); ++i)
+        m_query.bindValue(i, values[i]);
+    if (!execLogged(m_query, location))
+        return std::nullopt;
+    QVector<Row> result;
+    while (m_query.next()) {
+        const std::optional<QDate> date = fromDayValue(m_query.value(2).toString());
+        if (date)
+            result.append({m_query.value(0).toString(), m_query.value(1).toString(), *date, m_query.value(3).toInt(),
+                           m_query.value(4).toLongLong()});
+    }
+    m_query.finish();
     return result;
 }

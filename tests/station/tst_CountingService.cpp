@@ -7,11 +7,13 @@
 #include "tests/support/UiTestSupport.h"
 #include "tools/terminal-sim/SimulatedTerminal.h"
 
+#include <QHeaderView>
 #include <QJsonObject>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QStyle>
 #include <QTableWidget>
 #include <csignal>
 
@@ -97,8 +99,18 @@ QStringList events(const TempProgramDir& dir)
         QStringLiteral("SELECT Terminal || '|' || Eingang || '|' || Grund FROM tblSabotage ORDER BY rowid"));
 }
 
-const QStringList expectedTotals = {QStringLiteral("IN1: 1   OUT1: 2   IN2: 0   OUT2: 0"),
-                                    QStringLiteral("IN1: 0   OUT1: 0   IN2: 1   OUT2: 0")};
+const QList<QStringList> expectedTotals = {
+    {QStringLiteral("IN1: 1"), QStringLiteral("OUT1: 2"), QStringLiteral("IN2: 0"), QStringLiteral("OUT2: 0")},
+    {QStringLiteral("IN1: 0"), QStringLiteral("OUT1: 0"), QStringLiteral("IN2: 1"), QStringLiteral("OUT2: 0")}};
+
+// The day totals of a row of the service's table, one column per input.
+QStringList rowTotals(const QTableWidget* table, int row)
+{
+    QStringList totals;
+    for (int column = 3; column < 7; ++column)
+        totals << (table->item(row, column) ? table->item(row, column)->text() : QString());
+    return totals;
+}
 
 int dayTotalOf(const QJsonArray& terminals, int terminal, int input)
 {
@@ -178,10 +190,13 @@ private Q_SLOTS:
         beside.terminals.playScript();
         auto* table = control<QTableWidget>(&window, "tblDienst");
         QTRY_COMPARE_WITH_TIMEOUT(table->rowCount(), 2, 10000);
-        QTRY_COMPARE_WITH_TIMEOUT(table->item(0, 3)->text(), expectedTotals[0], 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(rowTotals(table, 0), expectedTotals[0], 10000);
         QCOMPARE(table->item(0, 0)->text(), QStringLiteral("West"));
         QCOMPARE(table->item(0, 2)->text(), QStringLiteral("online"));
-        QCOMPARE(table->item(1, 3)->text(), expectedTotals[1]);
+        QCOMPARE(rowTotals(table, 1), expectedTotals[1]);
+        QCOMPARE(table->horizontalHeaderItem(3)->text(), QStringLiteral("Tagessumme 1"));
+        // At its own size, every day total in full.
+        QVERIFY(everyCellShownInFull(table));
         QTRY_COMPARE(control<QLineEdit>(&window, "txtEtage_0")->text(), QStringLiteral("1"));
         // Counted once: by the service alone.
         QCOMPARE(hourRows(beside.dir).filter(QStringLiteral("West|OUT1|")).join(QString()).section(QLatin1Char('|'), 4),

@@ -110,22 +110,34 @@ QRegularExpressionMatch waitForOutput(QProcess& process, const QRegularExpressio
     return {};
 }
 
-std::optional<QStringList> prometheusSampleNames(const QByteArray& text)
+std::optional<QStringList> prometheusSeries(const QByteArray& text)
 {
     QProcess parser;
     // Debian's Python packages load in the system interpreter only.
     parser.start(
         QStringLiteral("/usr/bin/python3"),
-        {QStringLiteral("-c"), QStringLiteral("import sys\n"
-                                              "from prometheus_client.parser import text_string_to_metric_families\n"
-                                              "for family in text_string_to_metric_families(sys.stdin.read()):\n"
-                                              "    for sample in family.samples:\n"
-                                              "        print(sample.name)\n")});
+        {QStringLiteral("-c"),
+         QStringLiteral("import sys\n"
+                        "from prometheus_client.parser import text_string_to_metric_families\n"
+                        "for family in text_string_to_metric_families(sys.stdin.read()):\n"
+                        "    for sample in family.samples:\n"
+                        "        labels = ','.join(k + '=' + repr(v) for k, v in sorted(sample.labels.items()))\n"
+                        "        print(sample.name + '{' + labels + '}')\n")});
     parser.write(text);
     parser.closeWriteChannel();
     if (!parser.waitForFinished(30000) || parser.exitStatus() != QProcess::NormalExit || parser.exitCode() != 0)
         return std::nullopt;
     return QString::fromUtf8(parser.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+}
+
+std::optional<QStringList> prometheusSampleNames(const QByteArray& text)
+{
+    std::optional<QStringList> series = prometheusSeries(text);
+    if (series) {
+        for (QString& one : *series)
+            one = one.section(QLatin1Char('{'), 0, 0);
+    }
+    return series;
 }
 
 QString toolOutput(const QString& program, const QStringList& arguments)

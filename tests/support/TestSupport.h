@@ -65,6 +65,11 @@ private:
 // when the process ends or timeoutMs pass first.
 QRegularExpressionMatch waitForOutput(QProcess& process, const QRegularExpression& pattern, int timeoutMs);
 
+// The series of a Prometheus text exposition as Prometheus's own parser (prometheus_client) reads
+// them, one "name{label='value',...}" per sample with the labels sorted; no value when it refuses
+// the text. The parser accepts a series twice; a Prometheus server refuses the scrape.
+std::optional<QStringList> prometheusSeries(const QByteArray& text);
+
 // The sample names of a Prometheus text exposition as Prometheus's own parser (prometheus_client)
 // reads them; no value when it refuses the text.
 std::optional<QStringList> prometheusSampleNames(const QByteArray& text);

@@ -38,3 +38,9 @@ template <typename T> T* control(const QObject* parent, const char* name)
 {
     return control<T>(parent, QString::fromLatin1(name));
 }
+
+class QTableWidget;
+
+// Every cell's text within its column (the font's advance plus the item's margins), and every
+// column within the visible part of the table: nothing elided, nothing cut off.
+bool everyCellShownInFull(const QTableWidget* table);

@@ -1,6 +1,8 @@
 // A client of the status API beside the counting benchmark, in a process of its own:
-//   bench_api_client --address 127.0.40.250 --port 8470 --seconds 10 --mode today|hostile
-// "today" asks /api/today once a second as the live page does and reports its answer times.
+//   bench_api_client --address 127.0.40.250 --port 8470 --seconds 10 --mode today|live|hostile
+// "today" asks /api/today once a second as the live page did and reports its answer times; "live"
+// asks /api/live every 3 s as the live page does and, beside it, /api/occupancy every 400 ms as an
+// entrance display does.
 // "hostile" opens 2,000 idle connections from 20 client addresses and holds them past the end of
 // the run, and sends one request whose header grows to 256 MiB; it reports how many connected and
 // how much of the header could be sent before the server stopped reading (what the socket
@@ -71,26 +73,36 @@ int readStatus(int fd)
     return answer.compare(0, 9, "HTTP/1.1 ") == 0 ? atoi(answer.c_str() + 9) : 0;
 }
 
-void askToday(const Options& options)
+// Asks path every periodMs until the end of the run; prints the answers and their times as
+// "<key>_answers", "<key>_p50_ms", "<key>_max_ms".
+void askRepeatedly(const Options& options, const std::string& path, int periodMs, const std::string& key)
 {
     std::vector<double> times;
     int answered = 0;
     const double end = nowMs() + options.seconds * 1000;
+    const std::string request = "GET " + path + " HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n";
     while (nowMs() < end) {
         const double start = nowMs();
         const int fd = connectFrom(options, std::string());
         if (fd >= 0) {
-            const char request[] = "GET /api/today HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n";
-            send(fd, request, sizeof request - 1, MSG_NOSIGNAL);
+            send(fd, request.data(), request.size(), MSG_NOSIGNAL);
             answered += readStatus(fd) == 200 ? 1 : 0;
             close(fd);
             times.push_back(nowMs() - start);
         }
-        std::this_thread::sleep_for(std::chrono::milliseconds(std::max(0, int(1000 - (nowMs() - start)))));
+        std::this_thread::sleep_for(std::chrono::milliseconds(std::max(0, int(periodMs - (nowMs() - start)))));
     }
     std::sort(times.begin(), times.end());
-    printf("api_today_answers=%d\napi_today_p50_ms=%.1f\napi_today_max_ms=%.1f\n", answered,
-           times.empty() ? 0 : times[times.size() / 2], times.empty() ? 0 : times.back());
+    printf("%s_answers=%d\n%s_p50_ms=%.1f\n%s_max_ms=%.1f\n", key.c_str(), answered, key.c_str(),
+           times.empty() ? 0 : times[times.size() / 2], key.c_str(), times.empty() ? 0 : times.back());
+}
+
+// The live page (every 3 s) and an entrance display (every 400 ms) open side by side.
+void askLive(const Options& options)
+{
+    std::thread display([&options] { askRepeatedly(options, "/api/occupancy", 400, "api_entry"); });
+    askRepeatedly(options, "/api/live", 3000, "api_live");
+    display.join();
 }
 
 // Sends a header line that never ends, up to 256 MiB, until the server stops reading.
@@ -143,7 +155,9 @@ int main(int argc, char* argv[])
     options.seconds = values.count("--seconds") ? atof(values["--seconds"].c_str()) : options.seconds;
     options.mode = values.count("--mode") ? values["--mode"] : options.mode;
     if (options.mode == "today")
-        askToday(options);
+        askRepeatedly(options, "/api/today", 1000, "api_today");
+    else if (options.mode == "live")
+        askLive(options);
     else
         beHostile(options);
     return 0;

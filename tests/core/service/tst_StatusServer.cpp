@@ -2,6 +2,7 @@
 #include "core/service/StatusServer.h"
 #include "core/settings/IniFile.h"
 #include "core/settings/StationSettings.h"
+#include "tests/support/CountFixture.h"
 #include "tests/support/HttpTestSupport.h"
 #include "tests/support/TestSupport.h"
 #include "tools/terminal-sim/SimulatedTerminal.h"
@@ -12,17 +13,23 @@
 
 namespace {
 
+#define PROJECT_VERSION_TEXT QT_STRINGIFY(PROJECT_VERSION_MAJOR) "." QT_STRINGIFY(PROJECT_VERSION_MINOR)
+
 const QString westAddress = QStringLiteral("127.0.12.1");
 const QString eastAddress = QStringLiteral("127.0.12.2");
 
-// A counting station with two simulated terminals, West counting for floor 1, and its status API.
+const QByteArray westAndEast = "[Verbindung]\r\nAnzahl=2\r\nAdresse0=127.0.12.1\r\nAdresse1=127.0.12.2\r\n"
+                               "[Namenszuweisungen]\r\nIPName0=West\r\nIPName1=Ost\r\n"
+                               "[EtagenZaehlung]\r\naktiviert=1\r\nanzahlEtagen=1\r\netagenZaehler10=127.0.12.1\r\n";
+
+// A counting station with two simulated terminals, West counting for floor 1, and its status API;
+// or the terminals of the given settings at the given addresses.
 struct ApiFixture {
-    ApiFixture()
+    explicit ApiFixture(const QByteArray& ini = westAndEast, const QString& westAt = westAddress,
+                        const QString& eastAt = eastAddress)
+        : west(QHostAddress(westAt)), east(QHostAddress(eastAt))
     {
-        dir.write(QStringLiteral("einstellung.ini"),
-                  "[Verbindung]\r\nAnzahl=2\r\nAdresse0=127.0.12.1\r\nAdresse1=127.0.12.2\r\n"
-                  "[Namenszuweisungen]\r\nIPName0=West\r\nIPName1=Ost\r\n"
-                  "[EtagenZaehlung]\r\naktiviert=1\r\nanzahlEtagen=1\r\netagenZaehler10=127.0.12.1\r\n");
+        dir.write(QStringLiteral("einstellung.ini"), ini);
         settings.load();
     }
     ~ApiFixture()
@@ -60,11 +67,11 @@ struct ApiFixture {
         return QStringLiteral("http://%1:%2%3").arg(host).arg(server->port()).arg(path);
     }
 
+    SimulatedTerminal west;
+    SimulatedTerminal east;
     TempProgramDir dir;
     StationSettings settings{settingsFile()};
     CountingStation station{settings};
-    SimulatedTerminal west{QHostAddress(westAddress)};
-    SimulatedTerminal east{QHostAddress(eastAddress)};
     std::unique_ptr<StatusServer> server;
     QString serverAddress;
 };
@@ -154,7 +161,8 @@ private Q_SLOTS:
                  QJsonArray({QJsonObject{{QStringLiteral("floor"), 1},
                                          {QStringLiteral("name"), QStringLiteral("Etage 1")},
                                          {QStringLiteral("occupancy"), 1},
-                                         {QStringLiteral("capacity"), 0}}}));
+                                         {QStringLiteral("capacity"), 0},
+                                         {QStringLiteral("level"), QStringLiteral("normal")}}}));
 
         const QJsonArray today = httpGet(api.url(QStringLiteral("/api/today"))).json();
         QCOMPARE(today.size(), 8);
@@ -173,16 +181,19 @@ private Q_SLOTS:
         QVERIFY(metrics.contentType.startsWith("text/plain"));
         const QByteArrayList lines = metrics.body.split('\n');
         for (const QByteArray& expected :
-             {QByteArray("tallero_passages_today{terminal=\"West\",input=\"IN1\"} 1"),
-              QByteArray("tallero_passages_today{terminal=\"Ost\",input=\"OUT1\"} 0"),
-              QByteArray("tallero_terminal_up{terminal=\"West\",address=\"127.0.12.1\"} 1"),
-              QByteArray("tallero_terminal_offline_seconds{terminal=\"West\",address=\"127.0.12.1\"} 0"),
+             {QByteArray("tallero_passages_today{index=\"0\",terminal=\"West\",input=\"IN1\",input_index=\"0\"} 1"),
+              QByteArray("tallero_passages_today{index=\"1\",terminal=\"Ost\",input=\"OUT1\",input_index=\"1\"} 0"),
+              QByteArray("tallero_terminal_up{index=\"0\",terminal=\"West\",address=\"127.0.12.1\"} 1"),
+              QByteArray("tallero_terminal_offline_seconds{index=\"0\",terminal=\"West\",address=\"127.0.12.1\"} 0"),
               QByteArray("tallero_alerts_sent_total{channel=\"email\"} 0"),
-              QByteArray("tallero_sabotage_active{terminal=\"West\",input=\"IN1\"} 0"),
+              QByteArray("tallero_sabotage_active{index=\"0\",terminal=\"West\",input=\"IN1\",input_index=\"0\"} 0"),
+              QByteArray("tallero_floor_occupancy{floor=\"1\",name=\"Etage 1\"} 1"),
+              QByteArray("tallero_floor_capacity{floor=\"1\",name=\"Etage 1\"} 0"),
               QByteArray("tallero_offline_lines_booked_total 0"), QByteArray("tallero_database_errors_total 0"),
               QByteArray("# TYPE tallero_last_answer_age_seconds gauge")})
             QVERIFY2(lines.contains(expected), expected.constData());
-        QVERIFY(metrics.body.contains("tallero_last_answer_age_seconds{terminal=\"Ost\",address=\"127.0.12.2\"} "));
+        QVERIFY(metrics.body.contains(
+            "tallero_last_answer_age_seconds{index=\"1\",terminal=\"Ost\",address=\"127.0.12.2\"} "));
         // What a Prometheus server reads of it; a timestamp only once there is one.
         const std::optional<QStringList> parsed = prometheusSampleNames(metrics.body);
         QVERIFY(parsed.has_value());
@@ -194,6 +205,171 @@ private Q_SLOTS:
         QVERIFY(!prometheusSampleNames("tallero_broken{terminal=\"West\" 1\n").has_value());
     }
 
+    // The settings let terminals share a name; a Prometheus server refuses a scrape that names a
+    // series twice.
+    void metricsStayUniqueWhenTerminalsShareAName()
+    {
+        ApiFixture api("[Verbindung]\r\nAnzahl=3\r\nAdresse0=127.0.54.211\r\nAdresse1=127.0.54.212\r\n"
+                       "Adresse2=127.0.54.213\r\n[Namenszuweisungen]\r\nIPName0=Kasse\r\nIPName1=Kasse\r\n"
+                       "IPName2=Lager\r\nInput01=IN\r\nInput11=IN\r\n"
+                       "[EtagenZaehlung]\r\naktiviert=1\r\nanzahlEtagen=2\r\netagenZaehler10=127.0.54.211\r\n"
+                       "etagenZaehler20=127.0.54.212\r\n[Etagen]\r\nKapazitaet1=40\r\n",
+                       QStringLiteral("127.0.54.211"), QStringLiteral("127.0.54.212"));
+        api.startCounting();
+        QTRY_COMPARE(int(api.station.floorTotals().size()), 2);
+        QVERIFY(!api.startServer(QStringLiteral("127.0.54.200")));
+
+        const QByteArray text = httpGet(api.url(QStringLiteral("/metrics"))).body;
+        const std::optional<QStringList> series = prometheusSeries(text);
+        QVERIFY2(series.has_value(), text.constData());
+        QStringList repeated = *series;
+        repeated.removeDuplicates();
+        QCOMPARE(repeated.size(), series->size());
+        for (const char* expected :
+             {"tallero_passages_today{index='0',input='IN1',input_index='0',terminal='Kasse'}",
+              "tallero_passages_today{index='1',input='IN',input_index='0',terminal='Kasse'}",
+              "tallero_passages_today{index='1',input='IN',input_index='1',terminal='Kasse'}",
+              "tallero_terminal_up{address='127.0.54.212',index='1',terminal='Kasse'}",
+              "tallero_floor_occupancy{floor='1',name='Etage 1'}", "tallero_floor_occupancy{floor='2',name='Etage 2'}",
+              "tallero_floor_capacity{floor='1',name='Etage 1'}",
+              "tallero_build_info{version='" PROJECT_VERSION_TEXT "'}", "process_start_time_seconds{}"})
+            QVERIFY2(series->contains(QLatin1String(expected)), expected);
+        QVERIFY(text.contains("\ntallero_floor_capacity{floor=\"1\",name=\"Etage 1\"} 40\n"));
+        QVERIFY(text.contains("\ntallero_floor_capacity{floor=\"2\",name=\"Etage 2\"} 0\n"));
+        QVERIFY(text.contains("\ntallero_build_info{version=\"" PROJECT_VERSION_TEXT "\"} 1\n"));
+        const qsizetype start = text.indexOf("\nprocess_start_time_seconds ") + 28;
+        const double started = text.mid(start, text.indexOf('\n', start) - start).toDouble();
+        QVERIFY(qAbs(started - double(QDateTime::currentSecsSinceEpoch())) < 600);
+    }
+
+    // Visitors are the passages of entering inputs: by the name, or as Richtung sets it. The year
+    // before is the same weekday 364 days back, up to the hour now.
+    void liveShowsDoorsVisitorsAndTheYearBefore()
+    {
+        ApiFixture api("[Verbindung]\r\nAnzahl=2\r\nAdresse0=127.0.54.201\r\nAdresse1=127.0.54.202\r\n"
+                       "[Namenszuweisungen]\r\nIPName0=West\r\nIPName1=Ost\r\nRichtung21=keine\r\n",
+                       QStringLiteral("127.0.54.201"), QStringLiteral("127.0.54.202"));
+        const QDateTime now = QDateTime::currentDateTime();
+        const QDate lastYear = now.date().addDays(-364);
+        QList<CountRow> rows = {{QStringLiteral("West"), QStringLiteral("IN1"), lastYear, 0, 5},
+                                {QStringLiteral("West"), QStringLiteral("OUT1"), lastYear, 0, 7},
+                                {QStringLiteral("Ost"), QStringLiteral("IN2"), lastYear, 0, 50},
+                                {QStringLiteral("West"), QStringLiteral("IN1"), lastYear.addDays(-1), 0, 1000}};
+        if (now.time().hour() < 23)
+            rows.append({QStringLiteral("West"), QStringLiteral("IN1"), lastYear, 23, 100});
+        api.startCounting();
+        writeCountRows(rows);
+        QVERIFY(!api.startServer(QStringLiteral("127.0.54.200")));
+        api.west.passage(1, 0);
+        QTRY_COMPARE(api.station.link(0)->dayTotal(0), 1);
+        QTest::qWait(700);
+        api.west.passage(0, 1);
+        QTRY_COMPARE(api.station.link(0)->dayTotal(1), 1);
+        api.east.passage(3, 2);
+        QTRY_COMPARE(api.station.link(1)->dayTotal(2), 1);
+
+        QJsonObject live;
+        QTRY_VERIFY((live = QJsonDocument::fromJson(httpGet(api.url(QStringLiteral("/api/live"))).body).object())
+                        .value(QStringLiteral("visitors"))
+                        .toObject()
+                        .value(QStringLiteral("lastYear"))
+                        .isObject());
+        const QJsonObject visitors = live.value(QStringLiteral("visitors")).toObject();
+        QCOMPARE(visitors.value(QStringLiteral("today")).toInt(), 1);
+        QCOMPARE(visitors.value(QStringLiteral("lastYear")).toObject(),
+                 QJsonObject({{QStringLiteral("date"), lastYear.toString(Qt::ISODate)},
+                              {QStringLiteral("untilHour"), now.time().hour()},
+                              {QStringLiteral("visitors"), 5}}));
+        const QDateTime time = QDateTime::fromString(live.value(QStringLiteral("time")).toString(), Qt::ISODate);
+        QVERIFY(qAbs(time.secsTo(QDateTime::currentDateTime())) < 5);
+
+        const QJsonArray doors = live.value(QStringLiteral("doors")).toArray();
+        QCOMPARE(doors.size(), 2);
+        const QJsonObject west = doors[0].toObject();
+        QCOMPARE(west.value(QStringLiteral("name")).toString(), QStringLiteral("West"));
+        QCOMPARE(west.value(QStringLiteral("in")).toInt(), 1);
+        QCOMPARE(west.value(QStringLiteral("out")).toInt(), 1);
+        QCOMPARE(west.value(QStringLiteral("problem")).toBool(), false);
+        const QJsonObject east = doors[1].toObject();
+        QCOMPARE(east.value(QStringLiteral("in")).toInt(), 0);
+        QCOMPARE(east.value(QStringLiteral("out")).toInt(), 0);
+        QCOMPARE(east.value(QStringLiteral("inputs")).toArray().at(2).toObject().value(QStringLiteral("direction")),
+                 QStringLiteral("none"));
+
+        // Today's hours once the passages are in the database.
+        const auto liveArray = [&api](const char* name) {
+            return QJsonDocument::fromJson(httpGet(api.url(QStringLiteral("/api/live"))).body)
+                .object()
+                .value(QLatin1String(name))
+                .toArray();
+        };
+        const auto lastOf = [](const QJsonArray& array) { return array.isEmpty() ? QJsonValue() : array.last(); };
+        QTRY_COMPARE(lastOf(liveArray("hours")).toObject(),
+                     QJsonObject({{QStringLiteral("date"), now.date().toString(Qt::ISODate)},
+                                  {QStringLiteral("hour"), now.time().hour()},
+                                  {QStringLiteral("in"), 1},
+                                  {QStringLiteral("out"), 1}}));
+        const QJsonArray doorHours = liveArray("doorHours");
+        QCOMPARE(doorHours.size(), 2);
+        QCOMPARE(lastOf(doorHours.at(0).toObject().value(QStringLiteral("in")).toArray()).toInt(), 1);
+        QCOMPARE(lastOf(doorHours.at(1).toObject().value(QStringLiteral("in")).toArray()).toInt(), 0);
+
+        api.east.close();
+        QTRY_VERIFY(liveArray("doors").at(1).toObject().value(QStringLiteral("problem")).toBool());
+    }
+
+    void entranceDisplaysAndTheirOccupancy_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<int>("status");
+        QTest::newRow("the shop") << QStringLiteral("/einlass") << 200;
+        QTest::newRow("floor 1") << QStringLiteral("/einlass/1") << 200;
+        QTest::newRow("floor 2") << QStringLiteral("/einlass/2") << 200;
+        QTest::newRow("no floor 3") << QStringLiteral("/einlass/3") << 404;
+        QTest::newRow("no floor 0") << QStringLiteral("/einlass/0") << 404;
+        QTest::newRow("leading zero") << QStringLiteral("/einlass/01") << 404;
+        QTest::newRow("no number") << QStringLiteral("/einlass/erste") << 404;
+        QTest::newRow("trailing slash") << QStringLiteral("/einlass/") << 404;
+    }
+
+    void entranceDisplaysAndTheirOccupancy()
+    {
+        QFETCH(QString, path);
+        QFETCH(int, status);
+        ApiFixture api("[Verbindung]\r\nAnzahl=1\r\nAdresse0=127.0.54.221\r\n[Namenszuweisungen]\r\nIPName0=Tor\r\n"
+                       "[EtagenZaehlung]\r\naktiviert=1\r\nanzahlEtagen=2\r\netagenZaehler10=127.0.54.221\r\n"
+                       "[Etagen]\r\nKapazitaet1=10\r\n",
+                       QStringLiteral("127.0.54.221"), QStringLiteral("127.0.54.222"));
+        QVERIFY(api.west.listen());
+        QVERIFY(!api.station.open());
+        api.station.createLinks();
+        api.station.link(0)->start();
+        QTRY_COMPARE(int(api.station.floorTotals().size()), 2);
+        QVERIFY(!api.startServer(QStringLiteral("127.0.54.200")));
+        const HttpAnswer page = httpGet(api.url(path));
+        QCOMPARE(page.status, status);
+        QVERIFY(page.contentType.startsWith("text/html"));
+        QVERIFY(page.body.contains("<html lang=\"de\">"));
+        QVERIFY(page.body.contains(status == 200 ? "/api/occupancy"
+                                                 : "Diese Etage gibt es nicht. Es gibt die "
+                                                   "Etagen 1 bis 2."));
+
+        const QJsonObject occupancy =
+            QJsonDocument::fromJson(httpGet(api.url(QStringLiteral("/api/occupancy"))).body).object();
+        QCOMPARE(occupancy.value(QStringLiteral("floorCounting")).toBool(), true);
+        // One floor without a limit leaves the shop without one.
+        QCOMPARE(occupancy.value(QStringLiteral("shop")).toObject(),
+                 QJsonObject({{QStringLiteral("name"), QStringLiteral("Geschäft")},
+                              {QStringLiteral("occupancy"), 0},
+                              {QStringLiteral("capacity"), 0},
+                              {QStringLiteral("level"), QStringLiteral("normal")}}));
+        const QJsonArray floors = occupancy.value(QStringLiteral("floors")).toArray();
+        QCOMPARE(floors.size(), 2);
+        QCOMPARE(floors[0].toObject().value(QStringLiteral("capacity")).toInt(), 10);
+        QVERIFY(
+            occupancy.value(QStringLiteral("time")).toString().startsWith(QDate::currentDate().toString(Qt::ISODate)));
+    }
+
     void livePageIsServedAndOtherPathsAreNot()
     {
         ApiFixture api;
@@ -201,8 +377,8 @@ private Q_SLOTS:
         const HttpAnswer page = httpGet(api.url(QStringLiteral("/")));
         QCOMPARE(page.status, 200);
         QVERIFY(page.contentType.startsWith("text/html"));
-        QVERIFY(page.body.contains("<canvas"));
-        QVERIFY(page.body.contains("/api/terminals"));
+        QVERIFY(page.body.contains("Besucher heute"));
+        QVERIFY(page.body.contains("/api/live"));
         QVERIFY(!page.body.contains("http://") && !page.body.contains("https://"));
         QCOMPARE(httpGet(api.url(QStringLiteral("/api/unknown"))).status, 404);
         QCOMPARE(httpGet(api.url(QStringLiteral("/einstellung.ini"))).status, 404);

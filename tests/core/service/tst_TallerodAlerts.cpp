@@ -119,7 +119,7 @@ private Q_SLOTS:
         QTest::qWait(4000);
         QCOMPARE(receivers.hooks().size(), 1);
         const QString offlineSeconds =
-            QStringLiteral("tallero_terminal_offline_seconds{terminal=\"Nord\",address=\"127.0.17.1\"}");
+            QStringLiteral("tallero_terminal_offline_seconds{index=\"0\",terminal=\"Nord\",address=\"127.0.17.1\"}");
         QVERIFY(metric(offlineSeconds) >= 12);
         QVERIFY(terminal.listen());
         QTRY_COMPARE_WITH_TIMEOUT(receivers.hooks().size(), 2, 30000);
