@@ -110,6 +110,7 @@ void EvaluationWindow::buildTabs()
     m_tab->addTab(m_results, QStringLiteral("Tallero"));
     m_printer = std::make_unique<ResultPrinter>(m_results, m_status, &m_log);
     m_export = std::make_unique<ResultExport>(this, m_status, &m_log);
+    m_tillImport = new TillImport(this);
 
     connect(m_query, &QueryPanel::evaluationRequested, this, &EvaluationWindow::runEvaluation);
     connect(m_query->headline(), &HeadlinePanel::requested, this, &EvaluationWindow::runSummary);
@@ -131,13 +132,15 @@ void EvaluationWindow::buildFileMenu()
     m_exportXlsx =
         action(this, QStringLiteral("mnuExportXlsx"), QStringLiteral("Als &Excel-Arbeitsmappe exportieren..."));
     m_exportXlsx->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_E));
+    QAction* tills = action(this, QStringLiteral("mnuKassendaten"), QStringLiteral("&Kassendaten importieren …"));
     QAction* options = action(this, QStringLiteral("mnueinst"), QStringLiteral("&Optionen"));
     datei->addActions({m_print, m_autoPrint});
     for (QAction* entry : {m_exportCsv, m_exportXlsx}) {
         entry->setEnabled(false);
         datei->addAction(entry);
     }
-    datei->addAction(options);
+    datei->addActions({tills, options});
+    connect(tills, &QAction::triggered, m_tillImport, &TillImport::start);
     connect(m_print, &QAction::triggered, this, &EvaluationWindow::printShown);
     connect(m_autoPrint, &QAction::triggered, this, [](bool checked) { EvaluationSettings::setAutoDruck(checked); });
     connect(m_exportCsv, &QAction::triggered, this, [this] { exportShown(ResultExport::Format::Csv); });

@@ -3,6 +3,7 @@
 #include "core/evaluation/EvaluationLog.h"
 #include "core/evaluation/EvaluationRun.h"
 #include "evaluation/ResultExport.h"
+#include "evaluation/TillImport.h"
 
 #include <QMainWindow>
 #include <memory>
@@ -70,6 +71,7 @@ private:
     RunProgress* m_progress = nullptr;
     std::unique_ptr<ResultPrinter> m_printer;
     std::unique_ptr<ResultExport> m_export;
+    TillImport* m_tillImport = nullptr;
 
     QAction* m_print = nullptr;
     QAction* m_autoPrint = nullptr;

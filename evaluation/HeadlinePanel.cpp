@@ -23,6 +23,10 @@ HeadlinePanel::HeadlinePanel(QWidget* parent) : QGroupBox(QStringLiteral("Kennza
     m_average = label("lblMittelwert");
     m_peakHour = label("lblSpitzenstunde");
     m_weekday = label("lblWochentag");
+    m_conversion = label("lblKaufquote");
+    m_turnover = label("lblUmsatz");
+    m_conversion->hide();
+    m_turnover->hide();
     m_heatMap = new QTableWidget(this);
     m_heatMap->setObjectName(QStringLiteral("tblHeatmap"));
     m_heatMap->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -33,8 +37,8 @@ HeadlinePanel::HeadlinePanel(QWidget* parent) : QGroupBox(QStringLiteral("Kennza
     for (QWidget* shown :
          {static_cast<QWidget*>(m_title), static_cast<QWidget*>(m_visitors), static_cast<QWidget*>(m_comparison),
           static_cast<QWidget*>(m_openingDays), static_cast<QWidget*>(m_average), static_cast<QWidget*>(m_peakHour),
-          static_cast<QWidget*>(m_weekday), static_cast<QWidget*>(m_heatMap), static_cast<QWidget*>(m_doors),
-          static_cast<QWidget*>(m_floors)})
+          static_cast<QWidget*>(m_weekday), static_cast<QWidget*>(m_conversion), static_cast<QWidget*>(m_turnover),
+          static_cast<QWidget*>(m_heatMap), static_cast<QWidget*>(m_doors), static_cast<QWidget*>(m_floors)})
         layout->addWidget(shown);
     QFont bold = m_visitors->font();
     bold.setBold(true);
@@ -60,6 +64,10 @@ void HeadlinePanel::showSummary(const PeriodSummary& summary)
     m_average->setText(SummaryText::averagePerOpeningDay(summary));
     m_peakHour->setText(SummaryText::peakHour(summary));
     m_weekday->setText(SummaryText::busiestWeekday(summary));
+    m_conversion->setText(SummaryText::conversion(summary));
+    m_conversion->setVisible(!m_conversion->text().isEmpty());
+    m_turnover->setText(SummaryText::turnover(summary));
+    m_turnover->setVisible(!m_turnover->text().isEmpty());
     QStringList doors;
     for (const DoorShare& door : summary.doors)
         doors.append(SummaryText::door(summary, door));

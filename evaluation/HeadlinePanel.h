@@ -35,6 +35,8 @@ private:
     QLabel* m_average = nullptr;
     QLabel* m_peakHour = nullptr;
     QLabel* m_weekday = nullptr;
+    QLabel* m_conversion = nullptr; // empty without receipts
+    QLabel* m_turnover = nullptr;
     QTableWidget* m_heatMap = nullptr;
     QLabel* m_doors = nullptr;
     QLabel* m_floors = nullptr;

@@ -144,6 +144,8 @@ void QueryPanel::buildGroupingBox(QVBoxLayout* layout)
     m_bilanz->setObjectName(QStringLiteral("chkBilanz"));
     m_ruhetage = new QCheckBox(QStringLiteral("Ruhetage ausblenden"), box);
     m_ruhetage->setObjectName(QStringLiteral("chkRuhetage"));
+    m_kaufquote = new QCheckBox(QStringLiteral("Kaufquote (Bons je Besucher, aus den Kassendaten)"), box);
+    m_kaufquote->setObjectName(QStringLiteral("chkKaufquote"));
     grid->addWidget(new QLabel(QStringLiteral("Einteilung"), box), 0, 0);
     grid->addWidget(m_einteilung, 0, 1);
     grid->addWidget(new QLabel(QStringLiteral("Vergleich"), box), 1, 0);
@@ -151,6 +153,7 @@ void QueryPanel::buildGroupingBox(QVBoxLayout* layout)
     grid->addWidget(m_jeTerminal, 2, 0, 1, 2);
     grid->addWidget(m_bilanz, 3, 0, 1, 2);
     grid->addWidget(m_ruhetage, 4, 0, 1, 2);
+    grid->addWidget(m_kaufquote, 5, 0, 1, 2);
     layout->addWidget(box);
 }
 
@@ -177,6 +180,7 @@ void QueryPanel::restoreGroupingOptions()
     m_jeTerminal->setChecked(options.jeTerminal);
     m_bilanz->setChecked(options.bilanz);
     m_ruhetage->setChecked(options.ruhetage);
+    m_kaufquote->setChecked(options.kaufquote);
 }
 
 void QueryPanel::keepChoices()
@@ -187,7 +191,7 @@ void QueryPanel::keepChoices()
     const auto store = [this] { EvaluationSettings::setGroupingOptions(groupingOptions()); };
     for (QComboBox* box : {m_einteilung, m_vergleich})
         connect(box, &QComboBox::currentIndexChanged, this, store);
-    for (QCheckBox* box : {m_jeTerminal, m_bilanz, m_ruhetage})
+    for (QCheckBox* box : {m_jeTerminal, m_bilanz, m_ruhetage, m_kaufquote})
         connect(box, &QCheckBox::toggled, this, store);
     connect(m_quelle, &SourceChooser::sourceChosen, this,
             [](const EvaluationSource& source) { EvaluationSettings::setSource(source); });
@@ -227,8 +231,8 @@ void QueryPanel::setSingleDay(const QString& datum, const QString& fromHour, con
 
 EvaluationSettings::GroupingOptions QueryPanel::groupingOptions() const
 {
-    return {m_einteilung->currentIndex(), m_vergleich->currentIndex(), m_jeTerminal->isChecked(), m_bilanz->isChecked(),
-            m_ruhetage->isChecked()};
+    return {m_einteilung->currentIndex(), m_vergleich->currentIndex(), m_jeTerminal->isChecked(),
+            m_bilanz->isChecked(),        m_ruhetage->isChecked(),     m_kaufquote->isChecked()};
 }
 
 EvaluationSource QueryPanel::source() const

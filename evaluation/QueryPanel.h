@@ -83,6 +83,7 @@ private:
     QComboBox* m_vergleich = nullptr;
     QCheckBox* m_jeTerminal = nullptr;
     QCheckBox* m_bilanz = nullptr;
+    QCheckBox* m_kaufquote = nullptr;
     QCheckBox* m_ruhetage = nullptr;
     HeadlinePanel* m_headline = nullptr;
     QLineEdit* m_pfadKZ = nullptr;

@@ -1,4 +1,6 @@
 #include "core/evaluation/ExportCommand.h"
+#include "core/storage/Database.h"
+#include "core/tills/ReceiptImporter.h"
 #include "evaluation/EvaluationWindow.h"
 #include "evaluation/ReportPdf.h"
 #include "evaluation/SummaryPdf.h"
@@ -16,6 +18,20 @@ void quietMessages(QtMsgType type, const QMessageLogContext& /*context*/, const 
 {
     if (type == QtCriticalMsg || type == QtFatalMsg)
         std::fprintf(stderr, "statistik: %s\n", qPrintable(message));
+}
+
+// A till export for cron: the summary on standard output, or every bad line on standard error.
+int importReceipts(const QString& file)
+{
+    const ReceiptImportResult result = ReceiptImporter(databaseFile()).importFile(file);
+    if (!result.ok()) {
+        for (const QString& error : result.errors)
+            std::fprintf(stderr, "statistik: %s\n", qPrintable(error));
+        std::fprintf(stderr, "statistik: Es wurde nichts importiert.\n");
+        return 1;
+    }
+    std::fprintf(stdout, "%s\n", qPrintable(result.summary()));
+    return 0;
 }
 
 // A scheduled report: no window, one line on failure, the exit status for the caller.
@@ -36,6 +52,8 @@ int exportReport(int argc, char* argv[])
         std::fprintf(stderr, "statistik: %s\n", qPrintable(parsed.error));
         return 2;
     }
+    if (!parsed.options->receiptFile.isEmpty())
+        return importReceipts(parsed.options->receiptFile);
     const QString error = ExportCommand::run(*parsed.options, &ReportPdf::write, &SummaryPdf::write);
     if (!error.isEmpty()) {
         std::fprintf(stderr, "statistik: %s\n", qPrintable(error));

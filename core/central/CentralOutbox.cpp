@@ -20,6 +20,9 @@ const QString createEvents =
 const QString createSpans =
     QStringLiteral("CREATE TABLE IF NOT EXISTS tblZentraleZaehlzeiten(IP VARCHAR(50), Von DATETIME, "
                    "Version INTEGER NOT NULL DEFAULT 1, PRIMARY KEY(IP, Von))");
+const QString createReceipts =
+    QStringLiteral("CREATE TABLE IF NOT EXISTS tblZentraleKassenbons(Datum DATE, Stunde SMALLINT, "
+                   "Version INTEGER NOT NULL DEFAULT 1, PRIMARY KEY(Datum, Stunde))");
 const QString createTarget = QStringLiteral("CREATE TABLE IF NOT EXISTS tblZentraleZiel(Ziel VARCHAR(255))");
 // Counting an event key reads tblSabotage by time.
 const QString createEventIndex = QStringLiteral("CREATE INDEX IF NOT EXISTS idxSabotageDatum ON tblSabotage(Datum)");
@@ -52,6 +55,14 @@ QString noteSpan(const char* row)
         .arg(r);
 }
 
+QString noteReceipts(const char* row)
+{
+    const QString r = QLatin1String(row);
+    return QStringLiteral("INSERT INTO tblZentraleKassenbons(Datum, Stunde) SELECT %1.Datum, %1.Stunde WHERE 1 "
+                          "ON CONFLICT(Datum, Stunde) DO UPDATE SET Version = Version + 1;")
+        .arg(r);
+}
+
 struct Trigger {
     const char* name;
     const char* table;
@@ -72,6 +83,9 @@ QVector<Trigger> triggers()
         {"trgZentraleZaehlzeitNeu", "tblZaehlzeit", "AFTER INSERT", noteSpan("NEW")},
         {"trgZentraleZaehlzeitGeaendert", "tblZaehlzeit", "AFTER UPDATE", noteSpan("OLD") + noteSpan("NEW")},
         {"trgZentraleZaehlzeitGeloescht", "tblZaehlzeit", "AFTER DELETE", noteSpan("OLD")},
+        {"trgZentraleKassenbonsNeu", "tblKassenbons", "AFTER INSERT", noteReceipts("NEW")},
+        {"trgZentraleKassenbonsGeaendert", "tblKassenbons", "AFTER UPDATE", noteReceipts("OLD") + noteReceipts("NEW")},
+        {"trgZentraleKassenbonsGeloescht", "tblKassenbons", "AFTER DELETE", noteReceipts("OLD")},
     };
 }
 
@@ -89,8 +103,13 @@ const QString enqueueAllSpans =
     QStringLiteral("INSERT INTO tblZentraleZaehlzeiten(IP, Von) SELECT DISTINCT IP COLLATE BINARY, Von FROM "
                    "tblZaehlzeit WHERE 1 ON CONFLICT(IP, Von) DO UPDATE SET Version = Version + 1");
 
+const QString enqueueAllReceipts =
+    QStringLiteral("INSERT INTO tblZentraleKassenbons(Datum, Stunde) SELECT Datum, Stunde FROM tblKassenbons "
+                   "WHERE 1 ON CONFLICT(Datum, Stunde) DO UPDATE SET Version = Version + 1");
+
 const QStringList outboxTables = {QStringLiteral("tblZentraleStunden"), QStringLiteral("tblZentraleEreignisse"),
-                                  QStringLiteral("tblZentraleZaehlzeiten"), QStringLiteral("tblZentraleZiel")};
+                                  QStringLiteral("tblZentraleZaehlzeiten"), QStringLiteral("tblZentraleKassenbons"),
+                                  QStringLiteral("tblZentraleZiel")};
 
 bool triggersComplete(QSqlDatabase& db)
 {
@@ -114,10 +133,10 @@ QString storedTarget(QSqlDatabase& db)
 
 bool createOutbox(QSqlDatabase& db, const QString& target)
 {
-    bool ok = createNewSabotageTable(db) && createCountingSpanTable(db, location) &&
+    bool ok = createNewSabotageTable(db) && createCountingSpanTable(db, location) && createReceiptTable(db, location) &&
               execStatement(db, createHours, location) && execStatement(db, createEvents, location) &&
-              execStatement(db, createSpans, location) && execStatement(db, createTarget, location) &&
-              execStatement(db, createEventIndex, location);
+              execStatement(db, createSpans, location) && execStatement(db, createReceipts, location) &&
+              execStatement(db, createTarget, location) && execStatement(db, createEventIndex, location);
     for (const Trigger& trigger : triggers()) {
         ok = ok && execStatement(db,
                                  QStringLiteral("CREATE TRIGGER IF NOT EXISTS %1 %2 ON %3 BEGIN %4 END")
@@ -126,7 +145,7 @@ bool createOutbox(QSqlDatabase& db, const QString& target)
                                  location);
     }
     ok = ok && execStatement(db, enqueueAllHours, location) && execStatement(db, enqueueAllEvents, location) &&
-         execStatement(db, enqueueAllSpans, location) &&
+         execStatement(db, enqueueAllSpans, location) && execStatement(db, enqueueAllReceipts, location) &&
          execStatement(db, QStringLiteral("DELETE FROM tblZentraleZiel"), location);
     QSqlQuery record(db);
     if (!ok || !prepareLogged(record, QStringLiteral("INSERT INTO tblZentraleZiel(Ziel) VALUES(?)"), location))
@@ -180,7 +199,8 @@ bool CentralOutbox::read(int limit, OutboxBatch& batch)
     // One snapshot: versions and sums belong together.
     if (!execStatement(m_db, QStringLiteral("BEGIN"), location))
         return false;
-    const bool ok = readHours(limit, batch.hours) && readEvents(limit, batch.events) && readSpans(limit, batch.spans);
+    const bool ok = readHours(limit, batch.hours) && readEvents(limit, batch.events) && readSpans(limit, batch.spans) &&
+                    readReceipts(limit, batch.receipts);
     if (!ok) {
         rollback(m_db);
         return false;
@@ -283,6 +303,36 @@ bool CentralOutbox::readSpans(int limit, QVector<OutboxSpan>& spans)
     return true;
 }
 
+bool CentralOutbox::readReceipts(int limit, QVector<OutboxReceipts>& receipts)
+{
+    QSqlQuery entries(m_db);
+    if (!prepareLogged(entries, QStringLiteral("SELECT Datum, Stunde, Version FROM tblZentraleKassenbons LIMIT ?"),
+                       location))
+        return false;
+    entries.addBindValue(limit);
+    if (!execLogged(entries, location))
+        return false;
+    while (entries.next())
+        receipts.append({entries.value(0).toString(), entries.value(1).toInt(), entries.value(2).toLongLong()});
+    entries.finish();
+    QSqlQuery row(m_db);
+    if (!prepareLogged(row, QStringLiteral("SELECT Bons, Umsatz FROM tblKassenbons WHERE Datum = ? AND Stunde = ?"),
+                       location))
+        return false;
+    for (OutboxReceipts& hour : receipts) {
+        bindValues(row, {hour.datum, hour.stunde});
+        if (!execLogged(row, location))
+            return false;
+        hour.present = row.next();
+        if (hour.present) {
+            hour.bons = row.value(0).toLongLong();
+            hour.umsatz = row.value(1);
+        }
+        row.finish();
+    }
+    return true;
+}
+
 bool CentralOutbox::confirm(const OutboxBatch& batch)
 {
     if (!beginImmediate(m_db, location))
@@ -290,6 +340,7 @@ bool CentralOutbox::confirm(const OutboxBatch& batch)
     QSqlQuery hour(m_db);
     QSqlQuery event(m_db);
     QSqlQuery span(m_db);
+    QSqlQuery tills(m_db);
     bool ok = prepareLogged(hour,
                             QStringLiteral("DELETE FROM tblZentraleStunden WHERE IP = ? AND Eingang = ? AND "
                                            "Datum = ? AND Stunde = ? AND Version = ?"),
@@ -300,6 +351,10 @@ bool CentralOutbox::confirm(const OutboxBatch& batch)
                             location) &&
               prepareLogged(span,
                             QStringLiteral("DELETE FROM tblZentraleZaehlzeiten WHERE IP = ? AND Von = ? AND "
+                                           "Version = ?"),
+                            location) &&
+              prepareLogged(tills,
+                            QStringLiteral("DELETE FROM tblZentraleKassenbons WHERE Datum = ? AND Stunde = ? AND "
                                            "Version = ?"),
                             location);
     for (const OutboxHour& sent : batch.hours) {
@@ -314,6 +369,10 @@ bool CentralOutbox::confirm(const OutboxBatch& batch)
         bindValues(span, {sent.terminal, sent.from, sent.version});
         ok = ok && execLogged(span, location);
     }
+    for (const OutboxReceipts& sent : batch.receipts) {
+        bindValues(tills, {sent.datum, sent.stunde, sent.version});
+        ok = ok && execLogged(tills, location);
+    }
     if (!ok) {
         rollback(m_db);
         return false;
@@ -326,7 +385,8 @@ qint64 CentralOutbox::pendingCount()
     QSqlQuery query(m_db);
     if (!query.exec(QStringLiteral("SELECT (SELECT COUNT(*) FROM tblZentraleStunden) + "
                                    "(SELECT COUNT(*) FROM tblZentraleEreignisse) + "
-                                   "(SELECT COUNT(*) FROM tblZentraleZaehlzeiten)")) ||
+                                   "(SELECT COUNT(*) FROM tblZentraleZaehlzeiten) + "
+                                   "(SELECT COUNT(*) FROM tblZentraleKassenbons)")) ||
         !query.next())
         return -1;
     return query.value(0).toLongLong();

@@ -2,12 +2,13 @@
 
 #include <QSqlDatabase>
 #include <QString>
+#include <QVariant>
 #include <QVector>
 
 // What tallero.mdb has not yet confirmed to the central server. Triggers on tblstatistik,
-// tblSabotage and tblZaehlzeit note every changed key (hour, event or counting span) in an outbox
-// table, whatever wrote it: counting, corrections, deletions, copied days, merges, booked offline
-// lines. An entry carries a
+// tblSabotage, tblZaehlzeit and tblKassenbons note every changed key (hour, event, counting span or
+// the tills' hour) in an outbox table, whatever wrote it: counting, corrections, deletions, copied
+// days, merges, booked offline lines, imported receipts. An entry carries a
 // version that every further change raises, so an entry changed while it was being sent stays.
 // Keys keep their exact spelling: rows that differ only in case are sent as separate keys, so the
 // central sums equal the local ones.
@@ -40,11 +41,22 @@ struct OutboxSpan {
     bool present = false; // false: the span has no local row any more
 };
 
+// An hour of tblKassenbons, keyed by its day and hour.
+struct OutboxReceipts {
+    QString datum;
+    int stunde = 0;
+    qint64 version = 0;
+    qint64 bons = 0;
+    QVariant umsatz{};    // null where the tills gave no turnover
+    bool present = false; // false: the hour has no local row any more
+};
+
 struct OutboxBatch {
     QVector<OutboxHour> hours;
     QVector<OutboxEvent> events;
     QVector<OutboxSpan> spans;
-    bool isEmpty() const { return hours.isEmpty() && events.isEmpty() && spans.isEmpty(); }
+    QVector<OutboxReceipts> receipts;
+    bool isEmpty() const { return hours.isEmpty() && events.isEmpty() && spans.isEmpty() && receipts.isEmpty(); }
 };
 
 class CentralOutbox {
@@ -68,6 +80,7 @@ private:
     bool readHours(int limit, QVector<OutboxHour>& hours);
     bool readEvents(int limit, QVector<OutboxEvent>& events);
     bool readSpans(int limit, QVector<OutboxSpan>& spans);
+    bool readReceipts(int limit, QVector<OutboxReceipts>& receipts);
 
     QSqlDatabase m_db;
 };

@@ -68,7 +68,16 @@ const QStringList storeLiveState = {
                    "kapazitaet integer NOT NULL, stand timestamp NOT NULL, PRIMARY KEY (filiale, etage))"),
 };
 
-const std::vector<QStringList> upgrades = {version1, version2, storeLiveState};
+// The receipts of each store's tills per day and hour, as its file holds them after an import.
+const QStringList tillReceipts = {
+    QStringLiteral("CREATE TABLE kassenbons ("
+                   "filiale text NOT NULL, datum date NOT NULL, stunde smallint NOT NULL, bons bigint NOT NULL, "
+                   "umsatz numeric(14, 2), geaendert timestamptz NOT NULL DEFAULT clock_timestamp(), "
+                   "PRIMARY KEY (filiale, datum, stunde))"),
+    QStringLiteral("CREATE INDEX kassenbons_datum ON kassenbons (datum, filiale)"),
+};
+
+const std::vector<QStringList> upgrades = {version1, version2, storeLiveState, tillReceipts};
 
 QString failure(const QSqlQuery& query)
 {

@@ -174,7 +174,7 @@ bool CentralUploadWorker::sendBatch(bool& more)
         return false;
     }
     more = batch.hours.size() >= m_timing.batchSize || batch.events.size() >= m_timing.batchSize ||
-           batch.spans.size() >= m_timing.batchSize;
+           batch.spans.size() >= m_timing.batchSize || batch.receipts.size() >= m_timing.batchSize;
     const qint64 pending = m_outbox->pendingCount();
     m_status.lastSent = QDateTime::currentDateTime();
     report(pending == 0 ? CentralStatus::State::UpToDate : CentralStatus::State::Sending, pending);
@@ -207,7 +207,7 @@ bool CentralUploadWorker::writeCentral(const OutboxBatch& batch)
     QSqlDatabase db = QSqlDatabase::database(m_centralName, false);
     if (!db.transaction())
         return centralFailure(db.lastError());
-    if (!writeHours(batch) || !writeEvents(batch) || !writeSpans(batch)) {
+    if (!writeHours(batch) || !writeEvents(batch) || !writeSpans(batch) || !writeReceipts(batch)) {
         db.rollback();
         return false;
     }
@@ -317,6 +317,41 @@ bool CentralUploadWorker::reportLiveState()
         return false;
     }
     m_sinceReport.start();
+    return true;
+}
+
+bool CentralUploadWorker::writeReceipts(const OutboxBatch& batch)
+{
+    QSqlDatabase db = QSqlDatabase::database(m_centralName, false);
+    QSqlQuery upsert(db);
+    QSqlQuery remove(db);
+    if (!upsert.prepare(QStringLiteral(
+            "INSERT INTO kassenbons (filiale, datum, stunde, bons, umsatz) VALUES (?, CAST(? AS date), ?, ?, "
+            "CAST(? AS numeric)) ON CONFLICT (filiale, datum, stunde) DO UPDATE SET bons = EXCLUDED.bons, "
+            "umsatz = EXCLUDED.umsatz, geaendert = clock_timestamp() WHERE (kassenbons.bons, kassenbons.umsatz) "
+            "IS DISTINCT FROM (EXCLUDED.bons, EXCLUDED.umsatz)")))
+        return centralFailure(upsert.lastError());
+    if (!remove.prepare(
+            QStringLiteral("DELETE FROM kassenbons WHERE filiale = ? AND datum = CAST(? AS date) AND stunde = ?")))
+        return centralFailure(remove.lastError());
+    for (const OutboxReceipts& hour : batch.receipts) {
+        const QDate day = parsedDay(hour.datum);
+        if (!day.isValid()) {
+            writeErrorLog(QStringLiteral("Zentrale: Kassenbons mit ungültigem Datum \"%1\" werden nicht übertragen.")
+                              .arg(hour.datum));
+            continue;
+        }
+        QSqlQuery& query = hour.present ? upsert : remove;
+        bindValues(query, {m_settings.store, dayValue(day), hour.stunde});
+        if (hour.present) {
+            query.bindValue(3, hour.bons);
+            // As text: the amount in cents stays exact on its way to numeric.
+            query.bindValue(4, hour.umsatz.isNull() ? QVariant(QMetaType(QMetaType::QString))
+                                                    : QVariant(QString::number(hour.umsatz.toDouble(), 'f', 2)));
+        }
+        if (!query.exec())
+            return centralFailure(query.lastError());
+    }
     return true;
 }
 

@@ -61,6 +61,7 @@ private:
     bool writeEvents(const OutboxBatch& batch);
     bool writeSpans(const OutboxBatch& batch);
     bool reportLiveState();
+    bool writeReceipts(const OutboxBatch& batch);
     bool centralFailure(const QSqlError& error);
     void fail(const QString& error);
     void report(CentralStatus::State state, qint64 pending);

@@ -22,7 +22,8 @@ namespace EvaluationQuery {
 
 bool asksForGrouping(const EvaluationSettings::GroupingOptions& options)
 {
-    return options.einteilung > 0 || options.vergleich > 0 || options.jeTerminal || options.bilanz || options.ruhetage;
+    return options.einteilung > 0 || options.vergleich > 0 || options.jeTerminal || options.bilanz ||
+           options.ruhetage || options.kaufquote;
 }
 
 EvaluationRequest groupedRequest(const EvaluationSettings::GroupingOptions& options, const QDate& from, const QDate& to,
@@ -36,6 +37,7 @@ EvaluationRequest groupedRequest(const EvaluationSettings::GroupingOptions& opti
     request.perTerminal = options.jeTerminal;
     request.balance = options.bilanz;
     request.hideClosedDays = options.ruhetage;
+    request.conversion = options.kaufquote;
     request.completeness = completeness;
     request.hours = hours;
     return request;

@@ -21,6 +21,7 @@ struct EvaluationRequest {
     // With the balance also "Bilanz ausgeglichen", the exits scaled by the shop's factor
     // (BalanceFactor) once it has one.
     bool balanceAdjusted = false;
+    bool conversion = false;       // "Besucher", "Bons", "Kaufquote" and the turnover from tblKassenbons
     bool hideClosedDays = false;   // days without any count leave the result
     CompletenessRule completeness; // when a category is "unvollständig"
     HourRange hours;               // "Lediglich Daten auswerten zwischen"

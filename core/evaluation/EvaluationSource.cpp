@@ -126,6 +126,21 @@ QString EvaluationSource::spanRows() const
            QStringLiteral(") AS zeiten");
 }
 
+std::optional<QString> EvaluationSource::receiptRows() const
+{
+    if (!isCentral())
+        return receiptTable();
+    if (m_stores != Stores::One)
+        return std::nullopt;
+    return QStringLiteral("(SELECT datum AS Datum, stunde AS Stunde, bons AS Bons, umsatz AS Umsatz FROM kassenbons") +
+           storeFilter() + QStringLiteral(") AS bons");
+}
+
+QString EvaluationSource::receiptTable() const
+{
+    return isCentral() ? QStringLiteral("kassenbons") : QStringLiteral("tblKassenbons");
+}
+
 QString EvaluationSource::spanStore() const
 {
     return isCentral() ? QStringLiteral("filiale") : QStringLiteral("''");

@@ -58,6 +58,13 @@ public:
     // A moment column (Von, Bis) in a select list as text yyyy-MM-dd HH:mm:ss.
     QString momentText(const QString& column) const;
 
+    // The tills' receipts with the columns of tblKassenbons (Datum, Stunde, Bons, Umsatz): the
+    // file's table, or the server's kassenbons of the one store chosen. None for all stores or
+    // stores side by side: a day one store's tills gave would divide the receipts by every
+    // store's visitors.
+    std::optional<QString> receiptRows() const;
+    QString receiptTable() const;
+
     // Prepares a statement using rows(), hourRows() or spanRows() or hourRows() once and binds the store, which comes
     // before every other value.
     bool prepare(QSqlQuery& query, const QString& sql) const;

@@ -130,12 +130,15 @@ std::optional<EvaluationSource> sourceOf(const QString& quelle, const QString& f
 const char* const usage =
     "Aufruf: statistik [--export DATEI --von TT.MM.JJJJ --bis TT.MM.JJJJ [Optionen]]\n"
     "       statistik [--bericht DATEI.pdf --von TT.MM.JJJJ --bis TT.MM.JJJJ [--quelle] [--filiale]]\n"
+    "       statistik [--kassendaten DATEI.csv]\n"
     "\n"
     "Ohne Optionen öffnet statistik das Auswertungsfenster. Mit --export schreibt es eine\n"
     "Auswertung ohne Fenster in DATEI (.csv, .xlsx oder .pdf), mit --bericht den Kurzbericht des\n"
-    "Zeitraums auf einer Seite (Besucher und Vorjahr, Spitzenstunde, Wochentage, Türen, Etagen), und\n"
-    "endet: 0 bei Erfolg, 1 bei einem Fehler, 2 bei falschem Aufruf; ein Fehler steht in einer Zeile\n"
-    "auf der Standardfehlerausgabe.\n"
+    "Zeitraums auf einer Seite (Besucher und Vorjahr, Spitzenstunde, Wochentage, Türen, Etagen), mit\n"
+    "--kassendaten die Bons der Kassen je Stunde aus einer CSV-Datei (Kopfzeile Datum;Stunde;Bons\n"
+    "[;Umsatz]; die Tage der Datei werden ersetzt), und endet: 0 bei Erfolg, 1 bei einem Fehler, 2 bei\n"
+    "falschem Aufruf; ein Fehler steht in einer Zeile auf der Standardfehlerausgabe, fehlerhafte\n"
+    "Zeilen der Kassendaten je mit ihrer Zeilennummer.\n"
     "\n"
     "  --export DATEI        die Datei der Auswertung; die Endung wählt das Format\n"
     "  --bericht DATEI       der Kurzbericht als PDF-Datei\n"
@@ -145,6 +148,9 @@ const char* const usage =
     "  --vergleich VERGLEICH vorjahr (gleiche Wochentage) oder vorperiode (gleiche Länge)\n"
     "  --je-terminal         eine Spalte je Terminal und Eingang statt je Eingangsname\n"
     "  --bilanz              dazu eine Spalte Bilanz (Eingänge minus Ausgänge)\n"
+    "  --kaufquote           dazu Besucher, Bons und Kaufquote (Bons je Besucher in %), mit Umsatz\n"
+    "                        auch Durchschnittsbon und Umsatz pro Besucher\n"
+    "  --kassendaten DATEI   Bons je Stunde aus der CSV-Datei einer Kasse importieren\n"
     "  --quelle QUELLE       lokal (tallero.mdb, Vorgabe) oder zentrale (der Server aus [Zentrale])\n"
     "  --filiale FILIALE     mit --quelle zentrale: eine Filiale, alle (Summe) oder nebeneinander\n"
     "  --help                diese Hilfe\n"
@@ -232,17 +238,30 @@ Parsed parse(const QStringList& arguments)
                                      QStringLiteral("alle"));
     const QCommandLineOption perTerminal(QStringLiteral("je-terminal"));
     const QCommandLineOption bilanz(QStringLiteral("bilanz"));
-    parser.addOptions({file, report, von, bis, art, vergleich, quelle, filiale, perTerminal, bilanz});
+    const QCommandLineOption kaufquote(QStringLiteral("kaufquote"));
+    const QCommandLineOption kassendaten(QStringLiteral("kassendaten"), QString(), QStringLiteral("DATEI"));
+    parser.addOptions(
+        {file, report, von, bis, art, vergleich, quelle, filiale, perTerminal, bilanz, kaufquote, kassendaten});
     if (!parser.parse(arguments))
         return failed(parserError(parser));
     if (!parser.positionalArguments().isEmpty())
         return failed(QStringLiteral("Unbekanntes Argument: ") + parser.positionalArguments().first());
     Options options;
+    if (parser.isSet(kassendaten)) {
+        if (parser.optionNames().size() > 1)
+            return failed(QStringLiteral("--kassendaten steht allein, nur mit dem Namen der Datei."));
+        options.receiptFile = parser.value(kassendaten);
+        if (options.receiptFile.isEmpty())
+            return failed(QStringLiteral("--kassendaten braucht einen Dateinamen."));
+        Parsed parsed;
+        parsed.options = options;
+        return parsed;
+    }
     options.summary = parser.isSet(report);
     if (options.summary) {
         if (parser.isSet(file))
             return failed(QStringLiteral("--export und --bericht schließen einander aus."));
-        for (const QCommandLineOption* evaluationOnly : {&art, &vergleich, &perTerminal, &bilanz}) {
+        for (const QCommandLineOption* evaluationOnly : {&art, &vergleich, &perTerminal, &bilanz, &kaufquote}) {
             if (parser.isSet(*evaluationOnly))
                 return failed(QStringLiteral("--bericht kennt nur --von, --bis, --quelle und --filiale."));
         }
@@ -273,6 +292,7 @@ Parsed parse(const QStringList& arguments)
     options.request.grouping = *grouping;
     options.request.perTerminal = parser.isSet(perTerminal);
     options.request.balance = parser.isSet(bilanz);
+    options.request.conversion = parser.isSet(kaufquote);
     if (parser.isSet(vergleich)) {
         const auto comparison = comparisonFromWord(parser.value(vergleich));
         if (!comparison)

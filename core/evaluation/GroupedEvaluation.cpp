@@ -1,6 +1,8 @@
 #include "core/evaluation/GroupedEvaluation.h"
 
 #include "core/evaluation/BalanceEstimate.h"
+#include "core/evaluation/ConversionRows.h"
+#include "core/evaluation/PeriodReceipts.h"
 #include "core/storage/SqliteStatement.h"
 #include "core/support/Clock.h"
 #include "core/support/DateValues.h"
@@ -64,7 +66,7 @@ struct InputSeries {
 // per terminal need the terminal of every row, even where the series go by input name alone.
 struct SeriesRule {
     bool perTerminal = false;
-    bool balance = false;
+    bool balance = false; // the balance or the entrances of the Kaufquote: each input's direction
     const BalanceDirections* directions = nullptr;
 
     bool readsTerminal() const { return perTerminal || (balance && directions->anySet()); }
@@ -181,7 +183,7 @@ std::optional<Failure> readCounts(const QSqlDatabase& db, const EvaluationSource
                                   PeriodCounts* period)
 {
     const bool hours = request.grouping == Grouping::Hours;
-    const SeriesRule rule{request.perTerminal, request.balance, &directions};
+    const SeriesRule rule{request.perTerminal, request.balance || request.conversion, &directions};
     const QString statement = countStatement(source, hours, rule.readsTerminal());
     if (source.isCentral())
         return readCountsThroughQt(db, source, statement, hours, request.hours, rule, period);
@@ -408,29 +410,75 @@ QVector<bool> incompleteRows(const CountingCoverage& coverage, const EvaluationR
 
 // The period's own series, each followed by its comparison, difference and change.
 void appendSeries(ResultTable& table, const QString& name, const QVector<double>& current, const PeriodValues& now,
-                  const QVector<double>* previous, const PeriodValues* before, Comparison comparison)
+                  const QVector<double>* previous, const PeriodValues* before)
 {
-    const int rows = table.rowCount();
-    const QVector<double> zeros(rows, 0);
-    const int currentIndex = table.seriesCount();
-    table.series.append(ResultSeries{name, ResultSeries::Role::Count, current.isEmpty() ? zeros : current, now.closed});
-    if (!before)
-        return;
-    const QVector<double>& earlier = previous && !previous->isEmpty() ? *previous : zeros;
-    const int previousIndex = table.seriesCount();
-    table.series.append(ResultSeries{name + QLatin1Char(' ') + comparisonName(comparison),
-                                     ResultSeries::Role::Comparison, earlier, before->closed});
-    const QVector<double>& later = table.series.at(currentIndex).values;
-    QVector<double> difference;
-    QVector<double> change;
-    for (int row = 0; row < rows; ++row) {
-        difference.append(later.at(row) - earlier.at(row));
-        change.append(ResultTable::change(later.at(row), earlier.at(row)));
+    const QVector<double> zeros(table.rowCount(), 0);
+    std::optional<ResultSeries> earlier;
+    if (before)
+        earlier = ResultSeries{QString(), ResultSeries::Role::Comparison,
+                               previous && !previous->isEmpty() ? *previous : zeros, before->closed};
+    table.appendCompared(ResultSeries{name, ResultSeries::Role::Count, current.isEmpty() ? zeros : current, now.closed},
+                         earlier);
+}
+
+// The tills' receipts of the period and of its comparison period, for the Kaufquote.
+struct PeriodTills {
+    PeriodReceipts now;
+    PeriodReceipts before;
+
+    int firstHour() const { return std::min(now.firstHour(), before.firstHour()); }
+    int lastHour() const { return std::max(now.lastHour(), before.lastHour()); }
+};
+
+std::optional<Failure> readTills(const QSqlDatabase& db, const EvaluationSource& source,
+                                 const EvaluationRequest& request, int shift, PeriodTills* tills)
+{
+    if (!request.conversion)
+        return std::nullopt;
+    if (auto failure = PeriodReceipts::read(db, source, request.from, request.to, request.hours, &tills->now))
+        return failure;
+    if (request.comparison == Comparison::None)
+        return std::nullopt;
+    return PeriodReceipts::read(db, source, request.from.addDays(-shift), request.to.addDays(-shift), request.hours,
+                                &tills->before);
+}
+
+// One period's entrances and receipts on the rows of the evaluated period (as periodValues()).
+ConversionRows conversionRows(const PeriodCounts& period, const PeriodReceipts& tills, int shift,
+                              const EvaluationRequest& request, const Categories& categories)
+{
+    ConversionRows rows(categories.size());
+    const bool hours = request.grouping == Grouping::Hours;
+    for (QDate day = request.from; day <= request.to; day = day.addDays(1)) {
+        const QDate judged = day.addDays(-shift);
+        const PeriodReceipts::Day* given = tills.day(judged);
+        for (int row : categories.rowsOfDay(day)) {
+            if (period.isOpen(judged))
+                rows.addOpenDay(row);
+            if (given)
+                rows.addTills(row, *given,
+                              hours ? std::optional<int>(categories.list().at(row).key.toDateTime().time().hour())
+                                    : std::nullopt);
+        }
     }
-    table.series.append(ResultSeries{name + QStringLiteral(" Differenz"), ResultSeries::Role::Difference, difference,
-                                     now.closed, currentIndex, previousIndex});
-    table.series.append(ResultSeries{name + QStringLiteral(" Änderung %"), ResultSeries::Role::Change, change,
-                                     now.closed, currentIndex, previousIndex});
+    for (const Count& count : period.counts) {
+        const int row = categories.find(count.day.addDays(shift), count.hour);
+        if (count.sign > 0 && row >= 0)
+            rows.addEntrances(row, count.count, tills.day(count.day));
+    }
+    return rows;
+}
+
+void appendConversion(ResultTable& table, const EvaluationRequest& request, const Categories& categories,
+                      const PeriodCounts& now, const PeriodCounts* before, const PeriodTills& tills, int shift)
+{
+    const ConversionRows current = conversionRows(now, tills.now, 0, request, categories);
+    std::optional<ConversionRows> previous;
+    if (before)
+        previous = conversionRows(*before, tills.before, shift, request, categories);
+    ConversionRows::appendSeries(table, current, previous ? &*previous : nullptr,
+                                 tills.now.hasTurnover() || tills.before.hasTurnover(),
+                                 request.grouping == Grouping::Weekdays);
 }
 
 // The shop's factor as of today, the same for the comparison period; no column without one.
@@ -443,7 +491,7 @@ std::optional<Failure> appendBalancedSeries(const ShopBalanceResult& shop, const
     const QVector<double> earlier =
         previous ? balancedValues(*previous, *shop.factor, request.grouping) : QVector<double>();
     appendSeries(*table, QStringLiteral("Bilanz ausgeglichen"), balancedValues(current, *shop.factor, request.grouping),
-                 current, &earlier, previous, request.comparison);
+                 current, &earlier, previous);
     return std::nullopt;
 }
 
@@ -524,6 +572,9 @@ GroupedResult GroupedEvaluation::run(const EvaluationRequest& request) const
         return result;
     if (comparing && (result.failure = readCounts(m_db, m_source, request, m_directions, &before)))
         return result;
+    PeriodTills tills;
+    if ((result.failure = readTills(m_db, m_source, request, shift, &tills)))
+        return result;
     if (now.openDays.isEmpty() && before.openDays.isEmpty())
         return result;
     CountingCoverage coverage;
@@ -531,8 +582,8 @@ GroupedResult GroupedEvaluation::run(const EvaluationRequest& request) const
                                                  request.completeness, &coverage)))
         return result;
 
-    Categories categories(request.grouping, std::min(now.firstHour, before.firstHour),
-                          std::max(now.lastHour, before.lastHour));
+    Categories categories(request.grouping, std::min({now.firstHour, before.firstHour, tills.firstHour()}),
+                          std::max({now.lastHour, before.lastHour, tills.lastHour()}));
     for (QDate day = request.from; day <= request.to; day = day.addDays(1)) {
         if (!request.hideClosedDays || now.isOpen(day))
             categories.addDay(day);
@@ -562,13 +613,16 @@ GroupedResult GroupedEvaluation::run(const EvaluationRequest& request) const
     for (const QString& name : std::as_const(names)) {
         const QVector<double> earlier = previous.perSeries.value(name);
         appendSeries(result.table, name, current.perSeries.value(name), current, &earlier,
-                     comparing ? &previous : nullptr, request.comparison);
+                     comparing ? &previous : nullptr);
     }
     if (request.balance)
         appendSeries(result.table, QStringLiteral("Bilanz"), current.balance, current, &previous.balance,
-                     comparing ? &previous : nullptr, request.comparison);
-    if (request.balance && request.balanceAdjusted)
-        result.failure = appendBalancedSeries(estimateShopBalance(m_db, m_source, m_directions, Clock::now().date()),
-                                              request, current, comparing ? &previous : nullptr, &result.table);
+                     comparing ? &previous : nullptr);
+    if (request.balance && request.balanceAdjusted &&
+        (result.failure = appendBalancedSeries(estimateShopBalance(m_db, m_source, m_directions, Clock::now().date()),
+                                               request, current, comparing ? &previous : nullptr, &result.table)))
+        return result;
+    if (request.conversion)
+        appendConversion(result.table, request, categories, now, comparing ? &before : nullptr, tills, shift);
     return result;
 }

@@ -4,6 +4,7 @@
 #include "core/counting/FloorTotals.h"
 #include "core/evaluation/EvaluationRequest.h"
 #include "core/evaluation/HourCounts.h"
+#include "core/evaluation/PeriodReceipts.h"
 #include "core/settings/IniFile.h"
 #include "core/settings/StationSettings.h"
 #include "core/support/DateValues.h"
@@ -47,6 +48,29 @@ void addVisitors(const QVector<HourCount>& counts, const BalanceDirections& dire
     std::stable_sort(summary->doors.begin(), summary->doors.end(), [](const DoorShare& a, const DoorShare& b) {
         return a.visitors != b.visitors ? a.visitors > b.visitors : a.door.toCaseFolded() < b.door.toCaseFolded();
     });
+}
+
+// The tills' figures of a period whose hour counts were read; none when the tills gave no day of it.
+std::optional<Failure> readTillFigures(const QSqlDatabase& db, const EvaluationSource& source,
+                                       const BalanceDirections& directions, const QDate& from, const QDate& to,
+                                       const QVector<HourCount>& counts, std::optional<ConversionFigures>* figures)
+{
+    PeriodReceipts receipts;
+    if (auto failure = PeriodReceipts::read(db, source, from, to, HourRange(), &receipts))
+        return failure;
+    if (receipts.isEmpty())
+        return std::nullopt;
+    ConversionFigures sums;
+    for (QDate day = from; day <= to; day = day.addDays(1)) {
+        if (const PeriodReceipts::Day* given = receipts.day(day))
+            sums.addTills(*given, std::nullopt);
+    }
+    for (const HourCount& count : counts) {
+        if (isEntrance(directions, count))
+            sums.addEntrances(count.count, receipts.day(count.day));
+    }
+    *figures = sums;
+    return std::nullopt;
 }
 
 QVector<FloorPeak> floorPeaks(const StationSettings& settings, const QVector<HourCount>& counts)
@@ -174,6 +198,11 @@ SummaryResult summarizePeriod(const QSqlDatabase& db, const EvaluationSource& so
     result.failure = readHourCounts(db, source, from, to, &counts);
     if (!result.failure)
         result.failure = readHourCounts(db, source, summary.comparisonFrom, summary.comparisonTo, &earlier);
+    if (!result.failure)
+        result.failure = readTillFigures(db, source, directions, from, to, counts, &summary.tills);
+    if (!result.failure)
+        result.failure = readTillFigures(db, source, directions, summary.comparisonFrom, summary.comparisonTo, earlier,
+                                         &summary.comparisonTills);
     if (result.failure)
         return result;
     addVisitors(counts, directions, &summary);

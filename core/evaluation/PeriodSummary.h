@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/evaluation/BalanceDirections.h"
+#include "core/evaluation/ConversionRows.h"
 #include "core/evaluation/EvaluationQueries.h"
 #include "core/evaluation/EvaluationSource.h"
 
@@ -47,6 +48,10 @@ struct PeriodSummary {
     std::array<std::array<qint64, summaryHours>, summaryWeekdays> heat{};
     QVector<DoorShare> doors;  // doors with visitors, most first
     QVector<FloorPeak> floors; // floors 1..n; empty without floor counting
+    // The tills' receipts and turnover (tblKassenbons) with the visitors of their days, in the
+    // period and in the comparison period; none where the tills gave no day of it.
+    std::optional<ConversionFigures> tills;
+    std::optional<ConversionFigures> comparisonTills;
 
     double averagePerOpeningDay() const;
     // Change against the comparison period in percent; none without comparison visitors.

@@ -67,6 +67,26 @@ double ResultTable::change(double current, double previous)
     return (current - previous) / previous * 100;
 }
 
+double ResultTable::ratio(double numerator, double denominator, double scale)
+{
+    if (std::isnan(numerator) || !(denominator > 0))
+        return std::numeric_limits<double>::quiet_NaN();
+    return numerator / denominator * scale;
+}
+
+double ResultTable::totalRatio(const ResultSeries& ratioSeries)
+{
+    double numerator = std::numeric_limits<double>::quiet_NaN();
+    double denominator = 0;
+    for (int row = 0; row < ratioSeries.numerators.size(); ++row) {
+        if (std::isnan(ratio(ratioSeries.numerators.at(row), ratioSeries.denominators.at(row), 1)))
+            continue;
+        numerator = (std::isnan(numerator) ? 0 : numerator) + ratioSeries.numerators.at(row);
+        denominator += ratioSeries.denominators.at(row);
+    }
+    return ratio(numerator, denominator, ratioSeries.scale);
+}
+
 QVector<double> ResultTable::combined(const QVector<double>& perSeries) const
 {
     QVector<double> result = perSeries;
@@ -76,6 +96,8 @@ QVector<double> ResultTable::combined(const QVector<double>& perSeries) const
             result[s] = perSeries.at(one.current) - perSeries.at(one.previous);
         else if (one.role == ResultSeries::Role::Change)
             result[s] = change(perSeries.at(one.current), perSeries.at(one.previous));
+        else if (one.role == ResultSeries::Role::Ratio)
+            result[s] = totalRatio(one);
     }
     return result;
 }
@@ -83,9 +105,14 @@ QVector<double> ResultTable::combined(const QVector<double>& perSeries) const
 QVector<double> ResultTable::sums() const
 {
     QVector<double> result(seriesCount(), 0);
-    for (int s = 0; s < seriesCount(); ++s)
-        for (double value : series.at(s).values)
+    for (int s = 0; s < seriesCount(); ++s) {
+        const QVector<double>& values = series.at(s).values;
+        // A series with no value at all (receipts of a period the tills did not give) sums to none.
+        if (!values.isEmpty() && std::all_of(values.cbegin(), values.cend(), [](double v) { return std::isnan(v); }))
+            result[s] = std::numeric_limits<double>::quiet_NaN();
+        for (double value : values)
             result[s] += std::isnan(value) ? 0 : value;
+    }
     return combined(result);
 }
 
@@ -96,9 +123,42 @@ QVector<double> ResultTable::averages() const
     for (int s = 0; s < seriesCount(); ++s) {
         const ResultSeries& one = series.at(s);
         const qint64 open = std::count(one.gaps.begin(), one.gaps.end(), false);
-        result[s] = open > 0 ? total.at(s) / static_cast<double>(open) : 0;
+        // A sum of nothing has no mean either.
+        result[s] =
+            open > 0 || std::isnan(total.at(s)) ? total.at(s) / static_cast<double>(std::max<qint64>(open, 1)) : 0;
     }
     return combined(result);
+}
+
+void ResultTable::appendCompared(ResultSeries own, std::optional<ResultSeries> earlier)
+{
+    const int currentIndex = seriesCount();
+    const QString name = own.name;
+    const bool counts = own.role == ResultSeries::Role::Count;
+    series.append(std::move(own));
+    if (!earlier)
+        return;
+    const int previousIndex = seriesCount();
+    earlier->name = name + QLatin1Char(' ') + comparisonName(comparison);
+    if (counts)
+        earlier->role = ResultSeries::Role::Comparison;
+    series.append(std::move(*earlier));
+    if (!counts)
+        return;
+    const ResultSeries& later = series.at(currentIndex);
+    const ResultSeries& before = series.at(previousIndex);
+    QVector<double> difference;
+    QVector<double> changes;
+    for (int row = 0; row < rowCount(); ++row) {
+        difference.append(later.values.at(row) - before.values.at(row));
+        changes.append(change(later.values.at(row), before.values.at(row)));
+    }
+    const QVector<bool> gaps = later.gaps;
+    const ResultSeries::Unit unit = later.unit;
+    series.append(ResultSeries{name + QStringLiteral(" Differenz"), ResultSeries::Role::Difference, difference, gaps,
+                               currentIndex, previousIndex, unit});
+    series.append(ResultSeries{name + QStringLiteral(" Änderung %"), ResultSeries::Role::Change, changes, gaps,
+                               currentIndex, previousIndex});
 }
 
 ChartMatrix ResultTable::chartMatrix() const
@@ -115,7 +175,8 @@ ChartMatrix ResultTable::chartMatrix() const
     }
     int ownColumn = -1;
     for (const ResultSeries& one : series) {
-        if (one.role != ResultSeries::Role::Count && one.role != ResultSeries::Role::Comparison)
+        if ((one.role != ResultSeries::Role::Count && one.role != ResultSeries::Role::Comparison) ||
+            one.unit != ResultSeries::Unit::Count)
             continue;
         // A comparison follows the series of its own period.
         if (one.role == ResultSeries::Role::Count)
@@ -124,8 +185,9 @@ ChartMatrix ResultTable::chartMatrix() const
             matrix.comparisonOf.append(one.role == ResultSeries::Role::Comparison ? ownColumn : -1);
         matrix.columnLabels.append(one.name);
         QVector<qint64> values;
+        // No value (receipts of a day the tills did not give) lies in a gap.
         for (double value : one.values)
-            values.append(static_cast<qint64>(std::llround(value)));
+            values.append(std::isnan(value) ? 0 : static_cast<qint64>(std::llround(value)));
         matrix.values.append(values);
         matrix.gaps.append(one.gaps);
     }
@@ -141,9 +203,9 @@ ExportSheet ResultTable::sheet() const
     result.summed.append(false);
     for (const ResultSeries& one : series) {
         result.headers.append(one.name);
-        const bool percent = one.role == ResultSeries::Role::Change;
+        const bool percent = one.role == ResultSeries::Role::Change || one.unit == ResultSeries::Unit::Percent;
         result.kinds.append(percent ? ExportSheet::Kind::Percent : ExportSheet::Kind::Number);
-        result.summed.append(!percent);
+        result.summed.append(one.role != ResultSeries::Role::Change && one.role != ResultSeries::Role::Ratio);
     }
     for (int row = 0; row < rowCount(); ++row) {
         QVector<QVariant> cells{categoryCell(categories.at(row), grouping)};

@@ -6,6 +6,7 @@
 
 #include <QVariant>
 #include <QVector>
+#include <optional>
 
 // One row of a grouped evaluation: a clock hour, a day, an ISO week, a month or a weekday.
 struct ResultCategory {
@@ -19,7 +20,8 @@ struct ResultCategory {
 
 // One column of counts over the categories.
 struct ResultSeries {
-    enum class Role { Count, Comparison, Difference, Change };
+    enum class Role { Count, Comparison, Difference, Change, Ratio };
+    enum class Unit { Count, Percent, Money };
 
     QString name;
     Role role = Role::Count;
@@ -28,6 +30,13 @@ struct ResultSeries {
     // Difference and change: the series they compare.
     int current = -1;
     int previous = -1;
+    // Money (turnover) and ratios go in the tables, not in a chart of counts.
+    Unit unit = Unit::Count;
+    // Ratio: per category what is divided, so that sums and means divide the sums rather than
+    // add up ratios; NaN where a category has nothing to divide.
+    QVector<double> numerators{};
+    QVector<double> denominators{};
+    double scale = 1;
 };
 
 // A grouped evaluation: categories × series, with the sum and the average of every series.
@@ -62,8 +71,16 @@ public:
 
     // The change in percent from previous to current; NaN without a base.
     static double change(double current, double previous);
+    // numerator / denominator × scale; NaN without a numerator or with a denominator not above 0.
+    static double ratio(double numerator, double denominator, double scale);
+
+    // Appends a series of the period and, with a comparison, that of the comparison period after
+    // it (named "… Vorjahr"), for counts followed by their difference and change.
+    void appendCompared(ResultSeries own, std::optional<ResultSeries> earlier);
 
 private:
     void addIncompleteColumn(ExportSheet& sheet) const;
     QVector<double> combined(const QVector<double>& perSeries) const;
+    // A ratio over all categories that have one.
+    static double totalRatio(const ResultSeries& ratio);
 };

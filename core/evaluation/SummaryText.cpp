@@ -3,6 +3,8 @@
 #include "core/evaluation/ExportSheet.h"
 #include "core/support/DateValues.h"
 
+#include <cmath>
+
 namespace {
 
 const QLocale& german()
@@ -19,6 +21,11 @@ QString span(const QDate& from, const QDate& to)
 QString none(const QString& label)
 {
     return label + QStringLiteral(": –");
+}
+
+QString money(double value)
+{
+    return std::isnan(value) ? QStringLiteral("–") : german().toString(value, 'f', 2) + QStringLiteral(" €");
 }
 
 } // namespace
@@ -80,10 +87,35 @@ QString busiestWeekday(const PeriodSummary& summary)
            numberText(summary.weekdayAverage(*weekday)) + QStringLiteral(" Besucher je Öffnungstag)");
 }
 
+QString conversion(const PeriodSummary& summary)
+{
+    if (!summary.tills)
+        return QString();
+    const ConversionFigures& tills = *summary.tills;
+    const double quote = tills.conversionPercent();
+    QString text =
+        QStringLiteral("Kaufquote: ") + (std::isnan(quote) ? QStringLiteral("–") : percent(quote)) +
+        QStringLiteral(" (%1 Bons bei %2 Besuchern").arg(qint64(tills.receipts)).arg(qint64(tills.coveredVisitors));
+    if (summary.comparisonTills && !std::isnan(summary.comparisonTills->conversionPercent()))
+        text += QStringLiteral("; Vorjahr ") + percent(summary.comparisonTills->conversionPercent());
+    return text + QLatin1Char(')');
+}
+
+QString turnover(const PeriodSummary& summary)
+{
+    if (!summary.tills || summary.tills->turnoverDays == 0)
+        return QString();
+    const ConversionFigures& tills = *summary.tills;
+    return QStringLiteral("Umsatz: ") + money(tills.turnover) + QStringLiteral(", Durchschnittsbon ") +
+           money(tills.averageReceipt()) + QStringLiteral(", Umsatz pro Besucher ") + money(tills.turnoverPerVisitor());
+}
+
 QStringList headline(const PeriodSummary& summary)
 {
-    return {visitors(summary), comparison(summary),    openingDays(summary), averagePerOpeningDay(summary),
-            peakHour(summary), busiestWeekday(summary)};
+    QStringList lines{visitors(summary), comparison(summary),     openingDays(summary), averagePerOpeningDay(summary),
+                      peakHour(summary), busiestWeekday(summary), conversion(summary),  turnover(summary)};
+    lines.removeAll(QString());
+    return lines;
 }
 
 QString door(const PeriodSummary& summary, const DoorShare& door)

@@ -17,7 +17,11 @@ QString openingDays(const PeriodSummary& summary);
 QString averagePerOpeningDay(const PeriodSummary& summary);
 QString peakHour(const PeriodSummary& summary);
 QString busiestWeekday(const PeriodSummary& summary);
-// The figures above but the title, in that order.
+// "Kaufquote: 23,4 % (1234 Bons bei 5273 Besuchern; Vorjahr 21,0 %)"; empty without receipts.
+QString conversion(const PeriodSummary& summary);
+// "Umsatz: 12345,67 €, Durchschnittsbon 10,00 €, Umsatz pro Besucher 2,34 €"; empty without turnover.
+QString turnover(const PeriodSummary& summary);
+// The figures above but the title, in that order; those of the tills only where they gave any.
 QStringList headline(const PeriodSummary& summary);
 // "Haupteingang: 1234 Besucher (61,5 %)"
 QString door(const PeriodSummary& summary, const DoorShare& door);

@@ -30,6 +30,7 @@ struct GroupingOptions {
     bool jeTerminal = false;
     bool bilanz = false;
     bool ruhetage = false;
+    bool kaufquote = false; // Besucher, Bons and Kaufquote from the tills' receipts
 };
 
 GroupingOptions groupingOptions();

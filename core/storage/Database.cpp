@@ -42,6 +42,10 @@ const QString createCountingSpans =
                    "Von DATETIME NOT NULL, Bis DATETIME NOT NULL)");
 const QString createCountingSpanIndex =
     QStringLiteral("CREATE INDEX IF NOT EXISTS idxZaehlzeit ON tblZaehlzeit(IP, Von)");
+// Receipts of the tills per day and hour as imported; Umsatz NULL where the till gave no turnover.
+const QString createReceipts =
+    QStringLiteral("CREATE TABLE IF NOT EXISTS tblKassenbons(Datum DATE NOT NULL, Stunde SMALLINT NOT NULL, "
+                   "Bons INTEGER NOT NULL, Umsatz DOUBLE, PRIMARY KEY(Datum, Stunde))");
 const QString addEingang = QStringLiteral("ALTER TABLE tblstatistik ADD COLUMN Eingang VARCHAR(50) COLLATE NOCASE");
 
 constexpr int oldLayoutColumns = 5;
@@ -217,6 +221,11 @@ bool createOfflineBookedTable(QSqlDatabase& db, const QString& location)
 bool createCountingSpanTable(QSqlDatabase& db, const QString& location)
 {
     return execStatement(db, createCountingSpans, location) && execStatement(db, createCountingSpanIndex, location);
+}
+
+bool createReceiptTable(QSqlDatabase& db, const QString& location)
+{
+    return execStatement(db, createReceipts, location);
 }
 
 bool saveCountingSpan(QSqlDatabase& db, const QString& terminal, const QDateTime& from, const QDateTime& to,

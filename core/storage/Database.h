@@ -58,6 +58,9 @@ bool createCountingSpanTable(QSqlDatabase& db, const QString& location);
 bool saveCountingSpan(QSqlDatabase& db, const QString& terminal, const QDateTime& from, const QDateTime& to,
                       const QString& location);
 
+// Creates tblKassenbons, the receipts of the shop's tills per day and hour, when it is missing.
+bool createReceiptTable(QSqlDatabase& db, const QString& location);
+
 // The station's one shared database connection (opened at start-up).
 inline const QString stationConnectionName = QStringLiteral("conn");
 

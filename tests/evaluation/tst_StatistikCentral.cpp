@@ -2,6 +2,7 @@
 #include "core/evaluation/GroupedEvaluation.h"
 #include "core/settings/IniFile.h"
 #include "core/storage/Database.h"
+#include "core/tills/ReceiptImporter.h"
 #include "evaluation/EvaluationChart.h"
 #include "evaluation/EvaluationWindow.h"
 #include "tests/support/CentralChain.h"
@@ -160,6 +161,40 @@ private Q_SLOTS:
         QVERIFY(m_chain.readerSettings().save(settingsFile()));
     }
 
+    // Store B's receipts reach the server with its upload; its Kaufquote there is that of its own
+    // file. All stores together show none: a day one store's tills gave would be divided by the
+    // visitors of every store.
+    void kaufquoteOfOneStoreReadsTheServer()
+    {
+        QByteArray receipts = "Datum;Stunde;Bons;Umsatz\n";
+        for (QDate day(2025, 1, 6); day <= QDate(2025, 3, 31); day = day.addDays(3))
+            for (int hour = 10; hour <= 12; ++hour)
+                receipts += day.toString(QStringLiteral("dd.MM.yyyy;")).toUtf8() + QByteArray::number(hour) + ';' +
+                            QByteArray::number(day.day() % 7 + hour) + ";12,34\n";
+        QFile csv(m_chain.file(QStringLiteral("kasse.csv")));
+        QVERIFY(csv.open(QIODevice::WriteOnly) && csv.write(receipts) == receipts.size());
+        csv.close();
+        QVERIFY(ReceiptImporter(m_chain.storeFile(1)).importFile(csv.fileName()).ok());
+        QVERIFY(m_chain.upload(CentralChain::storeName(1), m_chain.storeFile(1), CentralChain::storeRows(1).size()));
+
+        const QStringList kaufquote = {QStringLiteral("--export"),    QStringLiteral("quote.csv"),
+                                       QStringLiteral("--quelle"),    QStringLiteral("zentrale"),
+                                       QStringLiteral("--kaufquote"), QStringLiteral("--filiale")};
+        const StatistikRun one = runStatistik(*m_home, kaufquote + QStringList{CentralChain::storeName(1)} + period);
+        QCOMPARE(one.errorOutput, QString());
+        QCOMPARE(one.exitCode, 0);
+        const QByteArray expected = localCsv(m_chain.storeFile(1), true);
+        QVERIFY(expected.contains(";Kaufquote;Umsatz;Durchschnittsbon;Umsatz pro Besucher"));
+        QCOMPARE(m_home->read(QStringLiteral("quote.csv")), expected);
+
+        QCOMPARE(runStatistik(*m_home, kaufquote + QStringList{QStringLiteral("alle")} + period).exitCode, 0);
+        const QStringList lines = textLines(m_home->read(QStringLiteral("quote.csv")).mid(3));
+        const int bons = int(lines.first().split(QLatin1Char(';')).indexOf(QStringLiteral("Bons")));
+        QVERIFY(bons > 0);
+        for (const QString& line : lines.mid(1))
+            QCOMPARE(line.split(QLatin1Char(';')).at(bons), QString());
+    }
+
     void cleanupTestCase()
     {
         m_window.reset();
@@ -196,9 +231,10 @@ private:
         [&] { QTRY_VERIFY_WITH_TIMEOUT(!window().isEvaluating(), 30000); }();
         return control<EvaluationChart>(&window(), "MSChart")->matrix();
     }
-    static QByteArray localCsv(const QString& file)
+    static QByteArray localCsv(const QString& file, bool conversion = false)
     {
         EvaluationRequest request;
+        request.conversion = conversion;
         request.from = QDate(2025, 1, 6);
         request.to = QDate(2025, 3, 31);
         request.grouping = Grouping::Weeks;

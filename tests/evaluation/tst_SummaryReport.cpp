@@ -14,6 +14,7 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QtTest>
+#include <array>
 #include <memory>
 
 namespace {
@@ -52,6 +53,11 @@ QList<CountRow> shopWeek(const QDate& monday, int seed)
 // The entrances as the test's settings name them, in plain SQL.
 const QString entrances = QStringLiteral(
     "((IP = 'Haupteingang' AND Eingang = 'Eingang') OR (IP = 'Parkhaus' AND Eingang = 'Parkhaus Zugang'))");
+
+QString shortDay(const QDate& day)
+{
+    return day.toString(QStringLiteral("dd.MM.yyyy"));
+}
 
 QString german(double value, int decimals)
 {
@@ -267,6 +273,58 @@ private Q_SLOTS:
         }
     }
 
+    // Receipts imported for Monday to Friday (Saturday the tills gave nothing) and for the Monday a
+    // year earlier: the Kaufquote divides by the visitors of those days only.
+    void tillFiguresMatchTheFile()
+    {
+        QByteArray receipts = "Datum;Stunde;Bons;Umsatz\n03.03.2025;10;7;70,00\n";
+        for (int d = 0; d < 5; ++d)
+            for (int hour = 9; hour <= 18; ++hour)
+                receipts += QStringLiteral("%1;%2;%3;12,5\n")
+                                .arg(shortDay(QDate(2026, 3, 2).addDays(d)))
+                                .arg(hour)
+                                .arg(3 + hour % 4)
+                                .toUtf8();
+        m_dir->write(QStringLiteral("kasse.csv"), receipts);
+        QCOMPARE(
+            runStatistik(*m_dir, {QStringLiteral("--kassendaten"), m_dir->file(QStringLiteral("kasse.csv"))}).exitCode,
+            0);
+        QCOMPARE(
+            report(QStringLiteral("kasse.pdf"), QStringLiteral("02.03.2026"), QStringLiteral("08.03.2026")).exitCode,
+            0);
+        const QString text = simplifiedLines(pdfText(m_dir->file(QStringLiteral("kasse.pdf"))));
+
+        const auto tills = [this](const QString& from, const QString& to) {
+            const QString days = QStringLiteral(" Datum >= ? AND Datum <= ? ");
+            const double bons =
+                sqlValue(QStringLiteral("SELECT SUM(Bons) FROM tblKassenbons WHERE") + days, {from, to}).toDouble();
+            const double turnover =
+                sqlValue(QStringLiteral("SELECT SUM(Umsatz) FROM tblKassenbons WHERE") + days, {from, to}).toDouble();
+            const double visitors =
+                sqlValue(QStringLiteral("SELECT SUM(Haeufigkeit) FROM tblstatistik WHERE Datum IN (SELECT Datum FROM "
+                                        "tblKassenbons) AND") +
+                             days + QStringLiteral("AND ") + entrances,
+                         {from, to})
+                    .toDouble();
+            return std::array<double, 3>{bons, visitors, turnover};
+        };
+        const auto [bons, visitors, turnover] = tills(QStringLiteral("2026-03-02"), QStringLiteral("2026-03-08"));
+        const auto earlier = tills(QStringLiteral("2025-03-03"), QStringLiteral("2025-03-09"));
+        QVERIFY(bons > 0 && visitors > 0 && earlier[1] > 0);
+        QLocale locale(QLocale::German, QLocale::Germany);
+        locale.setNumberOptions(QLocale::OmitGroupSeparator);
+        const QString conversion = QStringLiteral("Kaufquote: %1 % (%2 Bons bei %3 Besuchern; Vorjahr %4 %)")
+                                       .arg(locale.toString(bons * 100 / visitors, 'f', 1))
+                                       .arg(qint64(bons))
+                                       .arg(qint64(visitors))
+                                       .arg(locale.toString(earlier[0] * 100 / earlier[1], 'f', 1));
+        QVERIFY2(text.contains(conversion), qPrintable(conversion + QLatin1Char('\n') + text));
+        const QString money = QStringLiteral("Umsatz: %1 €, Durchschnittsbon %2 €, Umsatz pro Besucher %3 €")
+                                  .arg(locale.toString(turnover, 'f', 2), locale.toString(turnover / bons, 'f', 2),
+                                       locale.toString(turnover / visitors, 'f', 2));
+        QVERIFY2(text.contains(money), qPrintable(money + QLatin1Char('\n') + text));
+    }
+
     // A period without counts and without a year before: zeros and dashes, still one page; a shop
     // without floors has no floor lines.
     void emptyPeriodWithoutFloors()
@@ -284,6 +342,8 @@ private Q_SLOTS:
               QStringLiteral("Keine Besucher im Zeitraum.")})
             QVERIFY2(text.contains(line), qPrintable(line + QLatin1Char('\n') + text));
         QVERIFY(!text.contains(QStringLiteral("Etage")));
+        // Nor a Kaufquote without receipts: none, rather than 0 %.
+        QVERIFY(!text.contains(QStringLiteral("Kaufquote")));
     }
 
     // Wrong calls end with 2, failures with 1, each with one line on standard error and no file.

@@ -17,8 +17,8 @@ namespace {
 const QString missing = QStringLiteral("<fehlt>");
 constexpr int simulatedTerminals = 3;
 
-const QByteArray storedSettings = "[Verbindung]\r\nAnzahl=2\r\nAdresse0=127.0.7.1\r\nAdresse1=127.0.7.2\r\n"
-                                  "Adresse2=127.0.7.3\r\nMinutenIntervall=45\r\nZaehlimpuls=0\r\n"
+const QByteArray storedSettings = "[Verbindung]\r\nAnzahl=2\r\nAdresse0=127.0.57.1\r\nAdresse1=127.0.57.2\r\n"
+                                  "Adresse2=127.0.57.3\r\nMinutenIntervall=45\r\nZaehlimpuls=0\r\n"
                                   "[Synchronisation]\r\nStunde=07\r\nMinute=5\r\n[Sabotage]\r\nisOn=False\r\n";
 
 QString ini(const QString& section, const QString& key)
@@ -61,7 +61,7 @@ private Q_SLOTS:
         m_dir->write(QStringLiteral("einstellung.ini"), storedSettings);
         for (int i = 0; i < simulatedTerminals; ++i) {
             m_terminals.push_back(
-                std::make_unique<SimulatedTerminal>(QHostAddress(QStringLiteral("127.0.7.%1").arg(i + 1))));
+                std::make_unique<SimulatedTerminal>(QHostAddress(QStringLiteral("127.0.57.%1").arg(i + 1))));
             QVERIFY(m_terminals.back()->listen());
         }
         m_main = std::make_unique<MainWindow>();

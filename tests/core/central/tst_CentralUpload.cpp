@@ -3,9 +3,11 @@
 #include "core/settings/IniDocument.h"
 #include "core/storage/Database.h"
 #include "core/storage/HourRows.h"
+#include "core/tills/ReceiptImporter.h"
 #include "tests/support/PostgresTestServer.h"
 #include "tests/support/TestSupport.h"
 
+#include <QFile>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -344,7 +346,7 @@ private Q_SLOTS:
             store.execute(QStringLiteral("DROP TRIGGER ") + QLatin1String(trigger));
         store.execute(QStringLiteral("DROP TABLE tblZentraleZaehlzeiten"));
         // Back to a server of version 1.
-        for (const char* table : {"zaehlzeiten", "filialmeldung", "terminalzustaende", "etagenbelegung"})
+        for (const char* table : {"zaehlzeiten", "filialmeldung", "terminalzustaende", "etagenbelegung", "kassenbons"})
             QVERIFY(QSqlQuery(m_central).exec(QStringLiteral("DROP TABLE ") + QLatin1String(table)));
         QVERIFY(QSqlQuery(m_central).exec(QStringLiteral("DELETE FROM tallero_schema WHERE version >= 2")));
         store.counted(QStringLiteral("Kasse"), QDateTime(day, QTime(8, 0)), QDateTime(day, QTime(12, 0)));
@@ -402,6 +404,31 @@ private Q_SLOTS:
         QCOMPARE(centralRows(QStringLiteral("SELECT count(*) FROM filialmeldung")), QStringList{"1"});
     }
 
+    // The tills' hours of an import arrive; importing a day again replaces its hours there too,
+    // and a file's receipts from before the upload was switched on go as well.
+    void receiptsArriveAndAnImportReplacesThem()
+    {
+        Store store(QStringLiteral("Nord"), m_database, m_server.port());
+        qputenv("TALLERO_HOME", store.file(QString()).toUtf8());
+        const auto importTills = [&store](const QByteArray& text) {
+            QFile csv(store.file(QStringLiteral("kasse.csv")));
+            QVERIFY(csv.open(QIODevice::WriteOnly | QIODevice::Truncate) && csv.write(text) == text.size());
+            csv.close();
+            const ReceiptImportResult result =
+                ReceiptImporter(store.file(QStringLiteral("tallero.mdb"))).importFile(csv.fileName());
+            QVERIFY2(result.ok(), qPrintable(result.errors.join(QLatin1Char('\n'))));
+        };
+        importTills("Datum;Stunde;Bons;Umsatz\n30.11.2026;9;12;30,50\n30.11.2026;10;8;\n01.12.2026;9;3;9,99\n");
+        store.startUpload();
+        QTRY_COMPARE_WITH_TIMEOUT(
+            centralReceipts(),
+            (QStringList{"Nord|2026-11-30|10|8|", "Nord|2026-11-30|9|12|30.50", "Nord|2026-12-01|9|3|9.99"}), waitMs);
+        importTills("Datum;Stunde;Bons;Umsatz\n30.11.2026;11;5;1234,56\n");
+        QTRY_COMPARE_WITH_TIMEOUT(centralReceipts(),
+                                  (QStringList{"Nord|2026-11-30|11|5|1234.56", "Nord|2026-12-01|9|3|9.99"}), waitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(store.upload().status().pending, qint64(0), waitMs);
+    }
+
     void refusesAWrongPasswordAndCountsOn()
     {
         Store store(QStringLiteral("Nord"), m_database, m_server.port(), QStringLiteral("falsch-123"));
@@ -426,7 +453,7 @@ private Q_SLOTS:
         Store store(QStringLiteral("Nord"), m_database, m_server.port());
         store.startUpload();
         QTRY_COMPARE_WITH_TIMEOUT(store.upload().status().state, CentralStatus::State::UpToDate, waitMs);
-        QCOMPARE(triggerCount(store), 9);
+        QCOMPARE(triggerCount(store), 12);
         store.stopUpload();
         IniDocument ini = IniDocument::read(store.file(QStringLiteral("einstellung.ini")));
         ini.setValue(QStringLiteral("Zentrale"), QStringLiteral("Aktiv"), QStringLiteral("0"));
@@ -467,6 +494,11 @@ private:
     {
         return centralRows(QStringLiteral("SELECT filiale, terminal, eingang, to_char(zeitpunkt, 'YYYY-MM-DD "
                                           "HH24:MI:SS'), grund, anzahl FROM ereignisse"));
+    }
+    QStringList centralReceipts()
+    {
+        return centralRows(QStringLiteral("SELECT filiale, to_char(datum, 'YYYY-MM-DD'), stunde, bons, "
+                                          "coalesce(umsatz::text, '') FROM kassenbons"));
     }
     QStringList centralSpans()
     {
