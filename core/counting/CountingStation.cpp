@@ -74,6 +74,7 @@ std::optional<QString> CountingStation::open()
                       QStringLiteral(" fehlte und wurde leer angelegt."));
     upgradeStatistikTable(opened.db);
     createCountingSpanTable(opened.db, QStringLiteral(" Private Sub Form_Load "));
+    createAuditTables(opened.db, QStringLiteral(" Private Sub Form_Load "));
     // Checkpoints belong to the writer's thread, never to a write of the polling thread.
     execStatement(opened.db, QStringLiteral("PRAGMA wal_autocheckpoint=0"), QStringLiteral(" Private Sub Form_Load "));
     const int lost = openStationWriter().lostAtStart();

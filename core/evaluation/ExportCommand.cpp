@@ -2,6 +2,7 @@
 
 #include "core/central/CentralConnection.h"
 #include "core/evaluation/CentralEvaluationConnection.h"
+#include "core/evaluation/CorrectedEvaluation.h"
 #include "core/evaluation/CsvWriter.h"
 #include "core/evaluation/GroupedEvaluation.h"
 #include "core/evaluation/XlsxWriter.h"
@@ -88,11 +89,27 @@ Summarized summarize(const ExportCommand::Options& options)
         summarized.error = opened.error;
         return summarized;
     }
+    if (options.corrected) {
+        summarized.error = CorrectedEvaluation::missingFactors(opened.db);
+        if (!summarized.error.isEmpty())
+            return summarized;
+    }
     const SummaryResult result = summarizePeriod(opened.db, options.source, options.request.from, options.request.to);
-    if (result.failure)
+    if (result.failure) {
         summarized.error = QStringLiteral("Der Bericht ist fehlgeschlagen: ") + result.failure->description;
-    else
-        summarized.summary = result.summary;
+        return summarized;
+    }
+    summarized.summary = result.summary;
+    if (!options.corrected)
+        return summarized;
+    const SummaryResult corrected = summarizePeriod(opened.db, EvaluationSource::correctedLocal(),
+                                                    options.request.from, options.request.to);
+    if (corrected.failure) {
+        summarized.error = QStringLiteral("Der Bericht ist fehlgeschlagen: ") + corrected.failure->description;
+        return summarized;
+    }
+    summarized.summary = corrected.summary;
+    summarized.summary.countedVisitors = result.summary.visitors;
     return summarized;
 }
 
@@ -107,12 +124,27 @@ Evaluated evaluate(const ExportCommand::Options& options)
     EvaluationRequest request = options.request;
     request.completeness = EvaluationSettings::completenessRule();
     request.hours = EvaluationSettings::hourRestriction();
-    const GroupedResult result =
-        GroupedEvaluation(opened.db, options.source, BalanceDirections::forSource(options.source)).run(request);
-    if (result.failure)
+    if (options.corrected) {
+        evaluated.error = CorrectedEvaluation::missingFactors(opened.db);
+        if (!evaluated.error.isEmpty())
+            return evaluated;
+    }
+    const BalanceDirections directions = BalanceDirections::forSource(options.source);
+    const GroupedResult result = GroupedEvaluation(opened.db, options.source, directions).run(request);
+    if (result.failure) {
         evaluated.error = QStringLiteral("Die Auswertung ist fehlgeschlagen: ") + result.failure->description;
-    else
+        return evaluated;
+    }
+    if (!options.corrected) {
         evaluated.sheet = result.table.sheet();
+        return evaluated;
+    }
+    const GroupedResult corrected =
+        GroupedEvaluation(opened.db, EvaluationSource::correctedLocal(), directions).run(request);
+    if (corrected.failure)
+        evaluated.error = QStringLiteral("Die Auswertung ist fehlgeschlagen: ") + corrected.failure->description;
+    else
+        evaluated.sheet = CorrectedEvaluation::besideCorrected(result.table, corrected.table).sheet();
     return evaluated;
 }
 
@@ -128,7 +160,7 @@ std::optional<EvaluationSource> sourceOf(const QString& quelle, const QString& f
 
 const char* const usage =
     "Aufruf: statistik [--export DATEI --von TT.MM.JJJJ --bis TT.MM.JJJJ [Optionen]]\n"
-    "       statistik [--bericht DATEI.pdf --von TT.MM.JJJJ --bis TT.MM.JJJJ [--quelle] [--filiale]]\n"
+    "       statistik [--bericht DATEI.pdf --von TT.MM.JJJJ --bis TT.MM.JJJJ [--korrigiert] [--quelle] [--filiale]]\n"
     "\n"
     "Ohne Optionen öffnet statistik das Auswertungsfenster. Mit --export schreibt es eine\n"
     "Auswertung ohne Fenster in DATEI (.csv, .xlsx oder .pdf), mit --bericht den Kurzbericht des\n"
@@ -144,6 +176,8 @@ const char* const usage =
     "  --vergleich VERGLEICH vorjahr (gleiche Wochentage) oder vorperiode (gleiche Länge)\n"
     "  --je-terminal         eine Spalte je Terminal und Eingang statt je Eingangsname\n"
     "  --bilanz              dazu eine Spalte Bilanz (Eingänge minus Ausgänge)\n"
+    "  --korrigiert          neben jeder Spalte dieselbe korrigiert mit den Faktoren der\n"
+    "                        Zählprüfungen (im Bericht die korrigierten Zahlen); nur lokal\n"
     "  --quelle QUELLE       lokal (tallero.mdb, Vorgabe) oder zentrale (der Server aus [Zentrale])\n"
     "  --filiale FILIALE     mit --quelle zentrale: eine Filiale, alle (Summe) oder nebeneinander\n"
     "  --help                diese Hilfe\n"
@@ -231,7 +265,8 @@ Parsed parse(const QStringList& arguments)
                                      QStringLiteral("alle"));
     const QCommandLineOption perTerminal(QStringLiteral("je-terminal"));
     const QCommandLineOption bilanz(QStringLiteral("bilanz"));
-    parser.addOptions({file, report, von, bis, art, vergleich, quelle, filiale, perTerminal, bilanz});
+    const QCommandLineOption korrigiert(QStringLiteral("korrigiert"));
+    parser.addOptions({file, report, von, bis, art, vergleich, quelle, filiale, perTerminal, bilanz, korrigiert});
     if (!parser.parse(arguments))
         return failed(parserError(parser));
     if (!parser.positionalArguments().isEmpty())
@@ -243,7 +278,7 @@ Parsed parse(const QStringList& arguments)
             return failed(QStringLiteral("--export und --bericht schließen einander aus."));
         for (const QCommandLineOption* evaluationOnly : {&art, &vergleich, &perTerminal, &bilanz}) {
             if (parser.isSet(*evaluationOnly))
-                return failed(QStringLiteral("--bericht kennt nur --von, --bis, --quelle und --filiale."));
+                return failed(QStringLiteral("--bericht kennt nur --von, --bis, --korrigiert, --quelle und --filiale."));
         }
         options.file = parser.value(report);
         if (options.file.isEmpty())
@@ -286,6 +321,9 @@ Parsed parse(const QStringList& arguments)
     if (!source->isCentral() && parser.isSet(filiale))
         return failed(QStringLiteral("--filiale gilt nur mit --quelle zentrale."));
     options.source = *source;
+    options.corrected = parser.isSet(korrigiert);
+    if (options.corrected && source->isCentral())
+        return failed(QStringLiteral("--korrigiert gilt nur mit --quelle lokal."));
     Parsed parsed;
     parsed.options = options;
     return parsed;

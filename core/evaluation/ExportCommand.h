@@ -11,15 +11,16 @@
 
 // The evaluation program without a desktop: statistik --export FILE --von DD.MM.YYYY
 // --bis DD.MM.YYYY [--art tage|stunden|wochen|monate|wochentage] [--vergleich vorjahr|vorperiode]
-// [--je-terminal] [--bilanz] [--quelle lokal|zentrale] [--filiale NAME|alle|nebeneinander] writes
-// CSV, XLSX or PDF as the file's extension says; statistik --bericht FILE.pdf --von --bis
-// [--quelle] [--filiale] writes the period's one-page summary; --help and --version answer without
+// [--je-terminal] [--bilanz] [--korrigiert] [--quelle lokal|zentrale] [--filiale NAME|alle|nebeneinander]
+// writes CSV, XLSX or PDF as the file's extension says; statistik --bericht FILE.pdf --von --bis
+// [--korrigiert] [--quelle] [--filiale] writes the period's one-page summary; --help and --version answer without
 // a display.
 namespace ExportCommand {
 
 struct Options {
     QString file;
     bool summary = false; // --bericht: the one-page summary instead of the evaluation
+    bool corrected = false; // --korrigiert: beside the counts the counts times the audits' factors
     EvaluationRequest request;
     EvaluationSource source;
 };

@@ -42,6 +42,21 @@ const QString createCountingSpans =
                    "Von DATETIME NOT NULL, Bis DATETIME NOT NULL)");
 const QString createCountingSpanIndex =
     QStringLiteral("CREATE INDEX IF NOT EXISTS idxZaehlzeit ON tblZaehlzeit(IP, Von)");
+// Audits of a door ("Zählprüfung"): hand and station counts per direction over the same minutes.
+const QString createAudits = QStringLiteral(
+    "CREATE TABLE IF NOT EXISTS tblZaehlpruefung(Nr INTEGER PRIMARY KEY, Beginn DATETIME NOT NULL, "
+    "Ende DATETIME NOT NULL, Terminal VARCHAR(50) COLLATE NOCASE NOT NULL, Adresse VARCHAR(50), "
+    "EingangEin VARCHAR(50) COLLATE NOCASE NOT NULL, EingangAus VARCHAR(50) COLLATE NOCASE NOT NULL, "
+    "HandEin INTEGER NOT NULL, HandAus INTEGER NOT NULL, StationEin INTEGER NOT NULL, StationAus INTEGER NOT NULL, "
+    "GenauigkeitEin REAL, GenauigkeitAus REAL)");
+// The correction factors fitted from those audits, rewritten with every change of them; the
+// evaluations multiply an input's hour rows by Basis + Steigung × (the door's people per minute in
+// that hour, held within RateVon..RateBis). tblstatistik itself is never corrected.
+const QString createCorrectionFactors = QStringLiteral(
+    "CREATE TABLE IF NOT EXISTS tblKorrekturfaktor(IP VARCHAR(50) COLLATE NOCASE NOT NULL, "
+    "Eingang VARCHAR(50) COLLATE NOCASE NOT NULL, Partner VARCHAR(50) COLLATE NOCASE NOT NULL, "
+    "Basis REAL NOT NULL, Steigung REAL NOT NULL, RateVon REAL NOT NULL, RateBis REAL NOT NULL, "
+    "Pruefungen INTEGER NOT NULL, PRIMARY KEY (IP, Eingang))");
 const QString addEingang = QStringLiteral("ALTER TABLE tblstatistik ADD COLUMN Eingang VARCHAR(50) COLLATE NOCASE");
 
 constexpr int oldLayoutColumns = 5;
@@ -217,6 +232,11 @@ bool createOfflineBookedTable(QSqlDatabase& db, const QString& location)
 bool createCountingSpanTable(QSqlDatabase& db, const QString& location)
 {
     return execStatement(db, createCountingSpans, location) && execStatement(db, createCountingSpanIndex, location);
+}
+
+bool createAuditTables(QSqlDatabase& db, const QString& location)
+{
+    return execStatement(db, createAudits, location) && execStatement(db, createCorrectionFactors, location);
 }
 
 bool saveCountingSpan(QSqlDatabase& db, const QString& terminal, const QDateTime& from, const QDateTime& to,

@@ -53,6 +53,9 @@ bool createOfflineBookedTable(QSqlDatabase& db, const QString& location);
 
 // Creates tblZaehlzeit, the spans in which each terminal was counting, when it is missing.
 bool createCountingSpanTable(QSqlDatabase& db, const QString& location);
+// Creates tblZaehlpruefung (the doors' audits) and tblKorrekturfaktor (the factors fitted from
+// them) when they are missing.
+bool createAuditTables(QSqlDatabase& db, const QString& location);
 // Notes that the terminal counted from from to to: the span that began at from ends at to now,
 // or a new one is inserted. A failure is logged under location.
 bool saveCountingSpan(QSqlDatabase& db, const QString& terminal, const QDateTime& from, const QDateTime& to,
