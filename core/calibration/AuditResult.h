@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDateTime>
+#include <QMetaType>
 #include <QString>
 #include <optional>
 
@@ -30,6 +31,8 @@ struct AuditResult {
     static std::optional<double> deviation(int station, int hand);
     static std::optional<double> accuracy(int station, int hand);
 };
+
+Q_DECLARE_METATYPE(AuditResult)
 
 // "97,5 %", or "–" for nothing.
 QString percentText(const std::optional<double>& percent);

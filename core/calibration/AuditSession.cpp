@@ -5,8 +5,9 @@
 
 #include <QTimer>
 
-AuditSession::AuditSession(TerminalLink& link, const AuditDoor& door, int minutes, QObject* parent)
-    : QObject(parent), m_link(&link), m_door(door), m_minutes(std::max(1, minutes)), m_timer(new QTimer(this))
+AuditSession::AuditSession(TerminalLink& link, const AuditDoor& door, std::chrono::seconds duration, QObject* parent)
+    : QObject(parent), m_link(&link), m_door(door), m_duration(std::max(duration, std::chrono::seconds(1))),
+      m_timer(new QTimer(this))
 {
     m_timer->setSingleShot(true);
     connect(m_timer, &QTimer::timeout, this, &AuditSession::finish);
@@ -21,7 +22,7 @@ void AuditSession::start()
     m_begin = Clock::now();
     m_running = true;
     connect(m_link, &TerminalLink::passageCounted, this, &AuditSession::stationCounted);
-    m_timer->start(m_minutes * 60 * 1000);
+    m_timer->start(m_duration);
     Q_EMIT countsChanged();
 }
 

@@ -6,6 +6,7 @@
 #include <QDateTime>
 #include <QObject>
 #include <QPointer>
+#include <chrono>
 
 class QTimer;
 class TerminalLink;
@@ -19,7 +20,7 @@ class AuditSession : public QObject {
 public:
     static constexpr int defaultMinutes = 15;
 
-    AuditSession(TerminalLink& link, const AuditDoor& door, int minutes, QObject* parent = nullptr);
+    AuditSession(TerminalLink& link, const AuditDoor& door, std::chrono::seconds duration, QObject* parent = nullptr);
     ~AuditSession() override;
 
     void start();
@@ -32,7 +33,7 @@ public:
     void cancel();
 
     const AuditDoor& door() const { return m_door; }
-    QDateTime plannedEnd() const { return m_begin.addSecs(qint64(m_minutes) * 60); }
+    QDateTime plannedEnd() const { return m_begin.addSecs(m_duration.count()); }
     qint64 remainingSeconds() const;
     // The counts so far (or at the end).
     AuditResult result() const;
@@ -47,7 +48,7 @@ private:
 
     QPointer<TerminalLink> m_link;
     AuditDoor m_door;
-    int m_minutes;
+    std::chrono::seconds m_duration;
     QTimer* m_timer;
     QDateTime m_begin;
     QDateTime m_end;
