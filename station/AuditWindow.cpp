@@ -303,8 +303,7 @@ void AuditWindow::showAudits(const std::vector<AuditResult>& audits, const std::
     m_tblFaktoren->setRowCount(int(factors.size()));
     for (int row = 0; row < int(factors.size()); ++row) {
         const CorrectionFactor& f = factors[size_t(row)];
-        setRow(m_tblFaktoren, row,
-               {f.terminal, f.input, AuditReport::factorText(f), QString::number(f.audits)});
+        setRow(m_tblFaktoren, row, {f.terminal, f.input, AuditReport::factorText(f), QString::number(f.audits)});
     }
 }
 

@@ -61,8 +61,8 @@ AuditResult audit(const StationSettings& settings, int door, double rate, quint3
 
 const CorrectionFactor* factorOf(const std::vector<CorrectionFactor>& factors, const QString& input)
 {
-    const auto found = std::find_if(factors.begin(), factors.end(),
-                                    [&](const CorrectionFactor& f) { return f.input == input; });
+    const auto found =
+        std::find_if(factors.begin(), factors.end(), [&](const CorrectionFactor& f) { return f.input == input; });
     return found == factors.end() ? nullptr : &*found;
 }
 
@@ -100,11 +100,11 @@ struct Row {
     double dayRate = 0;
     int days = 0;
     double truthPerDay = 0;
-    double rawError = 0;        // mean, percent
-    double correctedError = 0;  // mean, percent
-    double correctedAbs = 0;    // mean of |error|
-    double correctedWorst = 0;  // largest |error|
-    int within2 = 0;            // days within ±2 %
+    double rawError = 0;       // mean, percent
+    double correctedError = 0; // mean, percent
+    double correctedAbs = 0;   // mean of |error|
+    double correctedWorst = 0; // largest |error|
+    int within2 = 0;           // days within ±2 %
 };
 
 double percent(double value, int truth)
@@ -123,8 +123,8 @@ Row measure(const StationSettings& settings, const Variant& variant, double dayR
             audits.push_back(audit(settings, door, variant.auditRates[i], quint32(700000 + 1000 * door + int(i))));
         const std::vector<CorrectionFactor> factors = fitCorrectionFactors(audits);
         // Days never share a seed with an audit: 900000 and up.
-        const Day day = countDay(settings, door, dayRate, hours, quint32(900000 + 1000 * door + int(dayRate) * 50),
-                                 factors);
+        const Day day =
+            countDay(settings, door, dayRate, hours, quint32(900000 + 1000 * door + int(dayRate) * 50), factors);
         const double corrected = percent(day.corrected, day.truth);
         ++row.days;
         row.truthPerDay += day.truth;
@@ -194,11 +194,12 @@ int main(int argc, char* argv[])
     std::vector<Row> rows;
     for (const double rate : {10.0, 20.0, 30.0})
         rows.push_back(measure(settings, {QStringLiteral("one at the day's rate"), {rate}}, rate, doors, hours));
-    const std::vector<Variant> spanning = {{QStringLiteral("one at 20/min"), {20}},
-                                           {QStringLiteral("two, at 10 and 30/min"), {10, 30}},
-                                           {QStringLiteral("three, at 10, 20 and 30/min"), {10, 20, 30}},
-                                           {QStringLiteral("four at 20/min"), {20, 20, 20, 20}},
-                                           {QStringLiteral("six, two each at 10, 20 and 30/min"), {10, 20, 30, 10, 20, 30}}};
+    const std::vector<Variant> spanning = {
+        {QStringLiteral("one at 20/min"), {20}},
+        {QStringLiteral("two, at 10 and 30/min"), {10, 30}},
+        {QStringLiteral("three, at 10, 20 and 30/min"), {10, 20, 30}},
+        {QStringLiteral("four at 20/min"), {20, 20, 20, 20}},
+        {QStringLiteral("six, two each at 10, 20 and 30/min"), {10, 20, 30, 10, 20, 30}}};
     for (const Variant& variant : spanning) {
         for (const double rate : {10.0, 20.0, 30.0})
             rows.push_back(measure(settings, variant, rate, doors, hours));

@@ -22,7 +22,8 @@ void AuditArchive::reload()
         this,
         [this](const QVariant& result) {
             const QVariantList values = result.toList();
-            Q_EMIT loaded(values[0].value<std::vector<AuditResult>>(), values[1].value<std::vector<CorrectionFactor>>());
+            Q_EMIT loaded(values[0].value<std::vector<AuditResult>>(),
+                          values[1].value<std::vector<CorrectionFactor>>());
         });
 }
 

@@ -56,8 +56,8 @@ QStringList heading(const AuditResult& audit)
 
 QStringList headers()
 {
-    return {QStringLiteral("Richtung"),    QStringLiteral("Eingang"),    QStringLiteral("Handzählung"),
-            QStringLiteral("Station"),     QStringLiteral("Abweichung"), QStringLiteral("Genauigkeit"),
+    return {QStringLiteral("Richtung"),       QStringLiteral("Eingang"),    QStringLiteral("Handzählung"),
+            QStringLiteral("Station"),        QStringLiteral("Abweichung"), QStringLiteral("Genauigkeit"),
             QStringLiteral("Korrekturfaktor")};
 }
 
@@ -91,9 +91,9 @@ const CorrectionFactor* factorOf(const std::vector<CorrectionFactor>& factors, c
 
 QStringList listHeaders()
 {
-    return {QStringLiteral("Beginn"),      QStringLiteral("Dauer"),         QStringLiteral("Tür"),
-            QStringLiteral("Hand Ein"),    QStringLiteral("Station Ein"),   QStringLiteral("Genauigkeit Ein"),
-            QStringLiteral("Hand Aus"),    QStringLiteral("Station Aus"),   QStringLiteral("Genauigkeit Aus")};
+    return {QStringLiteral("Beginn"),   QStringLiteral("Dauer"),       QStringLiteral("Tür"),
+            QStringLiteral("Hand Ein"), QStringLiteral("Station Ein"), QStringLiteral("Genauigkeit Ein"),
+            QStringLiteral("Hand Aus"), QStringLiteral("Station Aus"), QStringLiteral("Genauigkeit Aus")};
 }
 
 QStringList listRow(const AuditResult& audit)

@@ -108,10 +108,11 @@ std::optional<std::vector<AuditResult>> AuditStore::audits(const QSqlDatabase& d
         return result;
     QSqlQuery query(db);
     query.setForwardOnly(true);
-    if (!prepareLogged(query,
-                       QStringLiteral("SELECT Nr, Beginn, Ende, Terminal, Adresse, EingangEin, EingangAus, HandEin, "
-                                      "HandAus, StationEin, StationAus FROM tblZaehlpruefung ORDER BY Beginn DESC, Nr DESC"),
-                       location) ||
+    if (!prepareLogged(
+            query,
+            QStringLiteral("SELECT Nr, Beginn, Ende, Terminal, Adresse, EingangEin, EingangAus, HandEin, "
+                           "HandAus, StationEin, StationAus FROM tblZaehlpruefung ORDER BY Beginn DESC, Nr DESC"),
+            location) ||
         !execLogged(query, location))
         return std::nullopt;
     while (query.next()) {

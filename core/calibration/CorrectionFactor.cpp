@@ -67,7 +67,8 @@ std::optional<CorrectionFactor> fitDirection(const QString& terminal, const QStr
                                              const std::vector<Sample>& all)
 {
     std::vector<Sample> samples;
-    std::copy_if(all.begin(), all.end(), std::back_inserter(samples), [](const Sample& s) { return s.station > 0 && s.hand > 0; });
+    std::copy_if(all.begin(), all.end(), std::back_inserter(samples),
+                 [](const Sample& s) { return s.station > 0 && s.hand > 0; });
     if (samples.empty())
         return std::nullopt;
     CorrectionFactor factor;

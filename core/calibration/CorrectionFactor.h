@@ -32,5 +32,6 @@ constexpr double rateSpreadPerMinute = 2;
 // One factor per door and direction that has audits with both counts above 0: hand / station summed
 // over those audits, or a line fitted through their factors against their rates (weighted by what the
 // station counted) when they lie clearly apart. An audit where the station or the person counted
-// nobody that way gives no factor (no division by zero, no factor 0 from a forgotten key). A door is its terminal and its two inputs (names compared without regard to case).
+// nobody that way gives no factor (no division by zero, no factor 0 from a forgotten key). A door is its terminal and
+// its two inputs (names compared without regard to case).
 std::vector<CorrectionFactor> fitCorrectionFactors(const std::vector<AuditResult>& audits);

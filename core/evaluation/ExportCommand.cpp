@@ -102,8 +102,8 @@ Summarized summarize(const ExportCommand::Options& options)
     summarized.summary = result.summary;
     if (!options.corrected)
         return summarized;
-    const SummaryResult corrected = summarizePeriod(opened.db, EvaluationSource::correctedLocal(),
-                                                    options.request.from, options.request.to);
+    const SummaryResult corrected =
+        summarizePeriod(opened.db, EvaluationSource::correctedLocal(), options.request.from, options.request.to);
     if (corrected.failure) {
         summarized.error = QStringLiteral("Der Bericht ist fehlgeschlagen: ") + corrected.failure->description;
         return summarized;
@@ -278,7 +278,8 @@ Parsed parse(const QStringList& arguments)
             return failed(QStringLiteral("--export und --bericht schließen einander aus."));
         for (const QCommandLineOption* evaluationOnly : {&art, &vergleich, &perTerminal, &bilanz}) {
             if (parser.isSet(*evaluationOnly))
-                return failed(QStringLiteral("--bericht kennt nur --von, --bis, --korrigiert, --quelle und --filiale."));
+                return failed(
+                    QStringLiteral("--bericht kennt nur --von, --bis, --korrigiert, --quelle und --filiale."));
         }
         options.file = parser.value(report);
         if (options.file.isEmpty())

@@ -19,7 +19,7 @@ namespace ExportCommand {
 
 struct Options {
     QString file;
-    bool summary = false; // --bericht: the one-page summary instead of the evaluation
+    bool summary = false;   // --bericht: the one-page summary instead of the evaluation
     bool corrected = false; // --korrigiert: beside the counts the counts times the audits' factors
     EvaluationRequest request;
     EvaluationSource source;

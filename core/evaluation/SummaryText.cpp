@@ -35,8 +35,7 @@ QString visitors(const PeriodSummary& summary)
 {
     QString text = QStringLiteral("Besucher: ") + QString::number(summary.visitors);
     if (summary.countedVisitors)
-        text += QStringLiteral(" (korrigiert; gezählt ") + QString::number(*summary.countedVisitors) +
-                QLatin1Char(')');
+        text += QStringLiteral(" (korrigiert; gezählt ") + QString::number(*summary.countedVisitors) + QLatin1Char(')');
     return text;
 }
 

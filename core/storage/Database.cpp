@@ -52,11 +52,11 @@ const QString createAudits = QStringLiteral(
 // The correction factors fitted from those audits, rewritten with every change of them; the
 // evaluations multiply an input's hour rows by Basis + Steigung × (the door's people per minute in
 // that hour, held within RateVon..RateBis). tblstatistik itself is never corrected.
-const QString createCorrectionFactors = QStringLiteral(
-    "CREATE TABLE IF NOT EXISTS tblKorrekturfaktor(IP VARCHAR(50) COLLATE NOCASE NOT NULL, "
-    "Eingang VARCHAR(50) COLLATE NOCASE NOT NULL, Partner VARCHAR(50) COLLATE NOCASE NOT NULL, "
-    "Basis REAL NOT NULL, Steigung REAL NOT NULL, RateVon REAL NOT NULL, RateBis REAL NOT NULL, "
-    "Pruefungen INTEGER NOT NULL, PRIMARY KEY (IP, Eingang))");
+const QString createCorrectionFactors =
+    QStringLiteral("CREATE TABLE IF NOT EXISTS tblKorrekturfaktor(IP VARCHAR(50) COLLATE NOCASE NOT NULL, "
+                   "Eingang VARCHAR(50) COLLATE NOCASE NOT NULL, Partner VARCHAR(50) COLLATE NOCASE NOT NULL, "
+                   "Basis REAL NOT NULL, Steigung REAL NOT NULL, RateVon REAL NOT NULL, RateBis REAL NOT NULL, "
+                   "Pruefungen INTEGER NOT NULL, PRIMARY KEY (IP, Eingang))");
 const QString addEingang = QStringLiteral("ALTER TABLE tblstatistik ADD COLUMN Eingang VARCHAR(50) COLLATE NOCASE");
 
 constexpr int oldLayoutColumns = 5;

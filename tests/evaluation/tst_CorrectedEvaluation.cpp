@@ -30,9 +30,10 @@ AuditResult audit(int hour, int handIn, int stationIn, int handOut, int stationO
 
 QStringList exportCommand(const QString& file, const QStringList& more = {})
 {
-    return QStringList{QStringLiteral("--export"), file, QStringLiteral("--von"), QStringLiteral("02.03.2026"),
-                       QStringLiteral("--bis"), QStringLiteral("02.03.2026"), QStringLiteral("--art"),
-                       QStringLiteral("stunden")} +
+    return QStringList{QStringLiteral("--export"), file,
+                       QStringLiteral("--von"),    QStringLiteral("02.03.2026"),
+                       QStringLiteral("--bis"),    QStringLiteral("02.03.2026"),
+                       QStringLiteral("--art"),    QStringLiteral("stunden")} +
            more;
 }
 
@@ -132,10 +133,10 @@ private Q_SLOTS:
 
     void theSummaryShowsCorrectedVisitorsAndTheCounted()
     {
-        const StatistikRun run = runStatistik(
-            *m_dir, {QStringLiteral("--bericht"), QStringLiteral("k.pdf"), QStringLiteral("--von"),
-                     QStringLiteral("02.03.2026"), QStringLiteral("--bis"), QStringLiteral("02.03.2026"),
-                     QStringLiteral("--korrigiert")});
+        const StatistikRun run =
+            runStatistik(*m_dir, {QStringLiteral("--bericht"), QStringLiteral("k.pdf"), QStringLiteral("--von"),
+                                  QStringLiteral("02.03.2026"), QStringLiteral("--bis"), QStringLiteral("02.03.2026"),
+                                  QStringLiteral("--korrigiert")});
         QCOMPARE(run.exitCode, 0);
         const QString text = pdfText(m_dir->file(QStringLiteral("k.pdf"))).simplified();
         QVERIFY2(text.contains(QStringLiteral("Kurzbericht 02.03.2026 – 02.03.2026 (korrigiert)")), qPrintable(text));
@@ -152,7 +153,7 @@ private Q_SLOTS:
         QVERIFY2(run.errorOutput.contains(QStringLiteral("noch keine Zählprüfung")), qPrintable(run.errorOutput));
         const StatistikRun central = runStatistik(
             empty, exportCommand(QStringLiteral("k.csv"), {QStringLiteral("--korrigiert"), QStringLiteral("--quelle"),
-                                                          QStringLiteral("zentrale")}));
+                                                           QStringLiteral("zentrale")}));
         QCOMPARE(central.exitCode, 2);
         QVERIFY(central.errorOutput.contains(QStringLiteral("--korrigiert gilt nur mit --quelle lokal.")));
     }

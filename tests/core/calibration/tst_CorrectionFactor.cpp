@@ -50,15 +50,15 @@ private Q_SLOTS:
         QTest::addColumn<double>("at40");
         QTest::addColumn<bool>("rateDependent");
         const double none = qQNaN();
-        QTest::newRow("one audit: hand / station") << Audits{audit(15, 150, 135, 140, 130)} << 150.0 / 135
-                                                   << 150.0 / 135 << 150.0 / 135 << false;
+        QTest::newRow("one audit: hand / station")
+            << Audits{audit(15, 150, 135, 140, 130)} << 150.0 / 135 << 150.0 / 135 << 150.0 / 135 << false;
         QTest::newRow("several at one rate: sums, not a mean of ratios")
             << Audits{audit(15, 100, 90, 100, 95), audit(30, 220, 180, 200, 190)} << 320.0 / 270 << 320.0 / 270
             << 320.0 / 270 << false;
         // 10/min: factor 1.1 (rate 200/15 ≈ 13.3); 30/min: factor 1.2 (rate 600/15 = 40, counted 250 + 350).
         QTest::newRow("clearly different rates: a line, held within their rates")
-            << Audits{audit(15, 110, 100, 110, 100), audit(15, 300, 250, 420, 350)} << 1.1 << 1.1 + 0.1 * (20 - 200.0 / 15) / (40 - 200.0 / 15)
-            << 1.2 << true;
+            << Audits{audit(15, 110, 100, 110, 100), audit(15, 300, 250, 420, 350)} << 1.1
+            << 1.1 + 0.1 * (20 - 200.0 / 15) / (40 - 200.0 / 15) << 1.2 << true;
         QTest::newRow("rates too close for a line: constant")
             << Audits{audit(15, 110, 100, 110, 100), audit(15, 132, 110, 120, 110)} << 242.0 / 210 << 242.0 / 210
             << 242.0 / 210 << false;
@@ -95,9 +95,9 @@ private Q_SLOTS:
 
     void eachDoorAndDirectionHasItsOwnFactor()
     {
-        const auto factors = fitCorrectionFactors(
-            {audit(15, 120, 100, 90, 100), audit(10, 50, 50, 60, 40, QStringLiteral("Nord")),
-             audit(15, 120, 100, 90, 100, QStringLiteral("haupteingang"))});
+        const auto factors =
+            fitCorrectionFactors({audit(15, 120, 100, 90, 100), audit(10, 50, 50, 60, 40, QStringLiteral("Nord")),
+                                  audit(15, 120, 100, 90, 100, QStringLiteral("haupteingang"))});
         QCOMPARE(factors.size(), size_t(4));
         const CorrectionFactor* out = factorOf(factors, QStringLiteral("Haupteingang"), QStringLiteral("OUT1"));
         QVERIFY(out != nullptr);
