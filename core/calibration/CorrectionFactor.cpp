@@ -17,6 +17,11 @@ double CorrectionFactor::corrected(double count, double partnerCount, double min
     return count * at(rate);
 }
 
+qint64 CorrectionFactor::correctedPeople(qint64 count, qint64 partnerCount, double minutes) const
+{
+    return qRound64(corrected(double(count), double(partnerCount), minutes));
+}
+
 namespace {
 
 // One audit of one direction.

@@ -22,6 +22,8 @@ struct CorrectionFactor {
     double at(double rate) const;
     // A count of the input in a period of minutes, the door's partner input having counted partnerCount.
     double corrected(double count, double partnerCount, double minutes) const;
+    // The same in whole people, as the evaluations show an hour row corrected.
+    qint64 correctedPeople(qint64 count, qint64 partnerCount, double minutes) const;
 };
 
 // Audits at rates this far apart (both: the higher at least 1.5 times the lower, and 2 people per

@@ -1,5 +1,6 @@
 #include "core/service/TodayCounts.h"
 
+#include "core/calibration/AuditStore.h"
 #include "core/storage/Database.h"
 #include "core/support/DateValues.h"
 #include "core/support/Logs.h"
@@ -77,4 +78,11 @@ QVector<TodayCounts::Hour> TodayCounts::hours(const QString& terminalName, const
                 {range.day, hour, stored.value(dayValue(range.day) + QLatin1Char('/') + QString::number(hour))});
     }
     return result;
+}
+
+std::vector<CorrectionFactor> TodayCounts::factors()
+{
+    if (!open())
+        return {};
+    return AuditStore::factors(QSqlDatabase::database(m_connection, false)).value_or(std::vector<CorrectionFactor>());
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/calibration/CorrectionFactor.h"
 #include "core/counting/CountingDay.h"
 
 #include <QSqlQuery>
@@ -24,6 +25,8 @@ public:
     // Every hour of the counting day up to now, in order; hours without rows count 0.
     QVector<Hour> hours(const QString& terminalName, const QString& inputName, const CountingDay& day,
                         const QDateTime& now);
+    // The correction factors of the doors' audits; none when the file has none or cannot be read.
+    std::vector<CorrectionFactor> factors();
 
 private:
     bool open();

@@ -1,7 +1,9 @@
+#include "core/calibration/AuditStore.h"
 #include "core/counting/CountingStation.h"
 #include "core/service/StatusServer.h"
 #include "core/settings/IniFile.h"
 #include "core/settings/StationSettings.h"
+#include "core/storage/Database.h"
 #include "tests/support/HttpTestSupport.h"
 #include "tests/support/TestSupport.h"
 #include "tools/terminal-sim/SimulatedTerminal.h"
@@ -192,6 +194,56 @@ private Q_SLOTS:
             QVERIFY2(parsed->contains(QLatin1String(name)), name);
         QVERIFY(!parsed->contains(QStringLiteral("tallero_last_upload_timestamp_seconds")));
         QVERIFY(!prometheusSampleNames("tallero_broken{terminal=\"West\" 1\n").has_value());
+    }
+
+    // An audit of West's door gave IN1 the factor 2 and OUT1 the factor 1; the other inputs have none.
+    void todayShowsCorrectedTotalsBesideTheCounted()
+    {
+        ApiFixture api;
+        api.startCounting();
+        AuditResult audit;
+        audit.begin = QDateTime::currentDateTime().addSecs(-3600);
+        audit.end = audit.begin.addSecs(15 * 60);
+        audit.terminal = QStringLiteral("West");
+        audit.inputIn = QStringLiteral("IN1");
+        audit.inputOut = QStringLiteral("OUT1");
+        audit.handIn = 40;
+        audit.stationIn = 20;
+        audit.handOut = 15;
+        audit.stationOut = 15;
+        {
+            OpenedDatabase opened = openDatabase(databaseFile(), QStringLiteral("audit"), OpenMode::ReadWrite);
+            QVERIFY(AuditStore::save(opened.db, audit));
+        }
+        closeDatabase(QStringLiteral("audit"));
+        QVERIFY(!api.startServer(QStringLiteral("127.0.0.1")));
+        bool fallen = false;
+        api.west.passage(1, 0, 100, 150, [&fallen] { fallen = true; });
+        QTRY_VERIFY(fallen);
+        api.west.passage(1, 0);
+        QTRY_COMPARE(api.station.link(0)->dayTotal(0), 2);
+
+        const QJsonArray today = httpGet(api.url(QStringLiteral("/api/today"))).json();
+        const QJsonObject westIn = today[0].toObject();
+        QCOMPARE(westIn.value(QStringLiteral("total")).toInt(), 2);
+        QCOMPARE(westIn.value(QStringLiteral("correctedTotal")).toInt(), 4);
+        QCOMPARE(westIn.value(QStringLiteral("hours")).toArray().last().toObject().value(QStringLiteral("corrected")),
+                 QJsonValue(westIn.value(QStringLiteral("hours"))
+                                .toArray()
+                                .last()
+                                .toObject()
+                                .value(QStringLiteral("count"))
+                                .toInt() *
+                            2));
+        const QJsonObject westOut = today[1].toObject();
+        QCOMPARE(westOut.value(QStringLiteral("correctedTotal")), QJsonValue(0));
+        const QJsonObject eastIn = today[4].toObject();
+        QCOMPARE(eastIn.value(QStringLiteral("terminal")).toString(), QStringLiteral("Ost"));
+        QCOMPARE(eastIn.value(QStringLiteral("correctedTotal")), QJsonValue(QJsonValue::Null));
+        QVERIFY(
+            !eastIn.value(QStringLiteral("hours")).toArray().last().toObject().contains(QStringLiteral("corrected")));
+        // The counted rows stay as they were.
+        QCOMPARE(api.station.link(0)->dayTotal(0), 2);
     }
 
     void livePageIsServedAndOtherPathsAreNot()
