@@ -10,11 +10,6 @@ namespace {
 
 const QString location = QStringLiteral(" AuditStore ");
 
-QVariant optionalValue(const std::optional<double>& value)
-{
-    return value ? QVariant(*value) : QVariant(QMetaType(QMetaType::Double));
-}
-
 bool insertAudit(QSqlDatabase& db, const AuditResult& audit, qint64& id)
 {
     QSqlQuery insert(db);
@@ -26,7 +21,7 @@ bool insertAudit(QSqlDatabase& db, const AuditResult& audit, qint64& id)
         return false;
     bindValues(insert, {timestampValue(audit.begin), timestampValue(audit.end), audit.terminal, audit.address,
                         audit.inputIn, audit.inputOut, audit.handIn, audit.handOut, audit.stationIn, audit.stationOut,
-                        optionalValue(audit.accuracyIn()), optionalValue(audit.accuracyOut())});
+                        nullableValue(audit.accuracyIn()), nullableValue(audit.accuracyOut())});
     if (!execLogged(insert, location))
         return false;
     id = insert.lastInsertId().toLongLong();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/central/CentralAuditUpload.h"
 #include "core/central/CentralOutbox.h"
 #include "core/central/CentralStatus.h"
 #include "core/settings/CentralSettings.h"
@@ -50,6 +51,7 @@ private:
     bool openCentral();
     void closeCentral();
     bool sendBatch(bool& more);
+    bool sendAudits();
     bool ensureMonths(const OutboxBatch& batch);
     bool writeCentral(const OutboxBatch& batch);
     bool writeHours(const OutboxBatch& batch);
@@ -65,6 +67,7 @@ private:
     QString m_localName;
     QString m_centralName;
     std::unique_ptr<CentralOutbox> m_outbox;
+    CentralAuditUpload m_audits;
     bool m_centralOpen = false;
     QSet<QDate> m_months; // month partitions known to exist on this connection
     QTimer* m_timer = nullptr;

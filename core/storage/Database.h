@@ -4,6 +4,8 @@
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QString>
+#include <QVariant>
+#include <optional>
 
 // The statistics database tallero.mdb: one SQLite file shared by both programs.
 
@@ -90,6 +92,12 @@ bool prepareLogged(QSqlQuery& query, const QString& statement, const QString& lo
 
 // Prepares and runs one statement without values; a failure is logged under location.
 bool execStatement(QSqlDatabase& db, const QString& statement, const QString& location);
+
+// A value to bind: NULL when there is none.
+inline QVariant nullableValue(const std::optional<double>& value)
+{
+    return value ? QVariant(*value) : QVariant();
+}
 
 // Binds values to the positional placeholders of a prepared query, in order.
 void bindValues(QSqlQuery& query, const QVariantList& values);
