@@ -419,7 +419,8 @@ private Q_SLOTS:
                  qPrintable(other.lastError().text()));
         const QStringList audits{
             QStringLiteral("Nord|Hof|2026-11-30 11:00:00|2026-11-30 11:15:00|IN1|OUT1|0|10|100|80|NULL|80"),
-            QStringLiteral("Nord|Kasse|2026-11-30 10:00:00|2026-11-30 10:15:00|IN1|OUT1|120|100|100|80|83.33333333333333|80")};
+            QStringLiteral(
+                "Nord|Kasse|2026-11-30 10:00:00|2026-11-30 10:15:00|IN1|OUT1|120|100|100|80|83.33333333333333|80")};
         QTRY_COMPARE_WITH_TIMEOUT(centralAudits(), audits, waitMs);
         QCOMPARE(
             centralFactors(),
