@@ -5,6 +5,7 @@
 // The rule is the station's: PollReplay with the pairing options of einstellung.ini in TALLERO_HOME
 // (the defaults without one).
 //   bench_calibration [doors per row, default 20] [hours per day, default 10] [csv file]
+#include "core/calibration/AuditReport.h"
 #include "core/calibration/CorrectionFactor.h"
 #include "core/settings/IniFile.h"
 #include "core/settings/StationSettings.h"
@@ -59,13 +60,6 @@ AuditResult audit(const StationSettings& settings, int door, double rate, quint3
     return a;
 }
 
-const CorrectionFactor* factorOf(const std::vector<CorrectionFactor>& factors, const QString& input)
-{
-    const auto found =
-        std::find_if(factors.begin(), factors.end(), [&](const CorrectionFactor& f) { return f.input == input; });
-    return found == factors.end() ? nullptr : &*found;
-}
-
 struct Day {
     int truth = 0;
     int counted = 0;
@@ -76,8 +70,9 @@ struct Day {
 Day countDay(const StationSettings& settings, int door, double rate, int hours, quint32 seed,
              const std::vector<CorrectionFactor>& factors)
 {
-    const CorrectionFactor* in = factorOf(factors, QStringLiteral("IN1"));
-    const CorrectionFactor* out = factorOf(factors, QStringLiteral("OUT1"));
+    const QString name = QStringLiteral("Tür %1").arg(door);
+    const CorrectionFactor* in = AuditReport::factorOf(factors, name, QStringLiteral("IN1"));
+    const CorrectionFactor* out = AuditReport::factorOf(factors, name, QStringLiteral("OUT1"));
     Day day;
     for (int hour = 0; hour < hours; ++hour) {
         const DoorTraffic traffic = DoorTraffic::generate(shop(rate, 60), seed + quint32(hour));

@@ -75,6 +75,24 @@ QDateTime momentOf(const QVariant& value)
     return QDateTime::fromString(value.toString(), QStringLiteral("yyyy-MM-dd HH:mm:ss"));
 }
 
+// Every row of the statement, each made by make; none of a table the file lacks (an older file), nothing
+// when the read fails.
+template <typename Row, typename Make>
+std::optional<std::vector<Row>> readAll(const QSqlDatabase& db, const QString& table, const QString& statement,
+                                        Make make)
+{
+    std::vector<Row> rows;
+    if (!hasTable(db, table))
+        return rows;
+    QSqlQuery query(db);
+    query.setForwardOnly(true);
+    if (!prepareLogged(query, statement, location) || !execLogged(query, location))
+        return std::nullopt;
+    while (query.next())
+        rows.push_back(make(query));
+    return rows;
+}
+
 } // namespace
 
 std::optional<qint64> AuditStore::save(QSqlDatabase& db, const AuditResult& audit)
@@ -98,60 +116,43 @@ bool AuditStore::remove(QSqlDatabase& db, qint64 id)
 
 std::optional<std::vector<AuditResult>> AuditStore::audits(const QSqlDatabase& db)
 {
-    std::vector<AuditResult> result;
-    if (!hasTable(db, QStringLiteral("tblZaehlpruefung")))
-        return result;
-    QSqlQuery query(db);
-    query.setForwardOnly(true);
-    if (!prepareLogged(
-            query,
-            QStringLiteral("SELECT Nr, Beginn, Ende, Terminal, Adresse, EingangEin, EingangAus, HandEin, "
-                           "HandAus, StationEin, StationAus FROM tblZaehlpruefung ORDER BY Beginn DESC, Nr DESC"),
-            location) ||
-        !execLogged(query, location))
-        return std::nullopt;
-    while (query.next()) {
-        AuditResult audit;
-        audit.id = query.value(0).toLongLong();
-        audit.begin = momentOf(query.value(1));
-        audit.end = momentOf(query.value(2));
-        audit.terminal = query.value(3).toString();
-        audit.address = query.value(4).toString();
-        audit.inputIn = query.value(5).toString();
-        audit.inputOut = query.value(6).toString();
-        audit.handIn = query.value(7).toInt();
-        audit.handOut = query.value(8).toInt();
-        audit.stationIn = query.value(9).toInt();
-        audit.stationOut = query.value(10).toInt();
-        result.push_back(audit);
-    }
-    return result;
+    return readAll<AuditResult>(db, QStringLiteral("tblZaehlpruefung"),
+                                QStringLiteral("SELECT Nr, Beginn, Ende, Terminal, Adresse, EingangEin, EingangAus, "
+                                               "HandEin, HandAus, StationEin, StationAus FROM tblZaehlpruefung "
+                                               "ORDER BY Beginn DESC, Nr DESC"),
+                                [](const QSqlQuery& query) {
+                                    AuditResult audit;
+                                    audit.id = query.value(0).toLongLong();
+                                    audit.begin = momentOf(query.value(1));
+                                    audit.end = momentOf(query.value(2));
+                                    audit.terminal = query.value(3).toString();
+                                    audit.address = query.value(4).toString();
+                                    audit.inputIn = query.value(5).toString();
+                                    audit.inputOut = query.value(6).toString();
+                                    audit.handIn = query.value(7).toInt();
+                                    audit.handOut = query.value(8).toInt();
+                                    audit.stationIn = query.value(9).toInt();
+                                    audit.stationOut = query.value(10).toInt();
+                                    return audit;
+                                });
 }
 
 std::optional<std::vector<CorrectionFactor>> AuditStore::factors(const QSqlDatabase& db)
 {
-    std::vector<CorrectionFactor> result;
-    if (!hasTable(db, QStringLiteral("tblKorrekturfaktor")))
-        return result;
-    QSqlQuery query(db);
-    query.setForwardOnly(true);
-    if (!prepareLogged(query,
-                       QStringLiteral("SELECT IP, Eingang, Partner, Basis, Steigung, RateVon, RateBis, Pruefungen "
-                                      "FROM tblKorrekturfaktor ORDER BY IP, Eingang"),
-                       location) ||
-        !execLogged(query, location))
-        return std::nullopt;
-    while (query.next()) {
-        CorrectionFactor f;
-        f.terminal = query.value(0).toString();
-        f.input = query.value(1).toString();
-        f.partner = query.value(2).toString();
-        f.base = query.value(3).toDouble();
-        f.slope = query.value(4).toDouble();
-        f.rateFrom = query.value(5).toDouble();
-        f.rateTo = query.value(6).toDouble();
-        f.audits = query.value(7).toInt();
-        result.push_back(f);
-    }
-    return result;
+    return readAll<CorrectionFactor>(
+        db, QStringLiteral("tblKorrekturfaktor"),
+        QStringLiteral("SELECT IP, Eingang, Partner, Basis, Steigung, RateVon, RateBis, Pruefungen "
+                       "FROM tblKorrekturfaktor ORDER BY IP, Eingang"),
+        [](const QSqlQuery& query) {
+            CorrectionFactor f;
+            f.terminal = query.value(0).toString();
+            f.input = query.value(1).toString();
+            f.partner = query.value(2).toString();
+            f.base = query.value(3).toDouble();
+            f.slope = query.value(4).toDouble();
+            f.rateFrom = query.value(5).toDouble();
+            f.rateTo = query.value(6).toDouble();
+            f.audits = query.value(7).toInt();
+            return f;
+        });
 }

@@ -1,5 +1,6 @@
 #include "core/calibration/AuditStore.h"
 #include "core/storage/Database.h"
+#include "tests/support/AuditFixture.h"
 #include "tests/support/CountFixture.h"
 #include "tests/support/StatistikProcess.h"
 #include "tests/support/TestSupport.h"
@@ -14,18 +15,8 @@ const QDate day(2026, 3, 2);
 
 AuditResult audit(int hour, int handIn, int stationIn, int handOut, int stationOut)
 {
-    AuditResult a;
-    a.begin = QDateTime(QDate(2026, 2, 27), QTime(hour, 0));
-    a.end = a.begin.addSecs(15 * 60);
-    a.terminal = QStringLiteral("T1");
-    a.address = QStringLiteral("127.0.52.1");
-    a.inputIn = QStringLiteral("IN1");
-    a.inputOut = QStringLiteral("OUT1");
-    a.handIn = handIn;
-    a.stationIn = stationIn;
-    a.handOut = handOut;
-    a.stationOut = stationOut;
-    return a;
+    return auditOf(QStringLiteral("T1"), QDateTime(QDate(2026, 2, 27), QTime(hour, 0)), 15, handIn, stationIn, handOut,
+                   stationOut);
 }
 
 QStringList exportCommand(const QString& file, const QStringList& more = {})

@@ -1,4 +1,5 @@
 #include "core/calibration/CorrectionFactor.h"
+#include "tests/support/AuditFixture.h"
 
 #include <QtTest>
 
@@ -8,17 +9,8 @@ namespace {
 AuditResult audit(int minutes, int handIn, int stationIn, int handOut, int stationOut,
                   const QString& terminal = QStringLiteral("Haupteingang"))
 {
-    AuditResult a;
-    a.begin = QDateTime(QDate(2027, 1, 4), QTime(10, 0));
-    a.end = a.begin.addSecs(qint64(minutes) * 60);
-    a.terminal = terminal;
-    a.inputIn = QStringLiteral("IN1");
-    a.inputOut = QStringLiteral("OUT1");
-    a.handIn = handIn;
-    a.stationIn = stationIn;
-    a.handOut = handOut;
-    a.stationOut = stationOut;
-    return a;
+    return auditOf(terminal, QDateTime(QDate(2027, 1, 4), QTime(10, 0)), minutes, handIn, stationIn, handOut,
+                   stationOut);
 }
 
 const CorrectionFactor* factorOf(const std::vector<CorrectionFactor>& factors, const QString& terminal,

@@ -1,8 +1,10 @@
 #include "core/calibration/AuditStore.h"
+#include "core/central/CentralSchema.h"
 #include "core/central/CentralUpload.h"
 #include "core/settings/IniDocument.h"
 #include "core/storage/Database.h"
 #include "core/storage/HourRows.h"
+#include "tests/support/AuditFixture.h"
 #include "tests/support/PostgresTestServer.h"
 #include "tests/support/TestSupport.h"
 
@@ -343,14 +345,16 @@ private Q_SLOTS:
              {"trgZentraleZaehlzeitNeu", "trgZentraleZaehlzeitGeaendert", "trgZentraleZaehlzeitGeloescht"})
             store.execute(QStringLiteral("DROP TRIGGER ") + QLatin1String(trigger));
         store.execute(QStringLiteral("DROP TABLE tblZentraleZaehlzeiten"));
-        QVERIFY(QSqlQuery(m_central).exec(QStringLiteral("DROP TABLE zaehlzeiten")));
-        QVERIFY(QSqlQuery(m_central).exec(QStringLiteral("DELETE FROM tallero_schema WHERE version = 2")));
+        for (const char* table : {"zaehlzeiten", "zaehlpruefungen", "korrekturfaktoren"})
+            QVERIFY(QSqlQuery(m_central).exec(QStringLiteral("DROP TABLE ") + QLatin1String(table)));
+        QVERIFY(QSqlQuery(m_central).exec(QStringLiteral("DELETE FROM tallero_schema WHERE version >= 2")));
         store.counted(QStringLiteral("Kasse"), QDateTime(day, QTime(8, 0)), QDateTime(day, QTime(12, 0)));
 
         store.startUpload();
         QTRY_COMPARE_WITH_TIMEOUT(centralSpans(), store.spanRows(QStringLiteral("Nord")), waitMs);
         QCOMPARE(centralSpans().size(), 1);
-        QCOMPARE(centralRows(QStringLiteral("SELECT max(version) FROM tallero_schema")), QStringList{"2"});
+        QCOMPARE(centralRows(QStringLiteral("SELECT max(version) FROM tallero_schema")),
+                 QStringList{QString::number(centralSchemaVersion())});
         QCOMPARE(centralHours(), store.hourTotals(QStringLiteral("Nord")));
     }
 
@@ -394,18 +398,7 @@ private Q_SLOTS:
         Store store(QStringLiteral("Nord"), m_database, m_server.port());
         qputenv("TALLERO_HOME", store.file(QString()).toUtf8());
         const auto audit = [](const QString& terminal, int hour, int handIn, int stationIn) {
-            AuditResult a;
-            a.begin = QDateTime(day, QTime(hour, 0));
-            a.end = a.begin.addSecs(15 * 60);
-            a.terminal = terminal;
-            a.address = QStringLiteral("127.0.52.9");
-            a.inputIn = QStringLiteral("IN1");
-            a.inputOut = QStringLiteral("OUT1");
-            a.handIn = handIn;
-            a.stationIn = stationIn;
-            a.handOut = 100;
-            a.stationOut = 80;
-            return a;
+            return auditOf(terminal, QDateTime(day, QTime(hour, 0)), 15, handIn, stationIn, 100, 80);
         };
         QVERIFY(AuditStore::save(store.db(), audit(QStringLiteral("Kasse"), 10, 120, 100)));
         const auto second = AuditStore::save(store.db(), audit(QStringLiteral("Hof"), 11, 0, 10));

@@ -4,6 +4,7 @@
 #include "core/settings/IniFile.h"
 #include "core/settings/StationSettings.h"
 #include "core/storage/Database.h"
+#include "tests/support/AuditFixture.h"
 #include "tests/support/HttpTestSupport.h"
 #include "tests/support/TestSupport.h"
 #include "tools/terminal-sim/SimulatedTerminal.h"
@@ -201,16 +202,8 @@ private Q_SLOTS:
     {
         ApiFixture api;
         api.startCounting();
-        AuditResult audit;
-        audit.begin = QDateTime::currentDateTime().addSecs(-3600);
-        audit.end = audit.begin.addSecs(15 * 60);
-        audit.terminal = QStringLiteral("West");
-        audit.inputIn = QStringLiteral("IN1");
-        audit.inputOut = QStringLiteral("OUT1");
-        audit.handIn = 40;
-        audit.stationIn = 20;
-        audit.handOut = 15;
-        audit.stationOut = 15;
+        const AuditResult audit =
+            auditOf(QStringLiteral("West"), QDateTime::currentDateTime().addSecs(-3600), 15, 40, 20, 15, 15);
         {
             OpenedDatabase opened = openDatabase(databaseFile(), QStringLiteral("audit"), OpenMode::ReadWrite);
             QVERIFY(AuditStore::save(opened.db, audit));
