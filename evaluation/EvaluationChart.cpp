@@ -343,7 +343,7 @@ QVector<PrintJob::LegendEntry> EvaluationChart::legendEntries() const
 {
     QVector<PrintJob::LegendEntry> entries;
     for (const ChartSeriesPlan::Series& series : m_plan.series())
-        entries.append({series.legend, series.color});
+        entries.append({series.legend, series.color, series.comparison});
     return entries;
 }
 

@@ -47,7 +47,7 @@ public:
     QImage picture();
     // The chart without its legend drawn as vectors into target, laid out for target's proportions.
     void render(QPainter& painter, const QRectF& target);
-    // Each drawn series' colour and name, as the legend shows them.
+    // Each drawn series' name, colour and whether it is a comparison, as the legend shows them.
     QVector<PrintJob::LegendEntry> legendEntries() const;
 
 Q_SIGNALS:

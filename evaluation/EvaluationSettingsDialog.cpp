@@ -91,7 +91,7 @@ EvaluationSettingsDialog::EvaluationSettingsDialog(QWidget* parent) : QDialog(pa
     layout->addWidget(ok, 4, 1, Qt::AlignRight);
 
     connect(ok, &QPushButton::clicked, this, [this] {
-        SetValues3();
+        storeSettings();
         close();
     });
 }
@@ -129,7 +129,7 @@ void EvaluationSettingsDialog::load()
     m_uhr2->setText(EvaluationSettings::read(optionen, QStringLiteral("uhrZeit2"), QStringLiteral("18")));
 }
 
-void EvaluationSettingsDialog::SetValues3()
+void EvaluationSettingsDialog::storeSettings()
 {
     EvaluationSettings::write(QStringLiteral("Datenbank"), QStringLiteral("pfadKZ"), m_dbPfadKz->text());
     EvaluationSettings::write(optionen, QStringLiteral("Drucker"), m_combo1->currentText());

@@ -23,7 +23,7 @@ Q_SIGNALS:
 
 private:
     void load();
-    void SetValues3();
+    void storeSettings();
 
     QLineEdit* m_dbPfadKz;
     QComboBox* m_combo1;

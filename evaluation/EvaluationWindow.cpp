@@ -1,50 +1,29 @@
 #include "evaluation/EvaluationWindow.h"
 
-#include "core/evaluation/CsvWriter.h"
-#include "core/evaluation/GroupedEvaluation.h"
-#include "core/evaluation/XlsxWriter.h"
+#include "core/evaluation/EvaluationQuery.h"
 #include "core/settings/EvaluationSettings.h"
 #include "core/storage/Database.h"
-#include "core/support/Clock.h"
 #include "core/support/DateValues.h"
-#include "core/support/LocalIP.h"
 #include "core/support/Logs.h"
-#include "core/support/ProgramDir.h"
 #include "core/support/TextChecks.h"
-#include "evaluation/ChartSeriesMenu.h"
-#include "evaluation/DayPicker.h"
 #include "evaluation/EvaluationChart.h"
 #include "evaluation/EvaluationSettingsDialog.h"
+#include "evaluation/EvaluationStatusBar.h"
 #include "evaluation/HeadlinePanel.h"
-#include "evaluation/PrintJob.h"
+#include "evaluation/QueryPanel.h"
 #include "evaluation/ResultGrid.h"
+#include "evaluation/ResultPage.h"
+#include "evaluation/ResultPrinter.h"
+#include "evaluation/RunProgress.h"
 #include "evaluation/SourceChooser.h"
-#include "evaluation/StatusPanel.h"
-#include "ui/FlexGrid.h"
 #include "ui/MessageBox.h"
-#include "ui/PrintGrid.h"
-#include "ui/PrinterChoice.h"
-#include "ui/SaveFileDialog.h"
 
-#include <QActionGroup>
-#include <QCheckBox>
 #include <QCloseEvent>
-#include <QComboBox>
 #include <QDir>
-#include <QFrame>
-#include <QGridLayout>
-#include <QGroupBox>
 #include <QHBoxLayout>
-#include <QLabel>
-#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
-#include <QPrinter>
-#include <QProgressBar>
-#include <QPushButton>
-#include <QStatusBar>
 #include <QTabWidget>
-#include <QTimer>
 #include <QVBoxLayout>
 
 namespace {
@@ -53,12 +32,8 @@ const QString caption = QStringLiteral("Quenvaro");
 const QString invalidInput = QStringLiteral("Ungültige Eingabe !\rBitte korrigieren.");
 const QString noPropertyValue = QStringLiteral("Ungültiger Eigenschaftswert");
 constexpr int noPropertyValueNumber = 380;
-constexpr int dateWindowOffsetTwips = 2000;
-constexpr int groupedColumnTwips = 1800;
 constexpr int pdfNoticeMs = 20000;
-
-// The entries of "Einteilung" after the first, the list per input and day.
-const Grouping groupings[] = {Grouping::Hours, Grouping::Days, Grouping::Weeks, Grouping::Months, Grouping::Weekdays};
+constexpr int startGlanceMs = 200;
 
 QString versionText()
 {
@@ -66,29 +41,9 @@ QString versionText()
            QLatin1Char('.') + QString::number(STATISTIK_VERSION_REVISION);
 }
 
-constexpr int startGlanceMs = 200;
-
 void logStartError(const QString& description, int number)
 {
     WriteLog(QStringLiteral("statistik.Form_load ") + description + QLatin1Char(' ') + QString::number(number));
-}
-
-// A day that has not come yet holds no counts: the field says so (tooltip, red frame).
-void flagFutureDate(QLineEdit* field)
-{
-    const auto day = parseUserDate(field->text());
-    const bool future = day && *day > Clock::today();
-    field->setProperty("zukunft", future);
-    field->setToolTip(future ? QStringLiteral("Dieses Datum liegt in der Zukunft; dafür gibt es noch keine Zählwerte.")
-                             : QString());
-    field->setStyleSheet(future ? QStringLiteral("QLineEdit { border: 1px solid #c00000; }") : QString());
-}
-
-QLineEdit* field(const QString& name, QWidget* parent)
-{
-    auto* edit = new QLineEdit(parent);
-    edit->setObjectName(name);
-    return edit;
 }
 
 QAction* action(QObject* parent, const QString& name, const QString& text)
@@ -107,21 +62,18 @@ EvaluationWindow::EvaluationWindow(QWidget* parent) : QMainWindow(parent)
     setObjectName(QStringLiteral("Statistik"));
     setWindowTitle(caption);
     MessageBox::setProgramTitle(caption);
-    buildControls();
-    buildMenus();
+    buildTabs();
+    buildFileMenu();
+    buildModeMenu();
     resize(900, 650);
 
     WriteLog(QStringLiteral("Programmversion: ") + versionText());
-    GetValues();
-    keepGroupingOptions();
-    m_lastKind = -1;
+    restoreSettings();
     openDatabaseFile();
     m_tab->setCurrentIndex(0);
     showTab(0);
-    if (m_statistikTyp->count() == 0)
+    if (!m_query->offersDatabase())
         logStartError(noPropertyValue, noPropertyValueNumber);
-    else
-        m_statistikTyp->setCurrentIndex(0);
     setFocus();
 }
 
@@ -132,315 +84,106 @@ bool EvaluationWindow::isEvaluating() const
     return m_run->isRunning();
 }
 
-void EvaluationWindow::buildControls()
+void EvaluationWindow::buildTabs()
 {
     auto* central = new QWidget(this);
     auto* centralLayout = new QVBoxLayout(central);
     m_tab = new QTabWidget(central);
     m_tab->setObjectName(QStringLiteral("SSTab"));
     centralLayout->addWidget(m_tab, 1);
-    auto* running = new QHBoxLayout;
-    m_progress = new QProgressBar(central);
-    m_progress->setObjectName(QStringLiteral("ProgressBar"));
-    m_progress->hide();
-    m_abbrechen = new QPushButton(QStringLiteral("Abbrechen"), central);
-    m_abbrechen->setObjectName(QStringLiteral("Abbrechen_btn"));
-    m_abbrechen->hide();
-    running->addWidget(m_progress, 1);
-    running->addWidget(m_abbrechen);
-    // The row keeps its room while hidden: a result resized by it would be drawn anew, a large
-    // chart taking longer than the whole evaluation.
-    for (QWidget* shown : {static_cast<QWidget*>(m_progress), static_cast<QWidget*>(m_abbrechen)}) {
-        QSizePolicy policy = shown->sizePolicy();
-        policy.setRetainSizeWhenHidden(true);
-        shown->setSizePolicy(policy);
-    }
-    centralLayout->addLayout(running);
-    m_progressTimer = new QTimer(this);
-    m_progressTimer->setInterval(100);
+    m_progress = new RunProgress([this] { return m_run->progress(); }, central);
+    centralLayout->addWidget(m_progress);
     setCentralWidget(central);
+    m_status = new EvaluationStatusBar(this);
+    setStatusBar(m_status);
 
     // Tab 0: the query fields, centred.
     auto* parameters = new QWidget(m_tab);
     auto* parametersLayout = new QHBoxLayout(parameters);
-    m_frame3 = new QFrame(parameters);
-    m_frame3->setObjectName(QStringLiteral("Frame3"));
+    m_query = new QueryPanel(parameters);
     parametersLayout->addStretch();
-    parametersLayout->addWidget(m_frame3, 0, Qt::AlignTop);
+    parametersLayout->addWidget(m_query, 0, Qt::AlignTop);
     parametersLayout->addStretch();
-    auto* frameLayout = new QVBoxLayout(m_frame3);
-
-    auto* source = new QHBoxLayout;
-    auto* label1 = new QLabel(QStringLiteral("Anwenden auf"), m_frame3);
-    label1->setObjectName(QStringLiteral("Label1"));
-    m_statistikTyp = new QComboBox(m_frame3);
-    m_statistikTyp->setObjectName(QStringLiteral("statistikTyp"));
-    m_statistikTyp->setMinimumWidth(200);
-    source->addWidget(label1);
-    source->addWidget(m_statistikTyp, 1);
-    frameLayout->addLayout(source);
-    m_quelle = new SourceChooser(m_frame3);
-    m_quelle->setObjectName(QStringLiteral("abfrageFrame_Quelle"));
-    frameLayout->addWidget(m_quelle);
-
-    auto* period = new QGroupBox(QStringLiteral("von / bis Datum"), m_frame3);
-    period->setObjectName(QStringLiteral("abfrageFrame_0"));
-    auto* periodLayout = new QHBoxLayout(period);
-    m_von = field(QStringLiteral("von"), period);
-    m_bis = field(QStringLiteral("bis"), period);
-    m_ok[0] = new QPushButton(QStringLiteral("OK"), period);
-    m_ok[0]->setObjectName(QStringLiteral("OK_btn_0"));
-    periodLayout->addWidget(m_von);
-    periodLayout->addWidget(new QLabel(QStringLiteral("-"), period));
-    periodLayout->addWidget(m_bis);
-    periodLayout->addWidget(m_ok[0]);
-    frameLayout->addWidget(period);
-
-    auto* day = new QGroupBox(QStringLiteral("für Datum zwischen"), m_frame3);
-    day->setObjectName(QStringLiteral("abfrageFrame_1"));
-    auto* dayLayout = new QHBoxLayout(day);
-    m_datum = field(QStringLiteral("datum_"), day);
-    m_s1 = field(QStringLiteral("s1"), day);
-    m_s2 = field(QStringLiteral("s2"), day);
-    m_s1->setMaximumWidth(50);
-    m_s2->setMaximumWidth(50);
-    for (QLineEdit* date : {m_von, m_bis, m_datum})
-        connect(date, &QLineEdit::textChanged, this, [date] { flagFutureDate(date); });
-    m_ok[1] = new QPushButton(QStringLiteral("OK"), day);
-    m_ok[1]->setObjectName(QStringLiteral("OK_btn_1"));
-    dayLayout->addWidget(m_datum);
-    dayLayout->addWidget(m_s1);
-    dayLayout->addWidget(new QLabel(QStringLiteral("-"), day));
-    dayLayout->addWidget(m_s2);
-    dayLayout->addWidget(new QLabel(QStringLiteral("Uhr"), day));
-    dayLayout->addWidget(m_ok[1]);
-    frameLayout->addWidget(day);
-
-    buildGroupingControls(frameLayout);
-    m_headline = new HeadlinePanel(m_frame3);
-    frameLayout->addWidget(m_headline);
-    connect(m_headline, &HeadlinePanel::requested, this, &EvaluationWindow::runSummary);
-
-    m_pfadKZ = field(QStringLiteral("pfadKZ"), m_frame3);
-    m_pfadKZ->hide();
     m_tab->addTab(parameters, QStringLiteral("Auswertungsparameter"));
 
-    // Tab 1: grid, chart and the empty-result label share one place.
-    auto* results = new QWidget(m_tab);
-    auto* resultsLayout = new QGridLayout(results);
-    m_flex = new FlexGrid(results);
-    m_flex->setObjectName(QStringLiteral("flex"));
-    m_flex->setSortOrderFor(&ResultGrid::orderForColumn);
-    m_chart = new EvaluationChart(results);
-    m_leer = new QLabel(QStringLiteral("Kein Eintrag"), results);
-    m_leer->setObjectName(QStringLiteral("leer"));
-    m_leer->setAlignment(Qt::AlignCenter);
-    QFont leerFont = m_leer->font();
-    leerFont.setPointSize(16);
-    m_leer->setFont(leerFont);
-    resultsLayout->addWidget(m_flex, 0, 0);
-    resultsLayout->addWidget(m_chart, 0, 0);
-    resultsLayout->addWidget(m_leer, 0, 0);
-    m_tab->addTab(results, QStringLiteral("Tallero"));
+    m_results = new ResultPage(m_status, &m_log, m_tab);
+    m_tab->addTab(m_results, QStringLiteral("Tallero"));
+    m_printer = std::make_unique<ResultPrinter>(m_results, m_status, &m_log);
+    m_export = std::make_unique<ResultExport>(this, m_status, &m_log);
 
-    auto* bar = new QStatusBar(this);
-    bar->setObjectName(QStringLiteral("StatusBar"));
-    setStatusBar(bar);
-    const int stretches[3] = {3, 1, 3};
-    for (int i = 0; i < 3; ++i) {
-        m_panel[i] = new StatusPanel(bar);
-        m_panel[i]->setObjectName(QStringLiteral("StatusBar_") + QString::number(i + 1));
-        bar->addWidget(m_panel[i], stretches[i]);
-    }
-
-    for (int i = 0; i < 2; ++i)
-        connect(m_ok[i], &QPushButton::clicked, this, [this, i] { runEvaluation(i); });
-    for (QLineEdit* edit : {m_von, m_bis, m_datum, m_s1, m_s2}) {
-        edit->installEventFilter(this);
-        connect(edit, &QLineEdit::returnPressed, this, [this] { m_ok[m_defaultButton]->click(); });
-    }
+    connect(m_query, &QueryPanel::evaluationRequested, this, &EvaluationWindow::runEvaluation);
+    connect(m_query->headline(), &HeadlinePanel::requested, this, &EvaluationWindow::runSummary);
+    connect(m_results, &ResultPage::revealed, this, [this] { m_tab->setCurrentIndex(1); });
     connect(m_tab, &QTabWidget::currentChanged, this, &EvaluationWindow::showTab);
-    connect(m_abbrechen, &QPushButton::clicked, this, &EvaluationWindow::cancelEvaluation);
-    connect(m_progressTimer, &QTimer::timeout, this, &EvaluationWindow::showProgress);
-    connect(m_chart, &EvaluationChart::rightButtonPressed, this,
-            [this](const QPoint& position) { m_mnucharttype->popup(position); });
+    connect(m_progress, &RunProgress::cancelRequested, this, &EvaluationWindow::cancelEvaluation);
 }
 
-void EvaluationWindow::buildMenus()
+void EvaluationWindow::buildFileMenu()
 {
     QMenu* datei = menuBar()->addMenu(QStringLiteral("&Datei"));
     datei->setObjectName(QStringLiteral("mnuopt"));
-    m_mnuprint = action(this, QStringLiteral("mnuprint"), QStringLiteral("&Drucken..."));
-    m_mnuprint->setEnabled(false);
-    m_mnuAutoDruck = action(this, QStringLiteral("mnuAutoDruck"), QStringLiteral("&automatisches Drucken"));
-    m_mnuAutoDruck->setCheckable(true);
-    QAction* mnueinst = action(this, QStringLiteral("mnueinst"), QStringLiteral("&Optionen"));
-    datei->addActions({m_mnuprint, m_mnuAutoDruck});
-    buildExportMenu(datei);
-    datei->addAction(mnueinst);
-    connect(m_mnuprint, &QAction::triggered, this, &EvaluationWindow::printShown);
-    connect(m_mnuAutoDruck, &QAction::triggered, this, [](bool checked) { EvaluationSettings::setAutoDruck(checked); });
-    connect(mnueinst, &QAction::triggered, this, &EvaluationWindow::openSettings);
+    m_print = action(this, QStringLiteral("mnuprint"), QStringLiteral("&Drucken..."));
+    m_print->setEnabled(false);
+    m_autoPrint = action(this, QStringLiteral("mnuAutoDruck"), QStringLiteral("&automatisches Drucken"));
+    m_autoPrint->setCheckable(true);
+    m_exportCsv = action(this, QStringLiteral("mnuExportCsv"), QStringLiteral("Als &CSV exportieren..."));
+    m_exportCsv->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_E));
+    m_exportXlsx =
+        action(this, QStringLiteral("mnuExportXlsx"), QStringLiteral("Als &Excel-Arbeitsmappe exportieren..."));
+    m_exportXlsx->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_E));
+    QAction* options = action(this, QStringLiteral("mnueinst"), QStringLiteral("&Optionen"));
+    datei->addActions({m_print, m_autoPrint});
+    for (QAction* entry : {m_exportCsv, m_exportXlsx}) {
+        entry->setEnabled(false);
+        datei->addAction(entry);
+    }
+    datei->addAction(options);
+    connect(m_print, &QAction::triggered, this, &EvaluationWindow::printShown);
+    connect(m_autoPrint, &QAction::triggered, this, [](bool checked) { EvaluationSettings::setAutoDruck(checked); });
+    connect(m_exportCsv, &QAction::triggered, this, [this] { exportShown(ResultExport::Format::Csv); });
+    connect(m_exportXlsx, &QAction::triggered, this, [this] { exportShown(ResultExport::Format::Xlsx); });
+    connect(options, &QAction::triggered, this, &EvaluationWindow::openSettings);
+}
 
+void EvaluationWindow::buildModeMenu()
+{
     QMenu* auswertung = menuBar()->addMenu(QStringLiteral("&Auswertung"));
     auswertung->setObjectName(QStringLiteral("mnuauswertung"));
-    m_mnugraph = action(this, QStringLiteral("mnugraph"), QStringLiteral("&Grafische Auswertung"));
-    m_mnutab = action(this, QStringLiteral("mnutab"), QStringLiteral("&Tabellarische Auswertung"));
-    m_mnustat = action(this, QStringLiteral("mnustat"), QStringLiteral("&Statistische Auswertung"));
-    for (QAction* mode : {m_mnugraph, m_mnutab, m_mnustat}) {
+    m_chartMode = action(this, QStringLiteral("mnugraph"), QStringLiteral("&Grafische Auswertung"));
+    m_tableMode = action(this, QStringLiteral("mnutab"), QStringLiteral("&Tabellarische Auswertung"));
+    m_statisticsMode = action(this, QStringLiteral("mnustat"), QStringLiteral("&Statistische Auswertung"));
+    for (QAction* mode : {m_chartMode, m_tableMode, m_statisticsMode}) {
         mode->setCheckable(true);
         auswertung->addAction(mode);
         connect(mode, &QAction::triggered, this, [this, mode] { chooseMode(mode); });
     }
-    m_mnutab->setChecked(true);
-    m_mnustat->setEnabled(false);
+    m_tableMode->setChecked(true);
+    m_statisticsMode->setEnabled(false);
 
-    QAction* mnuinfo = action(this, QStringLiteral("mnuinfo"), QStringLiteral("&?"));
-    menuBar()->addAction(mnuinfo);
-    connect(mnuinfo, &QAction::triggered, this, &EvaluationWindow::showAbout);
-
-    buildChartTypeMenu();
+    QAction* info = action(this, QStringLiteral("mnuinfo"), QStringLiteral("&?"));
+    menuBar()->addAction(info);
+    connect(info, &QAction::triggered, this, &EvaluationWindow::showAbout);
 }
 
-void EvaluationWindow::buildGroupingControls(QBoxLayout* layout)
+void EvaluationWindow::restoreSettings()
 {
-    auto* box = new QGroupBox(QStringLiteral("Einteilung und Vergleich der Periode"), m_frame3);
-    box->setObjectName(QStringLiteral("abfrageFrame_2"));
-    auto* grid = new QGridLayout(box);
-    m_einteilung = new QComboBox(box);
-    m_einteilung->setObjectName(QStringLiteral("cmbEinteilung"));
-    m_einteilung->addItems({QStringLiteral("Eingang und Tag"), QStringLiteral("Stunden"), QStringLiteral("Tage"),
-                            QStringLiteral("Kalenderwochen"), QStringLiteral("Monate"),
-                            QStringLiteral("Wochentage (Mittel)")});
-    m_vergleich = new QComboBox(box);
-    m_vergleich->setObjectName(QStringLiteral("cmbVergleich"));
-    m_vergleich->addItems({QStringLiteral("kein Vergleich"), QStringLiteral("Vorjahr (gleiche Wochentage)"),
-                           QStringLiteral("Vorperiode (gleiche Länge)")});
-    m_jeTerminal = new QCheckBox(QStringLiteral("Eingänge je Terminal"), box);
-    m_jeTerminal->setObjectName(QStringLiteral("chkJeTerminal"));
-    m_bilanz = new QCheckBox(QStringLiteral("Bilanz (Eingänge minus Ausgänge)"), box);
-    m_bilanz->setObjectName(QStringLiteral("chkBilanz"));
-    m_ruhetage = new QCheckBox(QStringLiteral("Ruhetage ausblenden"), box);
-    m_ruhetage->setObjectName(QStringLiteral("chkRuhetage"));
-    grid->addWidget(new QLabel(QStringLiteral("Einteilung"), box), 0, 0);
-    grid->addWidget(m_einteilung, 0, 1);
-    grid->addWidget(new QLabel(QStringLiteral("Vergleich"), box), 1, 0);
-    grid->addWidget(m_vergleich, 1, 1);
-    grid->addWidget(m_jeTerminal, 2, 0, 1, 2);
-    grid->addWidget(m_bilanz, 3, 0, 1, 2);
-    grid->addWidget(m_ruhetage, 4, 0, 1, 2);
-    layout->addWidget(box);
-}
-
-void EvaluationWindow::buildExportMenu(QMenu* datei)
-{
-    m_mnuExportCsv = action(this, QStringLiteral("mnuExportCsv"), QStringLiteral("Als &CSV exportieren..."));
-    m_mnuExportCsv->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_E));
-    m_mnuExportXlsx =
-        action(this, QStringLiteral("mnuExportXlsx"), QStringLiteral("Als &Excel-Arbeitsmappe exportieren..."));
-    m_mnuExportXlsx->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_E));
-    for (QAction* entry : {m_mnuExportCsv, m_mnuExportXlsx}) {
-        entry->setEnabled(false);
-        datei->addAction(entry);
-    }
-    connect(m_mnuExportCsv, &QAction::triggered, this, [this] { exportShown(false); });
-    connect(m_mnuExportXlsx, &QAction::triggered, this, [this] { exportShown(true); });
-}
-
-void EvaluationWindow::buildChartTypeMenu()
-{
-    m_mnucharttype = new QMenu(QStringLiteral("Chart Typ"), this);
-    m_mnucharttype->setObjectName(QStringLiteral("mnucharttype"));
-    m_chartTypes = new QActionGroup(this);
-    struct Item {
-        const char* name;
-        const char* text;
-        int code;
-    };
-    const Item items3D[] = {{"mnu3dl", "3D Linie", 2},
-                            {"mnu3db", "3D Balken", 0},
-                            {"mnu3df", "3D Fläche", 4},
-                            {"mnu3ds", "3D Stufe", 6},
-                            {"mnu3dk", "3D Komb", 8}};
-    const Item items2D[] = {{"mnu2dl", "2D Linie", 3}, {"mnu2db", "2D Balken", 1}, {"mnu2df", "2D Fläche", 5},
-                            {"mnu2ds", "2D Stufe", 7}, {"mnu2dk", "2D Komb", 9},   {"mnu2dp", "2D Torte", 14}};
-    const auto addItems = [this](QMenu* menu, const Item* first, const Item* last) {
-        for (const Item* item = first; item != last; ++item) {
-            QAction* type = action(this, QString::fromLatin1(item->name), QString::fromUtf8(item->text));
-            type->setCheckable(true);
-            type->setData(item->code);
-            m_chartTypes->addAction(type);
-            menu->addAction(type);
-            const int code = item->code;
-            connect(type, &QAction::triggered, this, [this, code] { chooseChartType(code); });
-        }
-    };
-    QMenu* menu3D = m_mnucharttype->addMenu(QStringLiteral("3D Chart"));
-    menu3D->setObjectName(QStringLiteral("mnu3d"));
-    addItems(menu3D, std::begin(items3D), std::end(items3D));
-    QMenu* menu2D = m_mnucharttype->addMenu(QStringLiteral("2D Chart"));
-    menu2D->setObjectName(QStringLiteral("mnu2d"));
-    addItems(menu2D, std::begin(items2D), std::end(items2D));
-    auto* seriesMenu = new ChartSeriesMenu(m_mnucharttype);
-    m_mnucharttype->addMenu(seriesMenu);
-    m_chart->setTopSeries(seriesMenu->chosen());
-    connect(seriesMenu, &ChartSeriesMenu::topChosen, m_chart, &EvaluationChart::setTopSeries);
-}
-
-void EvaluationWindow::GetValues()
-{
-    const EvaluationSettings::QueryFields fields = EvaluationSettings::readQueryFields();
-    m_datum->setText(fields.datum);
-    m_s1->setText(fields.s1);
-    m_s2->setText(fields.s2);
-    m_von->setText(fields.von);
-    m_bis->setText(fields.bis);
-    m_pfadKZ->setText(databaseFile());
-    m_quelle->setSource(EvaluationSettings::source());
-    if (!m_chart->setChartType(EvaluationSettings::chartType()))
+    m_query->restore();
+    if (!m_results->restoreChartType())
         logStartError(noPropertyValue, noPropertyValueNumber);
-    const auto checked = m_chartTypes->actions();
-    for (QAction* type : checked)
-        type->setChecked(type->data().toInt() == m_chart->chartType());
-    m_mnuAutoDruck->setChecked(EvaluationSettings::autoDruck());
-    m_logging = EvaluationSettings::logging();
-    restoreGroupingOptions();
-}
-
-void EvaluationWindow::restoreGroupingOptions()
-{
-    const EvaluationSettings::GroupingOptions options = EvaluationSettings::groupingOptions();
-    const auto choose = [](QComboBox* box, int index) { box->setCurrentIndex(index < box->count() ? index : 0); };
-    choose(m_einteilung, std::max(0, options.einteilung));
-    choose(m_vergleich, std::max(0, options.vergleich));
-    m_jeTerminal->setChecked(options.jeTerminal);
-    m_bilanz->setChecked(options.bilanz);
-    m_ruhetage->setChecked(options.ruhetage);
-}
-
-void EvaluationWindow::keepGroupingOptions()
-{
-    const auto store = [this] {
-        EvaluationSettings::setGroupingOptions({m_einteilung->currentIndex(), m_vergleich->currentIndex(),
-                                                m_jeTerminal->isChecked(), m_bilanz->isChecked(),
-                                                m_ruhetage->isChecked()});
-    };
-    for (QComboBox* box : {m_einteilung, m_vergleich})
-        connect(box, &QComboBox::currentIndexChanged, this, store);
-    for (QCheckBox* box : {m_jeTerminal, m_bilanz, m_ruhetage})
-        connect(box, &QCheckBox::toggled, this, store);
+    m_autoPrint->setChecked(EvaluationSettings::autoDruck());
+    m_log = EvaluationLog(EvaluationSettings::logging());
 }
 
 void EvaluationWindow::openDatabaseFile()
 {
-    const QString path = m_pfadKZ->text();
+    const QString path = m_query->databasePath();
     {
         // A glance only: the window must not wait for another program's write.
         OpenedDatabase opened = openDatabase(path, m_connection, OpenMode::ReadOnly, startGlanceMs);
         if (opened.ok() || opened.busy)
-            m_statistikTyp->addItem(QStringLiteral("Tallero Datenbank"));
+            m_query->offerDatabase();
         if (opened.busy)
-            m_panel[2]->setText(QStringLiteral("Fehler: ") + opened.error);
+            m_status->showError(opened.error);
         else if (!opened.ok() && FileExists(path))
             logStartError(opened.error, 0);
     }
@@ -448,47 +191,25 @@ void EvaluationWindow::openDatabaseFile()
     closeDatabase(m_connection);
     m_run = new EvaluationRun(path, this);
     connect(m_run, &EvaluationRun::finished, this, &EvaluationWindow::showOutcome);
-    connect(m_run, &EvaluationRun::databaseOpened, this, [this] {
-        if (m_statistikTyp->count() == 0)
-            m_statistikTyp->addItem(QStringLiteral("Tallero Datenbank"));
-    });
+    connect(m_run, &EvaluationRun::databaseOpened, m_query, &QueryPanel::offerDatabase);
     connect(m_run, &EvaluationRun::storesRead, this, &EvaluationWindow::showStores);
-    connect(m_quelle, &SourceChooser::sourceChosen, this,
-            [](const EvaluationSource& source) { EvaluationSettings::setSource(source); });
-    connect(m_quelle, &SourceChooser::storesWanted, m_run, &EvaluationRun::listStores);
-    if (m_quelle->source().isCentral())
+    connect(m_query->sourceChooser(), &SourceChooser::storesWanted, m_run, &EvaluationRun::listStores);
+    if (m_query->source().isCentral())
         m_run->listStores();
 }
 
 void EvaluationWindow::showStores(const StoreList& list)
 {
-    m_quelle->setStores(list.stores);
+    m_query->sourceChooser()->setStores(list.stores);
     if (!list.error.isEmpty())
-        m_panel[2]->setText(QStringLiteral("Fehler: ") + list.error);
+        m_status->showError(list.error);
 }
 
-bool EvaluationWindow::chartMode() const
+void EvaluationWindow::runEvaluation(int kind)
 {
-    return m_mnugraph->isChecked();
-}
-
-bool EvaluationWindow::tableMode() const
-{
-    return m_mnutab->isChecked();
-}
-
-void EvaluationWindow::logIfEnabled(const QString& message) const
-{
-    if (m_logging == 1)
-        WriteLog(message);
-}
-
-void EvaluationWindow::runEvaluation(int index)
-{
-    m_lastKind = index;
-    m_grouped.reset();
-    m_flex->setSortOrderFor(&ResultGrid::orderForColumn);
-    if (index == 0)
+    m_lastKind = kind;
+    m_results->beginEvaluation();
+    if (kind == QueryPanel::Period)
         runPeriod();
     else
         runSingleDay();
@@ -496,72 +217,55 @@ void EvaluationWindow::runEvaluation(int index)
 
 void EvaluationWindow::runPeriod()
 {
-    const QString von = m_von->text();
-    const QString bis = m_bis->text();
+    const QString von = m_query->von();
+    const QString bis = m_query->bis();
     if (!matchesDatePattern(von) || !matchesDatePattern(bis)) {
         MessageBox::show(this, QStringLiteral("Fehlermeldung 01"), invalidInput);
         return;
     }
-    EvaluationSettings::SetValues1(von, bis);
+    EvaluationSettings::storePeriodFields(von, bis);
     const HourRange hours = EvaluationSettings::hourRestriction();
-    m_panel[0]->setText(QStringLiteral("Quenvaro für die Periode zwischen dem ") + von + QStringLiteral(" bis ") + bis +
-                        (hours.restricts() ? hourRangeWords(hours) : QString()) + QLatin1Char('.'));
-    m_chart->setCategoryTitle(QStringLiteral("Datum"));
-    m_panel[1]->setText(m_quelle->source().caption());
-    EvaluationJob job;
-    if (groupedRequested()) {
-        const auto from = parseUserDate(von);
-        const auto to = parseUserDate(bis);
-        if (!from || !to) {
-            showFailure(dateFailure(), QString(), false);
-            return;
-        }
-        job.kind = EvaluationJob::Kind::Grouped;
-        job.grouped = groupedRequest(*from, *to, hours);
-    } else {
-        job.kind = EvaluationJob::Kind::Period;
-        job.von = von;
-        job.bis = bis;
-        job.hours = hours;
+    m_status->setHeading(EvaluationQuery::periodHeading(von, bis, hours));
+    m_results->chart()->setCategoryTitle(QStringLiteral("Datum"));
+    m_status->setSource(m_query->source().caption());
+    const std::optional<EvaluationJob> job =
+        EvaluationQuery::periodJob(von, bis, m_query->groupingOptions(), hours, EvaluationSettings::completenessRule());
+    if (!job) {
+        m_results->showFailure(dateFailure(), QString(), false);
+        return;
     }
-    startEvaluation(job);
+    startEvaluation(*job);
 }
 
 void EvaluationWindow::runSingleDay()
 {
-    const QString datum = m_datum->text();
-    const QString s1 = m_s1->text();
-    const QString s2 = m_s2->text();
+    const QString datum = m_query->datum();
+    const QString s1 = m_query->fromHour();
+    const QString s2 = m_query->toHour();
     if (!matchesDatePattern(datum) || s1.isEmpty() || s2.isEmpty()) {
         MessageBox::show(this, QStringLiteral("Fehlermeldung 02"), invalidInput);
         return;
     }
-    EvaluationSettings::SetValues2(datum, s1, s2);
-    m_panel[0]->setText(QStringLiteral("Quenvaro für den ") + datum + QStringLiteral(", zwischen ") + s1 +
-                        QStringLiteral(" und ") + s2 + QStringLiteral(" Uhr."));
-    m_chart->setCategoryTitle(QStringLiteral("Stunde"));
-    m_panel[1]->setText(m_quelle->source().caption());
-    const HourValue h1 = hourValue(s1);
-    const HourValue h2 = hourValue(s2);
-    const QString hourError = h1.error.isEmpty() ? h2.error : h1.error;
-    if (!hourError.isEmpty()) {
-        m_panel[2]->setText(QStringLiteral("Fehler: ") + hourError);
-        logIfEnabled(QStringLiteral("statistik.OK_btn_Click(1)") + hourError);
+    EvaluationSettings::storeDayFields(datum, s1, s2);
+    m_status->setHeading(EvaluationQuery::singleDayHeading(datum, s1, s2));
+    m_results->chart()->setCategoryTitle(QStringLiteral("Stunde"));
+    m_status->setSource(m_query->source().caption());
+    const EvaluationQuery::SingleDayJob planned = EvaluationQuery::singleDayJob(datum, s1, s2);
+    if (!planned.hourError.isEmpty()) {
+        m_status->showError(planned.hourError);
+        m_log.write(QStringLiteral("statistik.OK_btn_Click(1)") + planned.hourError);
         return;
     }
-    EvaluationJob job;
-    job.kind = EvaluationJob::Kind::SingleDay;
-    job.datum = datum;
-    job.h1 = h1.hour;
-    job.h2 = h2.hour;
-    startEvaluation(job);
+    startEvaluation(planned.job);
 }
 
 void EvaluationWindow::runSummary()
 {
-    const auto from = parseUserDate(m_von->text());
-    const auto to = parseUserDate(m_bis->text());
-    if (!matchesDatePattern(m_von->text()) || !matchesDatePattern(m_bis->text()) || !from || !to) {
+    const QString von = m_query->von();
+    const QString bis = m_query->bis();
+    const auto from = parseUserDate(von);
+    const auto to = parseUserDate(bis);
+    if (!matchesDatePattern(von) || !matchesDatePattern(bis) || !from || !to) {
         MessageBox::show(this, QStringLiteral("Fehlermeldung 01"), invalidInput);
         return;
     }
@@ -569,371 +273,120 @@ void EvaluationWindow::runSummary()
     job.kind = EvaluationJob::Kind::Summary;
     job.grouped.from = *from;
     job.grouped.to = *to;
-    job.source = m_quelle->source();
+    job.source = m_query->source();
     m_run->start(job);
-    showRunning(true);
+    m_progress->showRunning(true);
 }
 
 void EvaluationWindow::startEvaluation(const EvaluationJob& job)
 {
-    if (!chartMode() && !tableMode())
+    const std::optional<EvaluationJob::Output> output = chosenOutput();
+    if (!output)
         return;
-    m_periodText = m_panel[0]->text();
+    m_results->setPeriodText(m_status->heading());
     EvaluationJob wanted = job;
-    wanted.output = chartMode() ? EvaluationJob::Output::Chart : EvaluationJob::Output::Table;
-    wanted.source = m_quelle->source();
+    wanted.output = *output;
+    wanted.source = m_query->source();
     wanted.completeness = EvaluationSettings::completenessRule();
     m_run->start(wanted);
-    showRunning(true);
+    m_progress->showRunning(true);
 }
 
 void EvaluationWindow::cancelEvaluation()
 {
     m_run->cancel();
-    showRunning(false);
-    m_panel[2]->setText(QStringLiteral("Auswertung abgebrochen."));
-}
-
-void EvaluationWindow::showRunning(bool running)
-{
-    // Busy until the reading knows how far it has to go.
-    m_progress->setRange(0, 0);
-    m_progress->setVisible(running);
-    m_abbrechen->setVisible(running);
-    if (running)
-        m_progressTimer->start();
-    else
-        m_progressTimer->stop();
-}
-
-void EvaluationWindow::showProgress()
-{
-    const int progress = m_run->progress();
-    if (progress <= 0)
-        return;
-    m_progress->setRange(0, 1000);
-    m_progress->setValue(progress);
+    m_progress->showRunning(false);
+    m_status->setNotice(QStringLiteral("Auswertung abgebrochen."));
 }
 
 void EvaluationWindow::showOutcome(const EvaluationOutcome& outcome)
 {
-    showRunning(false);
-    if (outcome.job.kind == EvaluationJob::Kind::Summary) {
+    m_progress->showRunning(false);
+    switch (outcome.job.kind) {
+    case EvaluationJob::Kind::Summary:
         if (outcome.summary.failure)
-            m_headline->showFailure(outcome.summary.failure->description);
+            m_query->headline()->showFailure(outcome.summary.failure->description);
         else
-            m_headline->showSummary(outcome.summary.summary);
+            m_query->headline()->showSummary(outcome.summary.summary);
         return;
-    }
-    if (outcome.job.kind == EvaluationJob::Kind::Grouped) {
-        showGrouped(outcome.grouped);
+    case EvaluationJob::Kind::Grouped:
+        m_results->showGrouped(outcome.grouped, outcome.job.output);
         return;
+    case EvaluationJob::Kind::Period:
+    case EvaluationJob::Kind::SingleDay:
+        break;
     }
     const bool period = outcome.job.kind == EvaluationJob::Kind::Period;
-    if (outcome.job.output == EvaluationJob::Output::Chart) {
-        showChart(outcome);
+    if (outcome.job.output == EvaluationJob::Output::Table) {
+        m_results->showTable(period ? ResultGrid::Period : ResultGrid::SingleDay, outcome.table);
         return;
     }
-    formatTable(period ? ResultGrid::Period : ResultGrid::SingleDay, outcome.table.incomplete);
-    if (outcome.table.failure) {
-        showFailure(*outcome.table.failure, QStringLiteral("statistik.FehlerKzT: "), false);
-        return;
-    }
-    showTable(outcome.table);
-}
-
-void EvaluationWindow::formatTable(int layout, bool withIncompleteColumn)
-{
-    const QString error = ResultGrid::formatFlex(
-        *m_flex, layout,
-        EvaluationSettings::read(QStringLiteral("Druckparameter"), QStringLiteral("param1"), QString()),
-        withIncompleteColumn);
-    if (error.isEmpty())
-        return;
-    m_panel[2]->setText(QStringLiteral("Fehler: ") + error);
-    logIfEnabled(QStringLiteral("statistik.formatFlex(1,") + QString::number(layout) + QLatin1Char(')') + error);
-}
-
-bool EvaluationWindow::groupedRequested() const
-{
-    return m_einteilung->currentIndex() > 0 || m_vergleich->currentIndex() > 0 || m_jeTerminal->isChecked() ||
-           m_bilanz->isChecked() || m_ruhetage->isChecked();
-}
-
-EvaluationRequest EvaluationWindow::groupedRequest(const QDate& from, const QDate& to, const HourRange& hours) const
-{
-    EvaluationRequest request;
-    request.from = from;
-    request.to = to;
-    const int grouping = m_einteilung->currentIndex();
-    request.grouping = grouping > 0 ? groupings[grouping - 1] : Grouping::Days;
-    const Comparison comparisons[] = {Comparison::None, Comparison::PreviousYear, Comparison::PreviousPeriod};
-    request.comparison = comparisons[std::max(0, m_vergleich->currentIndex())];
-    request.perTerminal = m_jeTerminal->isChecked();
-    request.balance = m_bilanz->isChecked();
-    request.hideClosedDays = m_ruhetage->isChecked();
-    request.completeness = EvaluationSettings::completenessRule();
-    request.hours = hours;
-    return request;
-}
-
-void EvaluationWindow::showGrouped(const GroupedResult& result)
-{
-    if (result.failure) {
-        showFailure(*result.failure, QStringLiteral("statistik.Einteilung: "), false);
-        return;
-    }
-    if (result.table.rowCount() == 0 || result.table.seriesCount() == 0) {
-        showEmpty();
-        return;
-    }
-    m_grouped = result.table;
-    m_panel[0]->setText(result.table.title);
-    m_chartMatrix = result.table.chartMatrix();
-    m_totals = computeTotals(m_chartMatrix);
-    m_panel[2]->setText(totalsText(m_totals));
-    if (chartMode())
-        showGroupedChart();
-    else if (tableMode())
-        showGroupedTable();
-}
-
-void EvaluationWindow::showGroupedTable()
-{
-    const ExportSheet sheet = m_grouped->sheet();
-    // Categories keep their order and the total rows stay at the bottom.
-    m_flex->setSortOrderFor([](int) { return SortOrder::None; });
-    m_flex->resetGrid(sheet.headers);
-    for (int column = 0; column < sheet.columnCount(); ++column)
-        m_flex->setColWidthTwips(column, groupedColumnTwips);
-    m_flex->addRows(shownRows(sheet));
-    m_tab->setCurrentIndex(1);
-    m_flex->show();
-    m_chart->hide();
-    m_leer->hide();
-}
-
-void EvaluationWindow::showGroupedChart()
-{
-    m_chart->setCategoryTitle(categoryTitle(m_grouped->grouping));
-    m_chart->setMatrix(m_chartMatrix);
-    m_tab->setCurrentIndex(1);
-    m_chart->show();
-    m_flex->hide();
-    m_leer->hide();
-}
-
-std::optional<ExportSheet> EvaluationWindow::shownSheet() const
-{
-    if (m_tab->currentIndex() == 0 || !m_leer->isHidden())
-        return std::nullopt;
-    if (m_grouped)
-        return m_grouped->sheet();
-    if (!m_chart->isHidden())
-        return matrixSheet(m_panel[0]->text(), m_chart->categoryTitle(), m_chartMatrix);
-    if (!m_flex->isHidden())
-        return shownListSheet(m_panel[0]->text(), m_flex->model().headers(), m_flex->model().rows());
-    return std::nullopt;
-}
-
-void EvaluationWindow::exportShown(bool xlsx)
-{
-    const std::optional<ExportSheet> sheet = shownSheet();
-    if (!sheet) {
-        m_panel[0]->setText(QStringLiteral("Export angehalten: Nichts zu exportieren !"));
-        return;
-    }
-    const QString path = SaveFileDialog::ask(
-        this, xlsx ? QStringLiteral("Als Excel-Arbeitsmappe exportieren") : QStringLiteral("Als CSV exportieren"),
-        programFile(xlsx ? QStringLiteral("auswertung.xlsx") : QStringLiteral("auswertung.csv")),
-        xlsx ? QStringLiteral("Excel-Arbeitsmappe (*.xlsx)") : QStringLiteral("CSV-Datei (*.csv)"));
-    if (path.isEmpty())
-        return;
-    const QString error = xlsx ? XlsxWriter::write(*sheet, path) : CsvWriter::write(*sheet, path);
-    if (!error.isEmpty()) {
-        m_panel[2]->setText(QStringLiteral("Fehler: ") + error);
-        logIfEnabled(QStringLiteral("statistik.Export: ") + error);
-        return;
-    }
-    m_panel[2]->setText(QStringLiteral("Exportiert nach ") + QDir::toNativeSeparators(path));
-}
-
-void EvaluationWindow::showFailure(const Failure& failure, const QString& logPrefix, bool withNumber)
-{
-    // Nothing of a failed evaluation is shown, not even what came before the failure.
-    m_chart->hide();
-    m_flex->hide();
-    if (failure.dateRejected) {
-        m_panel[2]->setText(QStringLiteral("Fehler: ") + failure.description);
-        return;
-    }
-    QString text = QStringLiteral("Fehler: ") + failure.description;
-    if (withNumber && !failure.number.isEmpty())
-        text += QLatin1Char(' ') + failure.number;
-    m_panel[2]->setText(text);
-    logIfEnabled(logPrefix + failure.description);
-}
-
-void EvaluationWindow::showEmpty()
-{
-    m_tab->setCurrentIndex(1);
-    m_chart->hide();
-    m_flex->hide();
-    resetZaehler();
-    m_leer->show();
-}
-
-void EvaluationWindow::resetZaehler()
-{
-    m_totals = ZaehlerTotals();
-}
-
-void EvaluationWindow::showTable(const TableResult& result)
-{
-    if (result.rows.isEmpty()) {
-        showEmpty();
-        return;
-    }
-    m_flex->addRows(result.rows);
-    m_flex->setTotalRows(shownListTotals(m_flex->model().headers(), m_flex->model().rows()));
-    m_panel[0]->setText(QString::number(m_flex->rows() - 1) + QStringLiteral(" Einträge gefunden."));
-    m_tab->setCurrentIndex(1);
-    m_flex->show();
-    m_chart->hide();
-    m_leer->hide();
-}
-
-void EvaluationWindow::showChart(const EvaluationOutcome& outcome)
-{
-    const ChartResult& result = outcome.chart;
-    if (result.failure) {
-        showFailure(*result.failure, QStringLiteral("FehlerKzG: "), true);
-        return;
-    }
-    if (outcome.job.kind == EvaluationJob::Kind::Period && result.onlyDay) {
+    if (period && !outcome.chart.failure && outcome.chart.onlyDay) {
         // Data on one day only: that day hour by hour.
-        m_s1->setText(QStringLiteral("0"));
-        m_s2->setText(QStringLiteral("23"));
-        m_datum->setText(shortDate(*result.onlyDay));
-        runEvaluation(1);
+        m_query->setSingleDay(shortDate(*outcome.chart.onlyDay), QStringLiteral("0"), QStringLiteral("23"));
+        runEvaluation(QueryPanel::SingleDay);
         return;
     }
-    if (result.matrix.rowCount() == 0) {
-        showEmpty();
-        return;
-    }
-    m_chartMatrix = result.matrix;
-    m_totals = computeTotals(m_chartMatrix);
-    m_panel[2]->setText(totalsText(m_totals));
-    m_chart->setMatrix(m_chartMatrix);
-    m_tab->setCurrentIndex(1);
-    m_chart->show();
-    m_flex->hide();
-    m_leer->hide();
+    m_results->showChart(outcome.chart);
 }
 
 void EvaluationWindow::showTab(int tab)
 {
-    m_flex->hide();
-    m_chart->hide();
-    m_leer->hide();
+    m_results->hideAll();
     const bool results = tab != 0;
-    m_frame3->setVisible(!results);
-    for (QAction* entry : {m_mnuprint, m_mnuExportCsv, m_mnuExportXlsx})
+    m_query->setVisible(!results);
+    for (QAction* entry : {m_print, m_exportCsv, m_exportXlsx})
         entry->setEnabled(results);
 }
 
 void EvaluationWindow::chooseMode(QAction* mode)
 {
-    for (QAction* item : {m_mnugraph, m_mnutab, m_mnustat})
+    for (QAction* item : {m_chartMode, m_tableMode, m_statisticsMode})
         item->setChecked(item == mode);
     if (m_lastKind != -1)
         runEvaluation(m_lastKind);
 }
 
-void EvaluationWindow::chooseChartType(int code)
+std::optional<EvaluationJob::Output> EvaluationWindow::chosenOutput() const
 {
-    m_chart->setChartType(code);
-    EvaluationSettings::setChartType(code);
+    if (m_chartMode->isChecked())
+        return EvaluationJob::Output::Chart;
+    if (m_tableMode->isChecked())
+        return EvaluationJob::Output::Table;
+    return std::nullopt;
+}
+
+bool EvaluationWindow::showsResult() const
+{
+    return m_tab->currentIndex() != 0 && !m_results->showsNothingFound();
 }
 
 void EvaluationWindow::printShown()
 {
-    if (m_tab->currentIndex() == 0 || !m_leer->isHidden()) {
-        m_panel[0]->setText(QStringLiteral("Druckvorgang angehalten: Nichts zum drucken !"));
+    if (!showsResult()) {
+        m_status->setHeading(QStringLiteral("Druckvorgang angehalten: Nichts zum drucken !"));
         return;
     }
-    QPrinter printer(QPrinter::HighResolution);
-    const QString pdf = PrinterChoice::setUp(printer, EvaluationSettings::drucker());
-    bool printed = false;
-    if (chartMode())
-        printed = printChart(printer);
-    else if (tableMode())
-        printed = printTable(printer);
+    const std::optional<EvaluationJob::Output> output = chosenOutput();
+    const ResultPrinter::Outcome printed = output ? m_printer->print(*output) : ResultPrinter::Outcome();
     setWindowTitle(windowTitle() + QLatin1Char('-'));
-    if (printed && !pdf.isEmpty())
-        statusBar()->showMessage(QStringLiteral("Gedruckt in die Datei ") + QDir::toNativeSeparators(pdf), pdfNoticeMs);
+    if (printed.printed && !printed.pdf.isEmpty())
+        statusBar()->showMessage(QStringLiteral("Gedruckt in die Datei ") + QDir::toNativeSeparators(printed.pdf),
+                                 pdfNoticeMs);
 }
 
-QString EvaluationWindow::incompleteNote() const
+void EvaluationWindow::exportShown(ResultExport::Format format)
 {
-    return m_grouped ? m_grouped->incompleteNote() : QString();
-}
-
-bool EvaluationWindow::printChart(QPrinter& printer)
-{
-    PrintJob::ChartPrintout printout;
-    printout.text = PrintJob::chartPrintText(m_panel[1]->text(), GetLocalIP(), m_panel[0]->text(),
-                                             m_chartMatrix.columnLabels, m_totals);
-    printout.period = m_periodText;
-    if (!incompleteNote().isEmpty())
-        printout.text += QStringLiteral("\r\n") + incompleteNote();
-    printout.drawChart = [this](QPainter& painter, const QRectF& target) { m_chart->render(painter, target); };
-    printout.legend = m_chart->legendEntries();
-    const QString error = PrintJob::printChart(printer, printout);
-    if (error.isEmpty())
-        return true;
-    WriteLog(QStringLiteral("statistik.mnuprint ") + error + QStringLiteral(" 0"));
-    m_panel[0]->setText(error);
-    return false;
-}
-
-bool EvaluationWindow::printTable(QPrinter& printer)
-{
-    QString header = PrintJob::gridHeaderLine(m_panel[1]->text(), GetLocalIP(), m_panel[0]->text());
-    if (!incompleteNote().isEmpty())
-        header += QStringLiteral("  ") + incompleteNote();
-    const QString error = PrintGrid(printer, *m_flex, PageMargins{10, 20, 10, 10}, header, m_periodText);
-    if (error.isEmpty())
-        return true;
-    m_panel[0]->setText(QStringLiteral("Fehler: ") + error);
-    logIfEnabled(QStringLiteral("statistik.PrintGrid: ") + error);
-    return false;
-}
-
-void EvaluationWindow::openDateWindow(int target)
-{
-    if (!m_datumW) {
-        m_datumW = new DayPicker(this);
-        m_datumW->resize(320, 240);
-        connect(m_datumW, &DayPicker::dateChosen, this, [this](int chosenFor, const QString& text) {
-            QLineEdit* fields[] = {m_von, m_bis, m_datum};
-            fields[chosenFor]->setText(text);
-        });
-    }
-    m_datumW->move(frameGeometry().left() + FlexGrid::twipsToPixels(dateWindowOffsetTwips), frameGeometry().top());
-    m_datumW->show();
-    m_datumW->raise();
-    m_datumW->setTextbox(target);
+    m_export->write(showsResult() ? m_results->shownSheet() : std::nullopt, format);
 }
 
 void EvaluationWindow::openSettings()
 {
-    if (!m_einstellungen) {
-        m_einstellungen = new EvaluationSettingsDialog(this);
-        connect(m_einstellungen, &EvaluationSettingsDialog::pathStored, m_pfadKZ, &QLineEdit::setText);
+    if (!m_settingsDialog) {
+        m_settingsDialog = new EvaluationSettingsDialog(this);
+        connect(m_settingsDialog, &EvaluationSettingsDialog::pathStored, m_query, &QueryPanel::setDatabasePath);
     }
-    m_einstellungen->open();
+    m_settingsDialog->open();
 }
 
 void EvaluationWindow::showAbout()
@@ -945,38 +398,12 @@ void EvaluationWindow::showAbout()
                          QStringLiteral("\r\rKundenzählung und Auswertung vom Tallero-Team\rwww.tallero.example"));
 }
 
-void EvaluationWindow::setDefaultButton(int index)
-{
-    m_defaultButton = index;
-    m_ok[index]->setDefault(true);
-    m_ok[1 - index]->setDefault(false);
-}
-
-bool EvaluationWindow::eventFilter(QObject* watched, QEvent* event)
-{
-    const bool periodField = watched == m_von || watched == m_bis;
-    if (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::FocusIn)
-        setDefaultButton(periodField ? 0 : 1);
-    if (event->type() == QEvent::MouseButtonDblClick) {
-        if (watched == m_von)
-            openDateWindow(DayPicker::Von);
-        else if (watched == m_bis)
-            openDateWindow(DayPicker::Bis);
-        else if (watched == m_datum)
-            openDateWindow(DayPicker::Datum);
-    }
-    return QMainWindow::eventFilter(watched, event);
-}
-
 void EvaluationWindow::closeEvent(QCloseEvent* event)
 {
     EvaluationSettings::write(QStringLiteral("Druckparameter"), QStringLiteral("param0"), QString());
-    if (m_flex->cols() > 0 && !m_grouped)
-        EvaluationSettings::write(QStringLiteral("Druckparameter"), QStringLiteral("param1"),
-                                  ResultGrid::widthsText(*m_flex));
-    if (m_datumW)
-        m_datumW->close();
-    if (m_einstellungen)
-        m_einstellungen->close();
+    m_results->keepTableWidths();
+    m_query->closeDateWindow();
+    if (m_settingsDialog)
+        m_settingsDialog->close();
     event->accept();
 }

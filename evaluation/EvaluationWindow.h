@@ -1,34 +1,26 @@
 #pragma once
 
+#include "core/evaluation/EvaluationLog.h"
 #include "core/evaluation/EvaluationRun.h"
-#include "core/evaluation/ExportSheet.h"
+#include "evaluation/ResultExport.h"
 
 #include <QMainWindow>
+#include <memory>
 #include <optional>
 
-class DayPicker;
 class EvaluationSettingsDialog;
-class EvaluationChart;
-class FlexGrid;
-class HeadlinePanel;
+class EvaluationStatusBar;
 class QAction;
-class QActionGroup;
-class QBoxLayout;
-class QCheckBox;
-class QFrame;
-class QComboBox;
-class QLabel;
-class QLineEdit;
-class QMenu;
-class QProgressBar;
-class QPushButton;
 class QTabWidget;
-class QTimer;
-class SourceChooser;
-class StatusPanel;
+class QueryPanel;
+class ResultPage;
+class ResultPrinter;
+class RunProgress;
 
-// The evaluation program's main window "Quenvaro": query fields on the first tab, the result as
-// a table or a chart on the second, totals in the status bar, printing of either.
+// The evaluation program's main window "Quenvaro": the query panel on the first tab, the result
+// page (table or chart) on the second, totals in the status bar; the menus print and export the
+// result shown. The window builds these, reads the settings once and passes what one part asks for
+// to the evaluation run and what the run finds to the parts that show it.
 class EvaluationWindow : public QMainWindow {
     Q_OBJECT
 
@@ -43,106 +35,53 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    void buildControls();
-    void buildMenus();
-    void buildChartTypeMenu();
-    void buildGroupingControls(QBoxLayout* layout);
-    void buildExportMenu(QMenu* datei);
-    void GetValues();
-    void restoreGroupingOptions();
-    // Every change of the grouping options is written to the settings at once.
-    void keepGroupingOptions();
+    void buildTabs();
+    void buildFileMenu();
+    void buildModeMenu();
+    void restoreSettings();
     void openDatabaseFile();
     void showStores(const StoreList& list);
 
-    void runEvaluation(int index);
+    void runEvaluation(int kind);
     void runPeriod();
     void runSingleDay();
     // The headline figures of the period typed, shown in the panel "Kennzahlen".
     void runSummary();
-    bool groupedRequested() const;
-    EvaluationRequest groupedRequest(const QDate& from, const QDate& to, const HourRange& hours) const;
-    void showGrouped(const GroupedResult& result);
-    void showGroupedTable();
-    void showGroupedChart();
-    std::optional<ExportSheet> shownSheet() const;
-    void exportShown(bool xlsx);
     void startEvaluation(const EvaluationJob& job);
     void cancelEvaluation();
     void showOutcome(const EvaluationOutcome& outcome);
-    void showRunning(bool running);
-    void showProgress();
-    void formatTable(int layout, bool withIncompleteColumn);
-    void showTable(const TableResult& result);
-    void showChart(const EvaluationOutcome& outcome);
-    void showFailure(const Failure& failure, const QString& logPrefix, bool withNumber);
-    void showEmpty();
-    void resetZaehler();
+
     void showTab(int tab);
     void chooseMode(QAction* mode);
-    void chooseChartType(int code);
+    // What "Grafische" or "Tabellarische Auswertung" asks for; none while neither is checked.
+    std::optional<EvaluationJob::Output> chosenOutput() const;
+    bool showsResult() const;
     void printShown();
-    // What the printouts say about incomplete rows of a grouped evaluation.
-    QString incompleteNote() const;
-    bool printChart(class QPrinter& printer);
-    bool printTable(class QPrinter& printer);
-    void openDateWindow(int target);
+    void exportShown(ResultExport::Format format);
     void openSettings();
     void showAbout();
-    void setDefaultButton(int index);
-    void logIfEnabled(const QString& message) const;
-    bool chartMode() const;
-    bool tableMode() const;
 
     QTabWidget* m_tab = nullptr;
-    QFrame* m_frame3 = nullptr;
-    QLineEdit* m_von = nullptr;
-    QLineEdit* m_bis = nullptr;
-    QLineEdit* m_datum = nullptr;
-    QLineEdit* m_s1 = nullptr;
-    QLineEdit* m_s2 = nullptr;
-    QPushButton* m_ok[2] = {nullptr, nullptr};
-    QComboBox* m_statistikTyp = nullptr;
-    SourceChooser* m_quelle = nullptr;
-    QLineEdit* m_pfadKZ = nullptr;
-    FlexGrid* m_flex = nullptr;
-    EvaluationChart* m_chart = nullptr;
-    QLabel* m_leer = nullptr;
-    StatusPanel* m_panel[3] = {nullptr, nullptr, nullptr};
-    QProgressBar* m_progress = nullptr;
-    QComboBox* m_einteilung = nullptr;
-    QComboBox* m_vergleich = nullptr;
-    QCheckBox* m_jeTerminal = nullptr;
-    QCheckBox* m_bilanz = nullptr;
-    QCheckBox* m_ruhetage = nullptr;
-    QPushButton* m_abbrechen = nullptr;
-    HeadlinePanel* m_headline = nullptr;
-    QTimer* m_progressTimer = nullptr;
+    QueryPanel* m_query = nullptr;
+    ResultPage* m_results = nullptr;
+    EvaluationStatusBar* m_status = nullptr;
+    RunProgress* m_progress = nullptr;
+    std::unique_ptr<ResultPrinter> m_printer;
+    std::unique_ptr<ResultExport> m_export;
 
-    QAction* m_mnuprint = nullptr;
-    QAction* m_mnuAutoDruck = nullptr;
-    QAction* m_mnuExportCsv = nullptr;
-    QAction* m_mnuExportXlsx = nullptr;
-    QAction* m_mnugraph = nullptr;
-    QAction* m_mnutab = nullptr;
-    QAction* m_mnustat = nullptr;
-    QMenu* m_mnucharttype = nullptr;
-    QActionGroup* m_chartTypes = nullptr;
-
-    DayPicker* m_datumW = nullptr;
-    EvaluationSettingsDialog* m_einstellungen = nullptr;
+    QAction* m_print = nullptr;
+    QAction* m_autoPrint = nullptr;
+    QAction* m_exportCsv = nullptr;
+    QAction* m_exportXlsx = nullptr;
+    QAction* m_chartMode = nullptr;
+    QAction* m_tableMode = nullptr;
+    QAction* m_statisticsMode = nullptr;
+    EvaluationSettingsDialog* m_settingsDialog = nullptr;
 
     QString m_connection;
     EvaluationRun* m_run = nullptr;
-    // What the shown result is of, for printouts.
-    QString m_periodText;
+    EvaluationLog m_log;
     int m_lastKind = -1;
-    int m_logging = 1;
-    int m_defaultButton = 0;
-    ChartMatrix m_chartMatrix;
-    ZaehlerTotals m_totals;
-    std::optional<ResultTable> m_grouped; // the grouped evaluation shown, if any
 };

@@ -86,6 +86,13 @@ private:
 constexpr double chartShareOfPage = 0.55;
 constexpr double textPoints = 11;
 constexpr double legendPoints = 9;
+// A legend entry's sample, in units of 0.6 of its line's height: long enough for three dashes.
+constexpr double legendUnitShare = 0.6;
+constexpr double sampleLength = 4;
+constexpr double sampleWidth = 0.25;
+constexpr double textIndent = sampleLength + 0.6;
+// Between an entry's name and the next column's sample, in line heights.
+constexpr double columnGap = 0.8;
 
 QStringList textLines(const QString& text)
 {
@@ -103,7 +110,7 @@ void placeLegend(PageFlow& flow, const QVector<LegendEntry>& legend, const QFont
     for (const LegendEntry& entry : legend)
         widest = std::max(widest, metrics.horizontalAdvance(entry.name));
     const double lineHeight = metrics.height() * 1.3;
-    const double columnWidth = std::min(width, widest + lineHeight * 2.5);
+    const double columnWidth = std::min(width, widest + lineHeight * (legendUnitShare * textIndent + columnGap));
     const int columns = std::max(1, static_cast<int>(width / columnWidth));
     const int rows = static_cast<int>((legend.size() + columns - 1) / columns);
     const double below = rows * lineHeight;
@@ -125,11 +132,13 @@ void placeLegend(PageFlow& flow, const QVector<LegendEntry>& legend, const QFont
 
 void drawLegendEntry(QPainter& painter, const LegendEntry& entry, const QRectF& rect)
 {
-    const double box = rect.height() * 0.6;
-    const QRectF swatch(rect.left(), rect.center().y() - box / 2, box, box);
-    painter.fillRect(swatch, entry.color);
-    painter.drawRect(swatch);
-    painter.drawText(rect.adjusted(box * 1.6, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter, entry.name);
+    const double unit = rect.height() * legendUnitShare;
+    const double y = rect.center().y();
+    painter.save();
+    painter.setPen(QPen(entry.color, unit * sampleWidth, entry.comparison ? Qt::DashLine : Qt::SolidLine, Qt::FlatCap));
+    painter.drawLine(QPointF(rect.left(), y), QPointF(rect.left() + unit * sampleLength, y));
+    painter.restore();
+    painter.drawText(rect.adjusted(unit * textIndent, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter, entry.name);
 }
 
 } // namespace

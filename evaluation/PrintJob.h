@@ -28,10 +28,12 @@ QString gridHeaderLine(const QString& panel2, const QString& localIP, const QStr
 struct LegendEntry {
     QString name;
     QColor color;
+    bool comparison = false; // a comparison period: drawn dashed, and so is its sample
 };
 
 // A chart printout: the text block, then the chart, drawn by drawChart into the rectangle it is
-// given (in the painter's device units), then the legend in as many columns as the width takes.
+// given (in the painter's device units), then the legend in as many columns as the width takes,
+// each entry after a sample of its series' line in its colour, dashed for a comparison period.
 // The chart moves to a page of its own when the text leaves too little room, and the legend
 // follows on pages of its own when it does not fit below the chart. Every page names the period
 // at the top and carries its number at the bottom.

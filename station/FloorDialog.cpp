@@ -62,7 +62,7 @@ void FloorDialog::createControls()
     m_txtEtagenAnzahl = new QLineEdit(QStringLiteral("0"), this);
     m_chkEtagenzaehlung = new QCheckBox(QStringLiteral("Zählung auf Etagenebene aktivieren"), this);
     m_cmdSave = new QPushButton(captionOk, this);
-    m_command1 = new QPushButton(QStringLiteral("Abbrechen"), this);
+    m_cancel = new QPushButton(QStringLiteral("Abbrechen"), this);
 
     auto* grid = new QGridLayout(this);
     grid->addWidget(new QLabel(QStringLiteral("Anzahl der Etagen"), this), 0, 0);
@@ -77,7 +77,7 @@ void FloorDialog::createControls()
     grid->addWidget(named(m_cmdAdd, QStringLiteral("cmdAdd")), 5, 1);
     grid->addWidget(named(m_listZaehlerVorhanden, QStringLiteral("listZaehlerVorhanden")), 4, 2, 2, 1);
     grid->addWidget(named(m_cmdSave, QStringLiteral("cmdSave")), 6, 1);
-    grid->addWidget(named(m_command1, QStringLiteral("Command1")), 6, 2);
+    grid->addWidget(named(m_cancel, QStringLiteral("Command1")), 6, 2);
     createOccupancyControls(grid);
 
     connect(m_txtEtagenAnzahl, &QLineEdit::textChanged, this, &FloorDialog::floorCountChanged);
@@ -85,7 +85,7 @@ void FloorDialog::createControls()
     connect(m_cmdAdd, &QPushButton::clicked, this, [this] { move(m_listZaehlerVorhanden, m_listZaehlerEtage); });
     connect(m_cmdDel, &QPushButton::clicked, this, [this] { move(m_listZaehlerEtage, m_listZaehlerVorhanden); });
     connect(m_cmdSave, &QPushButton::clicked, this, &FloorDialog::save);
-    connect(m_command1, &QPushButton::clicked, this, &QWidget::close);
+    connect(m_cancel, &QPushButton::clicked, this, &QWidget::close);
 }
 
 void FloorDialog::createOccupancyControls(QGridLayout* grid)

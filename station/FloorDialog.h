@@ -48,7 +48,7 @@ private:
     QLineEdit* m_txtEtagenAnzahl;
     QCheckBox* m_chkEtagenzaehlung;
     QPushButton* m_cmdSave;
-    QPushButton* m_command1;
+    QPushButton* m_cancel;
     QSpinBox* m_txtKapazitaet;
     QCheckBox* m_chkNullstellen;
     QSpinBox* m_txtBelegung;

@@ -83,8 +83,8 @@ MergeWindow::MergeWindow(QWidget* parent) : QWidget(parent), m_progressTimer(new
     connect(&m_merge, &QFutureWatcher<MergeErgebnis>::finished, this, &MergeWindow::mergeFinished);
     maint::makeToolWindow(this, QStringLiteral("formMergeStat"), QStringLiteral("Statistiken Zusammenfügen"));
     createControls();
-    connect(m_command2, &QPushButton::clicked, this, &MergeWindow::readInputNames);
-    connect(m_command1, &QPushButton::clicked, this, &MergeWindow::mergeDatabases);
+    connect(m_readNames, &QPushButton::clicked, this, &MergeWindow::readInputNames);
+    connect(m_startCopy, &QPushButton::clicked, this, &MergeWindow::mergeDatabases);
 
     FuelleDBListen();
     m_zielDB->setEditText(ReadINI(settingsFile(), statistikSection, QStringLiteral("ZielDatenbank"), databaseFile()));
@@ -108,7 +108,7 @@ void MergeWindow::createControls()
     m_label2->setToolTip(QStringLiteral("Diese Datenbank wird um zusätzliche Datensätzen aus der Quelldatenbank "
                                         "erweitert"));
     m_zielDB = pathList(this, QStringLiteral("zielDB_text"));
-    m_command2 = named(new QPushButton(QStringLiteral("Datenbankfelder auslesen"), this), QStringLiteral("Command2"));
+    m_readNames = named(new QPushButton(QStringLiteral("Datenbankfelder auslesen"), this), QStringLiteral("Command2"));
     m_chkUmbenennen =
         named(new QCheckBox(wrapped(umbenennenText, captionWidth), this), QStringLiteral("chkUmbenennen"));
     m_chkUmbenennen->setChecked(true);
@@ -133,8 +133,8 @@ void MergeWindow::createControls()
     }
     table->setRowMinimumHeight(rowsPerGroup + 1, 12);
 
-    m_command1 = named(new QPushButton(QStringLiteral("Kopiervorgang starten"), this), QStringLiteral("Command1"));
-    m_command1->setToolTip(m_command1->text());
+    m_startCopy = named(new QPushButton(QStringLiteral("Kopiervorgang starten"), this), QStringLiteral("Command1"));
+    m_startCopy->setToolTip(m_startCopy->text());
     m_progressBar = named(new QProgressBar(this), QStringLiteral("ProgressBar"));
     m_progressBar->setRange(progressMinimum, progressMaximum);
     m_progressBar->hide();
@@ -144,12 +144,12 @@ void MergeWindow::createControls()
     paths->addWidget(m_quellDB, 0, 1);
     paths->addWidget(m_label2, 1, 0);
     paths->addWidget(m_zielDB, 1, 1);
-    paths->addWidget(m_command2, 2, 1, Qt::AlignLeft);
+    paths->addWidget(m_readNames, 2, 1, Qt::AlignLeft);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(paths);
     layout->addWidget(m_chkUmbenennen);
     layout->addLayout(table);
-    layout->addWidget(m_command1, 0, Qt::AlignRight);
+    layout->addWidget(m_startCopy, 0, Qt::AlignRight);
     layout->addWidget(m_progressBar);
 }
 
@@ -212,7 +212,7 @@ void MergeWindow::mergeDatabases()
     const auto paare = m_chkUmbenennen->isChecked() ? std::optional(namenspaare()) : std::nullopt;
     // On a worker thread with connections of its own: the station polls and counts meanwhile; its
     // passages wait for the merge's write lock in the station's writer.
-    m_command1->setEnabled(false);
+    m_startCopy->setEnabled(false);
     m_mergedRows = 0;
     m_progressTimer->start();
     m_merge.setFuture(QtConcurrent::run(
@@ -223,7 +223,7 @@ void MergeWindow::mergeFinished()
 {
     m_progressTimer->stop();
     showProgress();
-    m_command1->setEnabled(true);
+    m_startCopy->setEnabled(true);
     const MergeErgebnis result = m_merge.result();
     if (!result.ok()) {
         MessageBox::show(this, QStringLiteral("Fehler"),

@@ -40,10 +40,10 @@ private:
     QComboBox* m_quellDB;
     QLabel* m_label2;
     QComboBox* m_zielDB;
-    QPushButton* m_command2;
+    QPushButton* m_readNames;
     QCheckBox* m_chkUmbenennen;
     std::array<std::array<QLineEdit*, 2>, zeilen> m_e{};
-    QPushButton* m_command1;
+    QPushButton* m_startCopy;
     QProgressBar* m_progressBar;
     QFutureWatcher<MergeErgebnis> m_merge;
     // Rows merged so far, counted on the worker thread.

@@ -36,8 +36,8 @@ QLabel* statusPanel(QWidget* parent, const QString& name)
 
 OfflineWindow::OfflineWindow(StationSettings& settings, Synchronizer& synchronizer, QWidget* parent)
     : QWidget(parent), m_settings(settings), m_synchronizer(synchronizer), ui(std::make_unique<Ui::OfflineWindow>()),
-      statusPanel1(nullptr), statusPanel2(nullptr), Timer1(stepTimer(this, QStringLiteral("Timer1"))),
-      Timer2(stepTimer(this, QStringLiteral("Timer2")))
+      statusPanel1(nullptr), statusPanel2(nullptr), m_downloadTimer(stepTimer(this, QStringLiteral("Timer1"))),
+      m_overwriteTimer(stepTimer(this, QStringLiteral("Timer2")))
 {
     ui->setupUi(this);
     statusPanel1 = statusPanel(ui->status, QStringLiteral("statusPanel1"));
@@ -46,8 +46,8 @@ OfflineWindow::OfflineWindow(StationSettings& settings, Synchronizer& synchroniz
     ui->status->addWidget(statusPanel2, 1);
 
     openSession();
-    connect(Timer1, &QTimer::timeout, this, &OfflineWindow::downloadLog);
-    connect(Timer2, &QTimer::timeout, this, &OfflineWindow::askToOverwrite);
+    connect(m_downloadTimer, &QTimer::timeout, this, &OfflineWindow::downloadLog);
+    connect(m_overwriteTimer, &QTimer::timeout, this, &OfflineWindow::askToOverwrite);
     connect(ui->Command1, &QPushButton::clicked, this, &OfflineWindow::cutRange);
     connect(ui->ipadresse, &QComboBox::currentTextChanged, this, [this](const QString& text) {
         if (!text.isEmpty())
@@ -100,7 +100,7 @@ void OfflineWindow::cutRange()
     // Only a file downloaded by this run may be edited and put back.
     QFile::remove(programFile(offlineLogName));
     if (!m_session->connect_ip(address))
-        Timer1->start();
+        m_downloadTimer->start();
 }
 
 void OfflineWindow::openSession()
@@ -117,7 +117,7 @@ void OfflineWindow::ftpFinished(FtpOperation operation, bool ok)
     case FtpOperation::Connect:
         if (ok)
             m_session->ListDirectory();
-        Timer1->start();
+        m_downloadTimer->start();
         break;
     case FtpOperation::GetFile:
         if (ok && FileExists(programFile(offlineLogName)))
@@ -157,7 +157,7 @@ void OfflineWindow::showKeptLines()
         endRun();
         return;
     }
-    Timer2->start();
+    m_overwriteTimer->start();
 }
 
 void OfflineWindow::askToOverwrite()

@@ -41,8 +41,8 @@ private:
     std::unique_ptr<Ui::OfflineWindow> ui;
     QLabel* statusPanel1;
     QLabel* statusPanel2;
-    QTimer* Timer1;
-    QTimer* Timer2;
+    QTimer* m_downloadTimer;
+    QTimer* m_overwriteTimer;
     MessageBoxPrompt m_prompt{this};
     std::unique_ptr<FtpSession> m_session;
     bool m_running = false;

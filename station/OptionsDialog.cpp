@@ -61,7 +61,7 @@ OptionsDialog::OptionsDialog(StationSettings& settings, QWidget* parent) : QDial
     setWindowTitle(QStringLiteral("Optionen"));
     createControls();
     connect(m_cmdSave, &QPushButton::clicked, this, &OptionsDialog::save);
-    connect(m_command1, &QPushButton::clicked, this, &QDialog::reject);
+    connect(m_cancel, &QPushButton::clicked, this, &QDialog::reject);
 
     m_txtCheckConnectionInterval->setText(QString::number(settings.connectionCheckMinutes()));
     m_txtAnzahl->setText(QString::number(settings.terminalCount()));
@@ -85,8 +85,8 @@ void OptionsDialog::createControls()
                              QStringLiteral("chkZaehlImpuls"));
     m_cmdSave = named(new QPushButton(QStringLiteral("OK"), this), QStringLiteral("cmdSave"));
     m_cmdSave->setDefault(true);
-    m_command1 = named(new QPushButton(QStringLiteral("Abbrechen"), this), QStringLiteral("Command1"));
-    m_command1->setAutoDefault(false);
+    m_cancel = named(new QPushButton(QStringLiteral("Abbrechen"), this), QStringLiteral("Command1"));
+    m_cancel->setAutoDefault(false);
 
     auto* time = new QHBoxLayout;
     time->addWidget(m_hh);
@@ -102,7 +102,7 @@ void OptionsDialog::createControls()
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
     buttons->addWidget(m_cmdSave);
-    buttons->addWidget(m_command1);
+    buttons->addWidget(m_cancel);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(fields);
     layout->addWidget(m_chkZaehlImpuls);

@@ -51,5 +51,5 @@ private:
     QLineEdit* m_mm;
     QCheckBox* m_chkZaehlImpuls;
     QPushButton* m_cmdSave;
-    QPushButton* m_command1;
+    QPushButton* m_cancel;
 };

@@ -19,8 +19,8 @@ PasswordPrompt::PasswordPrompt(Zweck zweck, QWidget* parent)
     : QDialog(parent),
       m_label1(named(new QLabel(QStringLiteral("Bitte geben Sie das Passwort ein"), this), QStringLiteral("Label1"))),
       m_passwd(named(new QLineEdit(this), QStringLiteral("passwd"))),
-      m_command1(named(new QPushButton(QStringLiteral("OK"), this), QStringLiteral("Command1"))),
-      m_command2(named(new QPushButton(QStringLiteral("OK"), this), QStringLiteral("Command2"))),
+      m_openCorrection(named(new QPushButton(QStringLiteral("OK"), this), QStringLiteral("Command1"))),
+      m_exportText(named(new QPushButton(QStringLiteral("OK"), this), QStringLiteral("Command2"))),
       m_statusBar1(named(new QStatusBar(this), QStringLiteral("StatusBar1"))),
       m_panel1(named(new QLabel(this), QStringLiteral("Panel1")))
 {
@@ -31,19 +31,19 @@ PasswordPrompt::PasswordPrompt(Zweck zweck, QWidget* parent)
 
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(m_passwd, 1);
-    buttons->addWidget(m_command1);
-    buttons->addWidget(m_command2);
+    buttons->addWidget(m_openCorrection);
+    buttons->addWidget(m_exportText);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(m_label1);
     layout->addLayout(buttons);
     layout->addWidget(m_statusBar1);
 
     const bool korrektur = zweck == Zweck::Korrektur;
-    m_command1->setVisible(korrektur);
-    m_command2->setVisible(!korrektur);
-    (korrektur ? m_command1 : m_command2)->setDefault(true);
-    connect(m_command1, &QPushButton::clicked, this, &PasswordPrompt::openCorrection);
-    connect(m_command2, &QPushButton::clicked, this, &PasswordPrompt::exportText);
+    m_openCorrection->setVisible(korrektur);
+    m_exportText->setVisible(!korrektur);
+    (korrektur ? m_openCorrection : m_exportText)->setDefault(true);
+    connect(m_openCorrection, &QPushButton::clicked, this, &PasswordPrompt::openCorrection);
+    connect(m_exportText, &QPushButton::clicked, this, &PasswordPrompt::exportText);
 }
 
 void PasswordPrompt::wrongPassword()

@@ -31,8 +31,8 @@ private:
 
     QLabel* m_label1;
     QLineEdit* m_passwd;
-    QPushButton* m_command1;
-    QPushButton* m_command2;
+    QPushButton* m_openCorrection;
+    QPushButton* m_exportText;
     QStatusBar* m_statusBar1;
     QLabel* m_panel1;
 };

@@ -78,7 +78,7 @@ TerminalSettingsDialog::TerminalSettingsDialog(StationSettings& settings, QWidge
             &TerminalSettingsDialog::chooseUnits);
     connect(m_chkGetrennt, &QCheckBox::toggled, this, &TerminalSettingsDialog::chooseIndependentInputs);
     connect(m_cmdOK, &QPushButton::clicked, this, &TerminalSettingsDialog::save);
-    connect(m_command1, &QPushButton::clicked, this, &TerminalSettingsDialog::cancel);
+    connect(m_cancel, &QPushButton::clicked, this, &TerminalSettingsDialog::cancel);
 }
 
 void TerminalSettingsDialog::createControls()
@@ -111,7 +111,7 @@ void TerminalSettingsDialog::createControls()
     m_chkGetrennt = named(new QCheckBox(QStringLiteral("Einfacher Zählimpuls (keine Richtungsabhängigkeit)"), this),
                           QStringLiteral("chkGetrennt"));
     m_cmdOK = named(new QPushButton(QStringLiteral("OK"), this), QStringLiteral("cmdOK"));
-    m_command1 = named(new QPushButton(QStringLiteral("Abbrechen"), this), QStringLiteral("Command1"));
+    m_cancel = named(new QPushButton(QStringLiteral("Abbrechen"), this), QStringLiteral("Command1"));
 
     auto* fields = new QGridLayout;
     fields->addWidget(m_label1, 0, 0);
@@ -123,7 +123,7 @@ void TerminalSettingsDialog::createControls()
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
     buttons->addWidget(m_cmdOK);
-    buttons->addWidget(m_command1);
+    buttons->addWidget(m_cancel);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(fields);
     layout->addWidget(m_chkGetrennt);

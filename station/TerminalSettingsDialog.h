@@ -73,5 +73,5 @@ private:
     QComboBox* m_cmboEinheiten;
     QCheckBox* m_chkGetrennt;
     QPushButton* m_cmdOK;
-    QPushButton* m_command1;
+    QPushButton* m_cancel;
 };

@@ -23,8 +23,7 @@ struct EvaluationJob {
     QString datum;
     int h1 = 0;
     int h2 = 0;
-    EvaluationRequest
-        grouped; // for Kind::Grouped; its from and to for Kind::Summary; its from and to for Kind::Summary
+    EvaluationRequest grouped; // for Kind::Grouped; its from and to for Kind::Summary
     EvaluationSource source;
     CompletenessRule completeness; // the plain lists' rule; a grouped one carries its own
     HourRange hours;               // the hours of each day a plain period list reads

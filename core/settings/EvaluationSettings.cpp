@@ -58,13 +58,13 @@ QueryFields readQueryFields()
     return fields;
 }
 
-void SetValues1(const QString& von, const QString& bis)
+void storePeriodFields(const QString& von, const QString& bis)
 {
     write(daten, QStringLiteral("vonDatum"), von);
     write(daten, QStringLiteral("zuDatum"), bis);
 }
 
-void SetValues2(const QString& datum, const QString& s1, const QString& s2)
+void storeDayFields(const QString& datum, const QString& s1, const QString& s2)
 {
     write(daten, QStringLiteral("amDatum"), datum);
     write(daten, QStringLiteral("vonStunde"), s1);

@@ -19,9 +19,9 @@ struct QueryFields {
 
 QueryFields readQueryFields();
 // The period fields von and bis.
-void SetValues1(const QString& von, const QString& bis);
+void storePeriodFields(const QString& von, const QString& bis);
 // The single-day fields datum_, s1 and s2.
-void SetValues2(const QString& datum, const QString& s1, const QString& s2);
+void storeDayFields(const QString& datum, const QString& s1, const QString& s2);
 
 // The evaluation window's "Einteilung" and "Vergleich" choices (entry numbers) and its check boxes.
 struct GroupingOptions {

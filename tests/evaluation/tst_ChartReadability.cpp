@@ -7,14 +7,18 @@
 #include "tests/support/MatrixSum.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/UiTestSupport.h"
+#include "ui/PrinterChoice.h"
 
 #include <QAction>
 #include <QComboBox>
+#include <QDir>
+#include <QImage>
 #include <QLineEdit>
 #include <QLineSeries>
 #include <QListWidget>
 #include <QPieSeries>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSet>
 #include <QTabWidget>
 #include <QValueAxis>
@@ -34,6 +38,111 @@ QList<CountRow> dailyRows(const QStringList& inputs, const QDate& first, const Q
         for (int input = 0; input < inputs.size(); ++input)
             rows.append({QStringLiteral("T1"), inputs.at(input), day, 10, 10 * (input + 1) + day.day()});
     return rows;
+}
+
+// A word of a PDF page as pdftotext finds it, in points from the page's top left corner.
+struct PdfWord {
+    int page; // from 1
+    QRectF box;
+    QString text;
+};
+
+QVector<PdfWord> pdfWords(const QString& pdf)
+{
+    static const QRegularExpression pattern(QStringLiteral(
+        "<word xMin=\"([0-9.]+)\" yMin=\"([0-9.]+)\" xMax=\"([0-9.]+)\" yMax=\"([0-9.]+)\">([^<]*)</word>"));
+    QVector<PdfWord> words;
+    const QString html = toolOutput(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), pdf, QStringLiteral("-")});
+    const QStringList pages = html.split(QStringLiteral("<page ")).mid(1);
+    for (int page = 0; page < pages.size(); ++page) {
+        auto matches = pattern.globalMatch(pages.at(page));
+        while (matches.hasNext()) {
+            const auto match = matches.next();
+            const QPointF topLeft(match.captured(1).toDouble(), match.captured(2).toDouble());
+            const QPointF bottomRight(match.captured(3).toDouble(), match.captured(4).toDouble());
+            words.append({page + 1, QRectF(topLeft, bottomRight), match.captured(5)});
+        }
+    }
+    return words;
+}
+
+// Where a legend entry's name stands: its words one after the other on one line, the first
+// preceded by nothing on that line within a few word heights (the text block above names the
+// same inputs in sentences). The first word's box; none when the name is not printed so.
+std::optional<PdfWord> legendName(const QVector<PdfWord>& words, const QString& name)
+{
+    const QStringList tokens = name.split(QLatin1Char(' '));
+    for (const PdfWord& first : words) {
+        if (first.text != tokens.first())
+            continue;
+        const double height = first.box.height();
+        const auto sameLine = [&](const PdfWord& word) {
+            return word.page == first.page && std::abs(word.box.top() - first.box.top()) < height / 4;
+        };
+        const bool alone = std::none_of(words.begin(), words.end(), [&](const PdfWord& word) {
+            return sameLine(word) && word.box.right() <= first.box.left() &&
+                   word.box.right() > first.box.left() - 2 * height;
+        });
+        PdfWord last = first;
+        bool whole = alone;
+        for (int token = 1; whole && token < tokens.size(); ++token) {
+            const auto next = std::find_if(words.begin(), words.end(), [&](const PdfWord& word) {
+                return sameLine(word) && word.text == tokens.at(token) && word.box.left() >= last.box.right() &&
+                       word.box.left() < last.box.right() + height;
+            });
+            whole = next != words.end();
+            if (whole)
+                last = *next;
+        }
+        if (whole)
+            return first;
+    }
+    return std::nullopt;
+}
+
+// The marker left of a legend entry's name on the page's picture: the runs of coloured pixel
+// columns within half a word height of the name's middle, from the name leftwards until a gap
+// wider than the word is high, and the most saturated colour met.
+struct Marker {
+    int runs = 0;
+    int length = 0; // pixels from the first run's start to the last run's end
+    QColor color;
+};
+
+Marker markerBefore(const QImage& page, const QRectF& nameBox, double pixelsPerPoint)
+{
+    const QRectF box(nameBox.topLeft() * pixelsPerPoint, nameBox.bottomRight() * pixelsPerPoint);
+    const int top = qRound(box.center().y() - box.height() / 2);
+    const int bottom = qRound(box.center().y() + box.height() / 2);
+    const auto coloured = [](const QColor& pixel) { return pixel.hsvSaturation() > 60 && pixel.value() > 60; };
+    Marker marker;
+    int right = -1;
+    int white = 0;
+    bool inRun = false;
+    for (int x = qRound(box.left() - box.height() / 5); x >= 0; --x) {
+        QColor strongest;
+        for (int y = top; y <= bottom; ++y) {
+            const QColor pixel = page.pixelColor(x, y);
+            if (coloured(pixel) && pixel.hsvSaturation() > strongest.hsvSaturation())
+                strongest = pixel;
+        }
+        if (!strongest.isValid()) {
+            inRun = false;
+            if (right >= 0 && ++white > box.height())
+                break;
+            continue;
+        }
+        if (!inRun)
+            ++marker.runs;
+        inRun = true;
+        white = 0;
+        if (right < 0)
+            right = x;
+        marker.length = right - x + 1;
+        if (strongest.hsvSaturation() > marker.color.hsvSaturation())
+            marker.color = strongest;
+    }
+    return marker;
 }
 
 } // namespace
@@ -128,6 +237,62 @@ private Q_SLOTS:
             QVERIFY2(legend()->viewport()->width() > metrics.horizontalAdvance(text) + legend()->iconSize().width(),
                      qPrintable(text));
         QVERIFY(legend()->geometry().left() >= chart()->viewport()->geometry().right());
+    }
+
+    // The window's chart printout into a PDF file, as a person sees it: each entry of the legend
+    // beside a line sample in its series' colour, solid for this year, dashed and lighter for the
+    // year before.
+    void printedLegendDrawsTheComparisonDashed()
+    {
+        const QStringList inputs = sevenInputs.mid(0, 4);
+        writeCountRows(dailyRows(inputs, QDate(2025, 2, 20), QDate(2026, 3, 31)));
+        WriteINI(settingsFile(), QStringLiteral("Optionen"), QStringLiteral("Drucker"), PrinterChoice::pdfTarget());
+        trigger("mnugraph");
+        trigger("mnu2dl");
+        named<QComboBox>("cmbVergleich")->setCurrentIndex(1);
+        runPeriod(QStringLiteral("1.3.2026"), QStringLiteral("31.3.2026"));
+        const auto& drawn = chart()->plan().series();
+        QCOMPARE(drawn.size(), 2 * inputs.size());
+        trigger("mnuprint");
+        const QStringList pdfs = QDir(m_dir->path()).entryList({QStringLiteral("*.pdf")}, QDir::Files);
+        QCOMPARE(pdfs.size(), 1);
+        const QString pdf = m_dir->file(pdfs.first());
+
+        constexpr int dpi = 150;
+        const QVector<PdfWord> words = pdfWords(pdf);
+        QMap<int, QImage> pages;
+        QColor own;
+        for (const ChartSeriesPlan::Series& series : drawn) {
+            const std::optional<PdfWord> name = legendName(words, series.legend);
+            QVERIFY2(name, qPrintable(series.legend));
+            if (!pages.contains(name->page)) {
+                const QString png = m_dir->file(QStringLiteral("seite%1").arg(name->page));
+                toolOutput(QStringLiteral("pdftoppm"),
+                           {QStringLiteral("-r"), QString::number(dpi), QStringLiteral("-png"), QStringLiteral("-f"),
+                            QString::number(name->page), QStringLiteral("-l"), QString::number(name->page),
+                            QStringLiteral("-singlefile"), pdf, png});
+                pages.insert(name->page, QImage(png + QStringLiteral(".png")));
+                QVERIFY(!pages.value(name->page).isNull());
+            }
+            const Marker marker = markerBefore(pages.value(name->page), name->box, dpi / 72.0);
+            const QString seen = QStringLiteral("%1: %2 runs over %3 px, %4")
+                                     .arg(series.legend)
+                                     .arg(marker.runs)
+                                     .arg(marker.length)
+                                     .arg(marker.color.name());
+            if (series.comparison)
+                QVERIFY2(marker.runs >= 3, qPrintable(seen));
+            else
+                QVERIFY2(marker.runs == 1, qPrintable(seen));
+            // A line sample about three word heights long, not a square swatch.
+            QVERIFY2(marker.length > 2 * name->box.height() * dpi / 72.0, qPrintable(seen));
+            QVERIFY2(std::abs(marker.color.hsvHue() - series.color.hsvHue()) <= 8, qPrintable(seen));
+            // The comparison follows its input's entry and is drawn lighter.
+            if (series.comparison)
+                QVERIFY2(marker.color.lightness() > own.lightness(), qPrintable(seen));
+            else
+                own = marker.color;
+        }
     }
 
     void largestInputsAndRestAreChosenInTheMenuAndKept()

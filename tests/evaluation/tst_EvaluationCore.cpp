@@ -1,4 +1,6 @@
 #include "core/evaluation/EvaluationQueries.h"
+#include "core/evaluation/EvaluationQuery.h"
+#include "core/evaluation/ShownResult.h"
 #include "core/evaluation/ValueScale.h"
 #include "core/support/LocalIP.h"
 #include "evaluation/PrintJob.h"
@@ -231,6 +233,124 @@ private Q_SLOTS:
         QCOMPARE(PrintJob::gridHeaderLine(QStringLiteral("Tallero"), QStringLiteral("127.0.0.5"),
                                           QStringLiteral("62 Einträge gefunden.")),
                  QStringLiteral("Tallerostatistik für IP 127.0.0.5 - 62 Einträge gefunden.\r"));
+    }
+
+    // The query tab's options as entry numbers of "Einteilung" and "Vergleich" and its check boxes.
+    void groupingOptionsMakeTheRequest_data()
+    {
+        QTest::addColumn<int>("einteilung");
+        QTest::addColumn<int>("vergleich");
+        QTest::addColumn<bool>("bilanz");
+        QTest::addColumn<bool>("grouped");
+        QTest::addColumn<int>("grouping");
+        QTest::addColumn<int>("comparison");
+        QTest::newRow("the plain list") << 0 << 0 << false << false << int(Grouping::Days) << int(Comparison::None);
+        QTest::newRow("plain list, Bilanz") << 0 << 0 << true << true << int(Grouping::Days) << int(Comparison::None);
+        QTest::newRow("Stunden") << 1 << 0 << false << true << int(Grouping::Hours) << int(Comparison::None);
+        QTest::newRow("Kalenderwochen, Vorjahr")
+            << 3 << 1 << false << true << int(Grouping::Weeks) << int(Comparison::PreviousYear);
+        QTest::newRow("Wochentage, Vorperiode")
+            << 5 << 2 << false << true << int(Grouping::Weekdays) << int(Comparison::PreviousPeriod);
+        QTest::newRow("an entry the list does not have")
+            << 9 << 7 << false << true << int(Grouping::Days) << int(Comparison::None);
+    }
+    void groupingOptionsMakeTheRequest()
+    {
+        QFETCH(int, einteilung);
+        QFETCH(int, vergleich);
+        QFETCH(bool, bilanz);
+        QFETCH(bool, grouped);
+        QFETCH(int, grouping);
+        QFETCH(int, comparison);
+        const EvaluationSettings::GroupingOptions options{einteilung, vergleich, false, bilanz, false};
+        QCOMPARE(EvaluationQuery::asksForGrouping(options), grouped);
+        const HourRange hours{9, 20};
+        const EvaluationRequest request =
+            EvaluationQuery::groupedRequest(options, QDate(2026, 3, 1), QDate(2026, 3, 31), hours, CompletenessRule());
+        QCOMPARE(int(request.grouping), grouping);
+        QCOMPARE(int(request.comparison), comparison);
+        QCOMPARE(request.balance, bilanz);
+        QCOMPARE(request.from, QDate(2026, 3, 1));
+        QCOMPARE(request.to, QDate(2026, 3, 31));
+        QCOMPARE(request.hours.first, 9);
+        QCOMPARE(request.hours.last, 20);
+    }
+
+    void periodJobIsTheListOrTheGroupedEvaluation()
+    {
+        const HourRange hours{9, 20};
+        const std::optional<EvaluationJob> list =
+            EvaluationQuery::periodJob(QStringLiteral("1.3.2026"), QStringLiteral("31.3.2026"), {}, hours, {});
+        QVERIFY(list);
+        QCOMPARE(list->kind, EvaluationJob::Kind::Period);
+        QCOMPARE(list->von, QStringLiteral("1.3.2026"));
+        QCOMPARE(list->bis, QStringLiteral("31.3.2026"));
+        QCOMPARE(list->hours.first, 9);
+        // The plain list passes the fields on as typed; the database tells a wrong date.
+        QVERIFY(EvaluationQuery::periodJob(QStringLiteral("31.2.2026"), QStringLiteral("31.3.2026"), {}, hours, {}));
+
+        const EvaluationSettings::GroupingOptions monthly{4, 1, false, false, false};
+        const std::optional<EvaluationJob> grouped =
+            EvaluationQuery::periodJob(QStringLiteral("1.3.2026"), QStringLiteral("31.3.2026"), monthly, hours, {});
+        QVERIFY(grouped);
+        QCOMPARE(grouped->kind, EvaluationJob::Kind::Grouped);
+        QCOMPARE(grouped->grouped.grouping, Grouping::Months);
+        QCOMPARE(grouped->grouped.comparison, Comparison::PreviousYear);
+        QCOMPARE(grouped->grouped.from, QDate(2026, 3, 1));
+        QCOMPARE(grouped->grouped.to, QDate(2026, 3, 31));
+        QVERIFY(
+            !EvaluationQuery::periodJob(QStringLiteral("31.2.2026"), QStringLiteral("31.3.2026"), monthly, hours, {}));
+    }
+
+    void singleDayJobReadsTheHours()
+    {
+        const EvaluationQuery::SingleDayJob day =
+            EvaluationQuery::singleDayJob(QStringLiteral("2.3.2026"), QStringLiteral("8"), QStringLiteral("17,5"));
+        QCOMPARE(day.hourError, QString());
+        QCOMPARE(day.job.kind, EvaluationJob::Kind::SingleDay);
+        QCOMPARE(day.job.datum, QStringLiteral("2.3.2026"));
+        QCOMPARE(day.job.h1, 8);
+        QCOMPARE(day.job.h2, 18);
+        QCOMPARE(EvaluationQuery::singleDayJob(QStringLiteral("2.3.2026"), QStringLiteral("x"), QStringLiteral("9"))
+                     .hourError,
+                 QStringLiteral("Typen unverträglich"));
+        QCOMPARE(EvaluationQuery::singleDayJob(QStringLiteral("2.3.2026"), QStringLiteral("8"), QStringLiteral("40000"))
+                     .hourError,
+                 QStringLiteral("Überlauf"));
+    }
+
+    void headingsNameWhatWasAskedFor()
+    {
+        QCOMPARE(EvaluationQuery::periodHeading(QStringLiteral("1.3.2026"), QStringLiteral("31.3.2026"), HourRange()),
+                 QStringLiteral("Quenvaro für die Periode zwischen dem 1.3.2026 bis 31.3.2026."));
+        const HourRange hours{9, 20};
+        QCOMPARE(EvaluationQuery::periodHeading(QStringLiteral("1.3.2026"), QStringLiteral("31.3.2026"), hours),
+                 QStringLiteral("Quenvaro für die Periode zwischen dem 1.3.2026 bis 31.3.2026") +
+                     hourRangeWords(hours) + QLatin1Char('.'));
+        QCOMPARE(
+            EvaluationQuery::singleDayHeading(QStringLiteral("2.3.2026"), QStringLiteral("8"), QStringLiteral("18")),
+            QStringLiteral("Quenvaro für den 2.3.2026, zwischen 8 und 18 Uhr."));
+    }
+
+    void shownResultKeepsTheTotalsOfWhatIsShown()
+    {
+        ShownResult shown;
+        shown.showChart(matrixOf({"IN1", "OUT1"}, {{5, 7}, {2, 3}}));
+        QCOMPARE(shown.totals().summe, (QVector<qint64>{12, 5}));
+        QVERIFY(!shown.grouped());
+        QCOMPARE(shown.incompleteNote(), QString());
+        ResultTable grouped;
+        grouped.title = QStringLiteral("Tage");
+        grouped.categories = {{QStringLiteral("01.03.2026"), QDate(2026, 3, 1)}};
+        grouped.series = {{QStringLiteral("IN1"), ResultSeries::Role::Count, {4}, {false}}};
+        shown.showGrouped(grouped);
+        QVERIFY(shown.grouped());
+        QCOMPARE(shown.chartMatrix().columnLabels, QStringList{QStringLiteral("IN1")});
+        QCOMPARE(shown.totals().summe, QVector<qint64>{4});
+        shown.forgetTotals();
+        QVERIFY(shown.totals().summe.isEmpty());
+        shown.forgetGrouped();
+        QVERIFY(!shown.grouped());
     }
 
     void localAddressOfANameThatDoesNotResolveIsEmpty()
