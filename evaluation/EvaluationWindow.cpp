@@ -227,7 +227,7 @@ void EvaluationWindow::runPeriod()
     const HourRange hours = EvaluationSettings::hourRestriction();
     m_status->setHeading(EvaluationQuery::periodHeading(von, bis, hours));
     m_results->chart()->setCategoryTitle(QStringLiteral("Datum"));
-    m_status->setSource(m_query->source().caption());
+    m_status->setSource(shownSourceCaption());
     const std::optional<EvaluationJob> job =
         EvaluationQuery::periodJob(von, bis, m_query->groupingOptions(), hours, EvaluationSettings::completenessRule());
     if (!job) {
@@ -235,6 +235,13 @@ void EvaluationWindow::runPeriod()
         return;
     }
     startEvaluation(*job);
+}
+
+QString EvaluationWindow::shownSourceCaption() const
+{
+    const EvaluationSource source = m_query->source();
+    const bool corrected = m_query->groupingOptions().korrigiert && !source.isCentral();
+    return (corrected ? EvaluationSource::correctedLocal() : source).caption();
 }
 
 void EvaluationWindow::runSingleDay()
@@ -249,7 +256,7 @@ void EvaluationWindow::runSingleDay()
     EvaluationSettings::storeDayFields(datum, s1, s2);
     m_status->setHeading(EvaluationQuery::singleDayHeading(datum, s1, s2));
     m_results->chart()->setCategoryTitle(QStringLiteral("Stunde"));
-    m_status->setSource(m_query->source().caption());
+    m_status->setSource(shownSourceCaption());
     const EvaluationQuery::SingleDayJob planned = EvaluationQuery::singleDayJob(datum, s1, s2);
     if (!planned.hourError.isEmpty()) {
         m_status->showError(planned.hourError);
@@ -274,6 +281,7 @@ void EvaluationWindow::runSummary()
     job.grouped.from = *from;
     job.grouped.to = *to;
     job.source = m_query->source();
+    job.corrected = m_query->groupingOptions().korrigiert;
     m_run->start(job);
     m_progress->showRunning(true);
 }
@@ -287,6 +295,7 @@ void EvaluationWindow::startEvaluation(const EvaluationJob& job)
     EvaluationJob wanted = job;
     wanted.output = *output;
     wanted.source = m_query->source();
+    wanted.corrected = m_query->groupingOptions().korrigiert;
     wanted.completeness = EvaluationSettings::completenessRule();
     m_run->start(wanted);
     m_progress->showRunning(true);

@@ -84,6 +84,7 @@ private:
     QCheckBox* m_jeTerminal = nullptr;
     QCheckBox* m_bilanz = nullptr;
     QCheckBox* m_ruhetage = nullptr;
+    QCheckBox* m_korrigiert = nullptr;
     HeadlinePanel* m_headline = nullptr;
     QLineEdit* m_pfadKZ = nullptr;
     DayPicker* m_datumW = nullptr;

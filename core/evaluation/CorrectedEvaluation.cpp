@@ -65,4 +65,31 @@ ResultTable besideCorrected(const ResultTable& raw, const ResultTable& corrected
     return both;
 }
 
+GroupedResult grouped(const QSqlDatabase& db, const BalanceDirections& directions, const EvaluationRequest& request)
+{
+    if (const QString missing = missingFactors(db); !missing.isEmpty())
+        return {ResultTable(), Failure{false, missing, QString()}};
+    GroupedResult raw = GroupedEvaluation(db, EvaluationSource::local(), directions).run(request);
+    if (raw.failure)
+        return raw;
+    GroupedResult corrected = GroupedEvaluation(db, EvaluationSource::correctedLocal(), directions).run(request);
+    if (corrected.failure)
+        return corrected;
+    raw.table = besideCorrected(raw.table, corrected.table);
+    return raw;
+}
+
+SummaryResult summary(const QSqlDatabase& db, const QDate& from, const QDate& to)
+{
+    if (const QString missing = missingFactors(db); !missing.isEmpty())
+        return {PeriodSummary(), Failure{false, missing, QString()}};
+    const SummaryResult raw = summarizePeriod(db, EvaluationSource::local(), from, to);
+    if (raw.failure)
+        return raw;
+    SummaryResult corrected = summarizePeriod(db, EvaluationSource::correctedLocal(), from, to);
+    if (!corrected.failure)
+        corrected.summary.countedVisitors = raw.summary.visitors;
+    return corrected;
+}
+
 } // namespace CorrectedEvaluation

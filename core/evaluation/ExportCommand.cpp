@@ -89,27 +89,13 @@ Summarized summarize(const ExportCommand::Options& options)
         summarized.error = opened.error;
         return summarized;
     }
-    if (options.corrected) {
-        summarized.error = CorrectedEvaluation::missingFactors(opened.db);
-        if (!summarized.error.isEmpty())
-            return summarized;
-    }
-    const SummaryResult result = summarizePeriod(opened.db, options.source, options.request.from, options.request.to);
-    if (result.failure) {
+    const SummaryResult result =
+        options.corrected ? CorrectedEvaluation::summary(opened.db, options.request.from, options.request.to)
+                          : summarizePeriod(opened.db, options.source, options.request.from, options.request.to);
+    if (result.failure)
         summarized.error = QStringLiteral("Der Bericht ist fehlgeschlagen: ") + result.failure->description;
-        return summarized;
-    }
-    summarized.summary = result.summary;
-    if (!options.corrected)
-        return summarized;
-    const SummaryResult corrected =
-        summarizePeriod(opened.db, EvaluationSource::correctedLocal(), options.request.from, options.request.to);
-    if (corrected.failure) {
-        summarized.error = QStringLiteral("Der Bericht ist fehlgeschlagen: ") + corrected.failure->description;
-        return summarized;
-    }
-    summarized.summary = corrected.summary;
-    summarized.summary.countedVisitors = result.summary.visitors;
+    else
+        summarized.summary = result.summary;
     return summarized;
 }
 
@@ -124,27 +110,14 @@ Evaluated evaluate(const ExportCommand::Options& options)
     EvaluationRequest request = options.request;
     request.completeness = EvaluationSettings::completenessRule();
     request.hours = EvaluationSettings::hourRestriction();
-    if (options.corrected) {
-        evaluated.error = CorrectedEvaluation::missingFactors(opened.db);
-        if (!evaluated.error.isEmpty())
-            return evaluated;
-    }
     const BalanceDirections directions = BalanceDirections::forSource(options.source);
-    const GroupedResult result = GroupedEvaluation(opened.db, options.source, directions).run(request);
-    if (result.failure) {
+    const GroupedResult result = options.corrected
+                                     ? CorrectedEvaluation::grouped(opened.db, directions, request)
+                                     : GroupedEvaluation(opened.db, options.source, directions).run(request);
+    if (result.failure)
         evaluated.error = QStringLiteral("Die Auswertung ist fehlgeschlagen: ") + result.failure->description;
-        return evaluated;
-    }
-    if (!options.corrected) {
-        evaluated.sheet = result.table.sheet();
-        return evaluated;
-    }
-    const GroupedResult corrected =
-        GroupedEvaluation(opened.db, EvaluationSource::correctedLocal(), directions).run(request);
-    if (corrected.failure)
-        evaluated.error = QStringLiteral("Die Auswertung ist fehlgeschlagen: ") + corrected.failure->description;
     else
-        evaluated.sheet = CorrectedEvaluation::besideCorrected(result.table, corrected.table).sheet();
+        evaluated.sheet = result.table.sheet();
     return evaluated;
 }
 

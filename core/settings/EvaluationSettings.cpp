@@ -81,6 +81,7 @@ GroupingOptions groupingOptions()
     options.jeTerminal = isTrue(value("JeTerminal"));
     options.bilanz = isTrue(value("Bilanz"));
     options.ruhetage = isTrue(value("RuhetageAusblenden"));
+    options.korrigiert = isTrue(value("Korrigiert"));
     return options;
 }
 
@@ -95,6 +96,7 @@ void setGroupingOptions(const GroupingOptions& options)
     set("JeTerminal", trueOrFalse(options.jeTerminal));
     set("Bilanz", trueOrFalse(options.bilanz));
     set("RuhetageAusblenden", trueOrFalse(options.ruhetage));
+    set("Korrigiert", trueOrFalse(options.korrigiert));
     ini.write(settingsFile());
 }
 

@@ -30,6 +30,7 @@ struct GroupingOptions {
     bool jeTerminal = false;
     bool bilanz = false;
     bool ruhetage = false;
+    bool korrigiert = false; // the figures times the audits' correction factors beside the counted ones
 };
 
 GroupingOptions groupingOptions();

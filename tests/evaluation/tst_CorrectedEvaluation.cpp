@@ -5,7 +5,16 @@
 #include "tests/support/StatistikProcess.h"
 #include "tests/support/TestSupport.h"
 
+#include "evaluation/EvaluationWindow.h"
+#include "tests/support/UiTestSupport.h"
+#include "ui/FlexGrid.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QSqlQuery>
+#include <QTabWidget>
 #include <QtTest>
 #include <memory>
 
@@ -134,6 +143,40 @@ private Q_SLOTS:
         QVERIFY2(text.contains(QStringLiteral("Besucher: 1024 (korrigiert; gezählt 820)")), qPrintable(text));
     }
 
+    // The window's switch "Korrigiert": each column beside its corrected twin; off again, as counted.
+    void theWindowShowsTheCorrectedColumnsWhenAskedTo()
+    {
+        for (const bool corrected : {true, false}) {
+            EvaluationWindow window;
+            window.show();
+            control<QComboBox>(&window, "cmbEinteilung")->setCurrentText(QStringLiteral("Stunden"));
+            control<QCheckBox>(&window, "chkKorrigiert")->setChecked(corrected);
+            control<QTabWidget>(&window, "SSTab")->setCurrentIndex(0);
+            control<QLineEdit>(&window, "von")->setText(QStringLiteral("2.3.2026"));
+            control<QLineEdit>(&window, "bis")->setText(QStringLiteral("2.3.2026"));
+            control<QPushButton>(&window, "OK_btn_0")->click();
+            auto* grid = control<FlexGrid>(&window, "flex");
+            QTRY_VERIFY(grid->rows() > 2);
+            QStringList titles;
+            for (int column = 0; column < grid->cols(); ++column)
+                titles << grid->textMatrix(0, column);
+            int ten = 0;
+            while (ten < grid->rows() && !grid->textMatrix(ten, 0).endsWith(QStringLiteral(" 10:00")))
+                ++ten;
+            QVERIFY2(ten < grid->rows(), qPrintable(grid->textMatrix(1, 0)));
+            if (!corrected) {
+                QVERIFY2(!titles.join(QLatin1Char(';')).contains(QStringLiteral("korrigiert")),
+                         qPrintable(titles.join(QLatin1Char(';'))));
+                continue;
+            }
+            QVERIFY2(titles.mid(1, 4) == (QStringList{QStringLiteral("IN1"), QStringLiteral("IN1 korrigiert"),
+                                                      QStringLiteral("OUT1"), QStringLiteral("OUT1 korrigiert")}),
+                     qPrintable(titles.join(QLatin1Char(';'))));
+            QCOMPARE(grid->textMatrix(ten, 1), QStringLiteral("700"));
+            QCOMPARE(grid->textMatrix(ten, 2), QStringLiteral("880"));
+        }
+    }
+
     void withoutAuditsThereIsNothingToCorrect()
     {
         TempProgramDir empty;
@@ -150,5 +193,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestCorrectedEvaluation)
+QTEST_MAIN(TestCorrectedEvaluation)
 #include "tst_CorrectedEvaluation.moc"
