@@ -1,5 +1,7 @@
+#include "core/calibration/AuditStore.h"
 #include "core/storage/Database.h"
 #include "core/storage/DatabaseBackup.h"
+#include "tests/support/AuditFixture.h"
 #include "tests/support/ServiceProcess.h"
 #include "tests/support/TestSupport.h"
 #include "tools/terminal-sim/SimulatedTerminal.h"
@@ -387,6 +389,13 @@ private Q_SLOTS:
             QSKIP("chromium is not installed (scripts/setup.sh installs it)");
         TempProgramDir dir;
         writeSettings(dir);
+        // An audit gave IN1 the factor 2; OUT1 has none.
+        {
+            OpenedDatabase opened = openDatabase(databaseFile(), QStringLiteral("audit"), OpenMode::ReadWrite);
+            QVERIFY(AuditStore::save(opened.db, auditOf(QStringLiteral("Nord"),
+                                                        QDateTime(QDate(2027, 1, 4), QTime(9, 0)), 15, 40, 20, 0, 0)));
+        }
+        closeDatabase(QStringLiteral("audit"));
         SimulatedTerminal terminal(QHostAddress(QStringLiteral("127.0.12.11")));
         ServiceProcess service(dir.path());
         QVERIFY(startCounting(service, terminal));
@@ -403,6 +412,10 @@ private Q_SLOTS:
                                  10000);
         const QString after = renderedPage(apiBase + QStringLiteral("/"));
         QVERIFY2(after.contains(QStringLiteral("data-input=\"IN1\">IN1: 1</span>")), qPrintable(after));
+        QVERIFY(
+            after.contains(QStringLiteral("<span class=\"korrigiert\" data-input=\"Nord IN1\">Nord IN1: 1 gezählt, 2 "
+                                          "korrigiert</span>")));
+        QVERIFY(!after.contains(QStringLiteral("Nord OUT1:")));
         QCOMPARE(service.terminate(), 0);
     }
 };
