@@ -5,6 +5,7 @@
 #include "core/calibration/AuditReport.h"
 #include "core/calibration/AuditSession.h"
 #include "core/counting/CountingStation.h"
+#include "core/settings/StationSettings.h"
 #include "core/support/Logs.h"
 #include "ui/MessageBox.h"
 #include "ui/Named.h"
@@ -91,6 +92,11 @@ AuditWindow::AuditWindow(CountingStation& station, QWidget* parent)
             MessageBox::show(this, MessageBox::programTitle(),
                              QStringLiteral("Die Zählprüfung konnte nicht gelöscht werden."), QMessageBox::Ok,
                              QMessageBox::Critical);
+    });
+    // The doors follow the terminals' names and units, but not while an audit runs.
+    connect(&station.settings(), &StationSettings::changed, this, [this] {
+        if (!m_session || !m_session->isRunning())
+            fillDoors();
     });
     m_archive->reload();
 }
@@ -185,8 +191,10 @@ void AuditWindow::createShortcuts()
 void AuditWindow::fillDoors()
 {
     m_cmboTuer->clear();
-    for (const AuditDoor& door : auditDoors(m_station.settings()))
-        m_cmboTuer->addItem(door.label(), QVariant::fromValue(QList<int>{door.terminal, door.pair}));
+    m_doors = auditDoors(m_station.settings());
+    for (const AuditDoor& door : m_doors)
+        m_cmboTuer->addItem(door.label());
+    m_btnStart->setEnabled(!m_doors.empty());
 }
 
 void AuditWindow::showRunning(bool running)
@@ -207,10 +215,9 @@ void AuditWindow::showRunning(bool running)
 void AuditWindow::startAudit()
 {
     const int index = m_cmboTuer->currentIndex();
-    const std::vector<AuditDoor> doors = auditDoors(m_station.settings());
-    if (index < 0 || index >= int(doors.size()))
+    if (index < 0 || index >= int(m_doors.size()))
         return;
-    const AuditDoor& door = doors[size_t(index)];
+    const AuditDoor& door = m_doors[size_t(index)];
     TerminalLink* link = m_station.link(door.terminal);
     if (!link) {
         MessageBox::information(this, QStringLiteral("Das Terminal dieser Tür zählt gerade nicht."));

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/calibration/AuditDoor.h"
 #include "core/calibration/AuditResult.h"
 #include "core/calibration/CorrectionFactor.h"
 
@@ -50,6 +51,7 @@ private:
     AuditArchive* m_archive;
     AuditSession* m_session = nullptr;
     QTimer* m_clock;
+    std::vector<AuditDoor> m_doors; // as the door list shows them
     std::vector<AuditResult> m_audits;
     std::vector<CorrectionFactor> m_factors;
     qint64 m_selectAfterLoad = 0;
