@@ -1,5 +1,6 @@
 #include "evaluation/EvaluationSettingsDialog.h"
 
+#include "core/counting/BalanceFactor.h"
 #include "core/settings/EvaluationSettings.h"
 #include "ui/PrinterChoice.h"
 
@@ -59,6 +60,13 @@ EvaluationSettingsDialog::EvaluationSettingsDialog(QWidget* parent) : QDialog(pa
     m_uhr2 = named<QLineEdit>(QStringLiteral("uhr2"), this);
     m_uhr1->setMaximumWidth(40);
     m_uhr2->setMaximumWidth(40);
+    m_balanceAdjusted = named<QCheckBox>(QStringLiteral("chkAusgleich"), this);
+    m_balanceAdjusted->setText(QStringLiteral("Bilanz zusätzlich ausgeglichen ausweisen"));
+    m_balanceAdjusted->setToolTip(
+        QStringLiteral("Spalte „Bilanz ausgeglichen“: die Ausgänge mit dem Verhältnis von Eingängen zu "
+                       "Ausgängen der letzten %1 Zähltage gewichtet (ab %2 Zähltagen).")
+            .arg(BalanceFactor::closedDays)
+            .arg(BalanceFactor::minimumDays));
     auto* ok = named<QPushButton>(QStringLiteral("Command3"), this);
     ok->setText(QStringLiteral("OK"));
     ok->setDefault(true);
@@ -72,7 +80,7 @@ EvaluationSettingsDialog::EvaluationSettingsDialog(QWidget* parent) : QDialog(pa
     layout->addWidget(m_combo1, 1, 1);
     m_noPrinter = label(QStringLiteral("lblKeinDrucker"),
                         QStringLiteral("Kein Drucker installiert – gedruckt wird in eine PDF-Datei."), this);
-    layout->addWidget(m_noPrinter, 4, 0);
+    layout->addWidget(m_noPrinter, 5, 0);
     auto* monthly = new QHBoxLayout;
     monthly->addWidget(label(QStringLiteral("Label6"), QStringLiteral("Monatliche Statistik am"), this));
     monthly->addWidget(m_textTag);
@@ -88,7 +96,8 @@ EvaluationSettingsDialog::EvaluationSettingsDialog(QWidget* parent) : QDialog(pa
     hours->addWidget(label(QStringLiteral("Label9"), QStringLiteral("Uhr."), this));
     hours->addStretch();
     layout->addLayout(hours, 3, 0, 1, 2);
-    layout->addWidget(ok, 4, 1, Qt::AlignRight);
+    layout->addWidget(m_balanceAdjusted, 4, 0, 1, 2);
+    layout->addWidget(ok, 5, 1, Qt::AlignRight);
 
     connect(ok, &QPushButton::clicked, this, [this] {
         storeSettings();
@@ -127,6 +136,7 @@ void EvaluationSettingsDialog::load()
     m_timeRestriction->setTristate(state == 2);
     m_uhr1->setText(EvaluationSettings::read(optionen, QStringLiteral("uhrZeit1"), QStringLiteral("08")));
     m_uhr2->setText(EvaluationSettings::read(optionen, QStringLiteral("uhrZeit2"), QStringLiteral("18")));
+    m_balanceAdjusted->setChecked(EvaluationSettings::balanceAdjusted());
 }
 
 void EvaluationSettingsDialog::storeSettings()
@@ -138,5 +148,6 @@ void EvaluationSettingsDialog::storeSettings()
                               QString::number(storedState(m_timeRestriction->checkState())));
     EvaluationSettings::write(optionen, QStringLiteral("uhrZeit1"), m_uhr1->text());
     EvaluationSettings::write(optionen, QStringLiteral("uhrZeit2"), m_uhr2->text());
+    EvaluationSettings::setBalanceAdjusted(m_balanceAdjusted->isChecked());
     Q_EMIT pathStored(m_dbPfadKz->text());
 }

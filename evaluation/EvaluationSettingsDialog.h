@@ -7,7 +7,8 @@ class QComboBox;
 class QLabel;
 class QLineEdit;
 
-// The settings dialog: printer for printouts and the options that are only kept.
+// The settings dialog: printer for printouts, the hours read, "Bilanz ausgeglichen" and the
+// options that are only kept.
 class EvaluationSettingsDialog : public QDialog {
     Q_OBJECT
 
@@ -32,4 +33,5 @@ private:
     QLineEdit* m_uhr1;
     QLineEdit* m_uhr2;
     QLabel* m_noPrinter;
+    QCheckBox* m_balanceAdjusted;
 };

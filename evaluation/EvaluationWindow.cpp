@@ -297,6 +297,7 @@ void EvaluationWindow::startEvaluation(const EvaluationJob& job)
     wanted.source = m_query->source();
     wanted.corrected = m_query->groupingOptions().korrigiert;
     wanted.completeness = EvaluationSettings::completenessRule();
+    wanted.grouped.balanceAdjusted = EvaluationSettings::balanceAdjusted();
     m_run->start(wanted);
     m_progress->showRunning(true);
 }

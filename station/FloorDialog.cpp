@@ -104,7 +104,20 @@ void FloorDialog::createOccupancyControls(QGridLayout* grid)
     grid->addWidget(m_txtBelegung, 8, 1);
     grid->addWidget(m_cmdBelegung, 8, 2);
     grid->addWidget(m_chkNullstellen, 9, 0, 1, 3);
+    createBalanceControl(grid);
     connect(m_cmdBelegung, &QPushButton::clicked, this, &FloorDialog::correctOccupancyByHand);
+}
+
+void FloorDialog::createBalanceControl(QGridLayout* grid)
+{
+    m_chkAusgleich = named(new QCheckBox(QStringLiteral("Belegung zusätzlich ausgeglichen anzeigen"), this),
+                           QStringLiteral("chkAusgleich"));
+    m_chkAusgleich->setToolTip(
+        QStringLiteral("Die Ausgänge werden mit dem Verhältnis von Eingängen zu Ausgängen der letzten %1 "
+                       "Zähltage gewichtet, damit ein Tag bei 0 Personen endet (ab %2 Zähltagen).")
+            .arg(BalanceFactor::closedDays)
+            .arg(BalanceFactor::minimumDays));
+    grid->addWidget(m_chkAusgleich, 10, 0, 1, 3);
 }
 
 void FloorDialog::correctOccupancyByHand()
@@ -117,6 +130,7 @@ void FloorDialog::correctOccupancyByHand()
 void FloorDialog::loadEtagenOptionen()
 {
     m_chkNullstellen->setChecked(m_settings.floors().resetAtDayStart);
+    m_chkAusgleich->setChecked(m_settings.floors().balanced);
     m_chkEtagenzaehlung->setChecked(m_settings.floors().enabled);
     m_txtEtagenAnzahl->setText(QString::number(m_settings.floors().count));
 }
@@ -131,6 +145,7 @@ bool FloorDialog::saveEtagenOptionen()
     }
     m_settings.setFloorCounting(m_chkEtagenzaehlung->isChecked(), *floors);
     m_settings.setOccupancyResetAtDayStart(m_chkNullstellen->isChecked());
+    m_settings.setOccupancyBalanced(m_chkAusgleich->isChecked());
     if (m_listEtage->currentIndex() >= 0)
         m_settings.setFloorCapacity(m_listEtage->currentIndex() + 1, m_txtKapazitaet->value());
     m_settings.save();

@@ -37,6 +37,7 @@ private:
     void move(QListWidget* from, QListWidget* to);
     void save();
     void createOccupancyControls(QGridLayout* grid);
+    void createBalanceControl(QGridLayout* grid);
     void correctOccupancyByHand();
 
     QComboBox* m_listEtage;
@@ -51,6 +52,7 @@ private:
     QPushButton* m_cancel;
     QSpinBox* m_txtKapazitaet;
     QCheckBox* m_chkNullstellen;
+    QCheckBox* m_chkAusgleich;
     QSpinBox* m_txtBelegung;
     QPushButton* m_cmdBelegung;
 };

@@ -4,6 +4,8 @@
 
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
+#include <QStringList>
 #include <algorithm>
 
 namespace {
@@ -17,6 +19,9 @@ const QColor atCapacity(0xFF, 0x40, 0x40);
 
 // The window keeps the height of six rows unless it shows more.
 constexpr int shortestRows = 6;
+constexpr int widthTwips = 2865;
+// Room right of the rows for "Ausgeglichen: n", taken only while a floor shows it.
+constexpr int balancedWidthTwips = 1800;
 
 int rowTopTwips(int row)
 {
@@ -32,6 +37,25 @@ void colour(QWidget* widget, QPalette::ColorRole role, const QColor& background)
     QFont font = widget->font();
     font.setBold(true);
     widget->setFont(font);
+}
+
+QString balancedText(const FloorReading& reading)
+{
+    return QStringLiteral("Ausgeglichen: %1").arg(*reading.balanced);
+}
+
+// Counted below zero: more left than came; the display says 0 and keeps the count at hand. The
+// balanced figure says what it was worked out with.
+QString toolTipOf(const FloorReading& reading)
+{
+    QStringList lines;
+    if (reading.raw < 0)
+        lines.append(QStringLiteral("Gezählt: %1").arg(reading.raw));
+    if (reading.balanced && reading.factor)
+        lines.append(balancedText(reading) + QStringLiteral(" (Ausgänge × %1, aus %2 Zähltagen)")
+                                                 .arg(QLocale(QLocale::German).toString(reading.factor->factor, 'f', 3))
+                                                 .arg(reading.factor->days));
+    return lines.join(QLatin1Char('\n'));
 }
 
 } // namespace
@@ -57,12 +81,29 @@ FloorDisplay::FloorDisplay(int floorCount, QWidget* parent) : QWidget(parent)
         value->setVisible(i < floorCount);
         m_lblEtage[i] = label;
         m_txtEtage[i] = value;
+        m_lblAusgeglichen[i] = balancedLabel(i, top, background);
     }
-    setFixedSize(twipsToPixels(2865), twipsToPixels(rowTopTwips(std::clamp(floorCount, shortestRows, rows)) + 270));
+    setFixedSize(twipsToPixels(widthTwips),
+                 twipsToPixels(rowTopTwips(std::clamp(floorCount, shortestRows, rows)) + 270));
+}
+
+// The second figure of a row, right of the count, shown only while the floor has one.
+QLabel* FloorDisplay::balancedLabel(int row, int topTwips, const QColor& background)
+{
+    auto* label = new QLabel(this);
+    label->setObjectName(QStringLiteral("lblAusgeglichen_%1").arg(row));
+    label->setGeometry(twipsToPixels(2700), twipsToPixels(topTwips), twipsToPixels(balancedWidthTwips - 120),
+                       twipsToPixels(285));
+    colour(label, QPalette::Window, background);
+    label->hide();
+    return label;
 }
 
 void FloorDisplay::showTotals(const std::vector<FloorReading>& totals)
 {
+    const bool balanced = std::any_of(totals.cbegin(), totals.cend(),
+                                      [](const FloorReading& reading) { return reading.balanced.has_value(); });
+    setFixedWidth(twipsToPixels(widthTwips + (balanced ? balancedWidthTwips : 0)));
     for (int i = 0; i < rows && i < int(totals.size()); ++i)
         showReading(i, totals[size_t(i)]);
 }
@@ -76,7 +117,9 @@ void FloorDisplay::showReading(int row, const FloorReading& reading)
         background = atCapacity;
     colour(m_lblEtage[row], QPalette::Window, background);
     colour(m_txtEtage[row], QPalette::Base, background);
+    colour(m_lblAusgeglichen[row], QPalette::Window, background);
     m_txtEtage[row]->setText(QString::number(reading.shown));
-    // Counted below zero: more left than came; the display says 0 and keeps the count at hand.
-    m_txtEtage[row]->setToolTip(reading.raw < 0 ? QStringLiteral("Gezählt: %1").arg(reading.raw) : QString());
+    m_txtEtage[row]->setToolTip(toolTipOf(reading));
+    m_lblAusgeglichen[row]->setText(reading.balanced ? balancedText(reading) : QString());
+    m_lblAusgeglichen[row]->setVisible(m_lblEtage[row]->isVisibleTo(this) && reading.balanced.has_value());
 }

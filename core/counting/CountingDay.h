@@ -13,6 +13,8 @@ public:
     CountingDay(const QString& beginText, const QString& endText, const QString& tagesUebergreifend);
 
     bool contains(const QDateTime& now) const;
+    // Its hours after midnight belong to the day before.
+    bool spansMidnight() const { return m_spansMidnight; }
 
     // The moments of one calendar day that contains() accepts, as [from, to) intervals in order
     // (two when the counting day spans midnight, none when it is empty).

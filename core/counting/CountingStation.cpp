@@ -2,6 +2,7 @@
 
 #include "core/alerts/StationAlerts.h"
 #include "core/central/CentralUpload.h"
+#include "core/counting/BalanceEstimator.h"
 #include "core/counting/DatabaseWriter.h"
 #include "core/counting/FloorTotals.h"
 #include "core/maintenance/DailyBackup.h"
@@ -21,12 +22,17 @@ CountingStation::CountingStation(StationSettings& settings, QObject* parent)
     : QObject(parent), m_settings(settings), m_synchronizer(new Synchronizer(synchronizerLookups(), this)),
       m_centralUpload(new CentralUpload(settingsFile(), databaseFile(), this)),
       m_backup(new DailyBackup(settings, this)), m_alerts(new StationAlerts(*this, this)),
+      m_balanceEstimator(new BalanceEstimator(settingsFile(), databaseFile(), this)),
       m_floorTotals(settings, programFile(QStringLiteral("etagenbelegung.ini")))
 {
     connect(m_synchronizer, &Synchronizer::exchangeStarted, this, &CountingStation::pausePolling);
     connect(m_synchronizer, &Synchronizer::finished, this, &CountingStation::resumePolling);
     connect(this, &CountingStation::dayTotalsChanged, m_centralUpload, &CentralUpload::nudge);
     connect(this, &CountingStation::dayTotalsChanged, this, &CountingStation::statusChanged);
+    connect(m_balanceEstimator, &BalanceEstimator::estimated, this, [this](const BalanceFactors& factors) {
+        m_floorTotals.setBalanceFactors(factors);
+        Q_EMIT dayTotalsChanged();
+    });
     // The occupancy also turns to a new counting day while no terminal counts.
     auto* minute = new QTimer(this);
     connect(minute, &QTimer::timeout, this, &CountingStation::checkCountingDay);
@@ -35,8 +41,10 @@ CountingStation::CountingStation(StationSettings& settings, QObject* parent)
         if (parts & (StationSettings::Floors | StationSettings::Terminals))
             m_floorMembership = floorMembership(m_settings);
         // A terminal's names and directions decide which way its passages count.
-        if (parts & (StationSettings::Floors | StationSettings::TerminalNaming))
+        if (parts & (StationSettings::Floors | StationSettings::TerminalNaming)) {
             refreshFloors();
+            estimateBalance();
+        }
     });
 }
 
@@ -52,6 +60,7 @@ Synchronizer::Lookups CountingStation::synchronizerLookups() const
 
 CountingStation::~CountingStation()
 {
+    m_balanceEstimator->stop();
     m_centralUpload->stop();
     removeLinks();
     if (m_open) {
@@ -91,6 +100,7 @@ std::optional<QString> CountingStation::open()
     m_centralUpload->start();
     m_backup->start();
     m_alerts->start();
+    estimateBalance();
     return std::nullopt;
 }
 
@@ -172,6 +182,8 @@ void CountingStation::checkCountingDay()
     const QDate day = m_settings.countingDay().totalRanges(Clock::now())[0].day;
     if (day == m_countingDay)
         return;
+    // The start estimated the balance already.
+    const bool newDay = m_countingDay.isValid();
     m_countingDay = day;
     // A terminal that reports nothing would otherwise keep the day totals of the day before.
     for (TerminalLink* one : m_links) {
@@ -180,6 +192,17 @@ void CountingStation::checkCountingDay()
         one->reloadDayTotals();
     }
     refreshFloors();
+    if (newDay)
+        estimateBalance();
+}
+
+void CountingStation::estimateBalance()
+{
+    if (!m_open || !m_settings.floors().enabled || !m_settings.floors().balanced) {
+        m_floorTotals.setBalanceFactors({});
+        return;
+    }
+    m_balanceEstimator->estimate(m_settings.countingDay().totalRanges(Clock::now())[0].day);
 }
 
 bool CountingStation::countsForFloors(int linkIndex) const
@@ -204,10 +227,11 @@ void CountingStation::refreshFloors()
         if (countsForFloors(one->index()) && !one->dayTotalsCurrent())
             return;
     }
-    const std::vector<qint64> counted = ::floorTotals(m_settings, m_floorMembership, [this](int terminal, int input) {
-        const TerminalLink* one = link(terminal);
-        return one ? one->dayTotal(input) : 0;
-    });
+    const std::vector<PassageCounts> counted =
+        floorPassages(m_settings, m_floorMembership, [this](int terminal, int input) {
+            const TerminalLink* one = link(terminal);
+            return one ? one->dayTotal(input) : 0;
+        });
     recordCapacityReached(m_floorTotals.update(counted, Clock::now()));
     Q_EMIT dayTotalsChanged();
 }

@@ -9,6 +9,7 @@
 #include <optional>
 #include <vector>
 
+class BalanceEstimator;
 class CentralUpload;
 class DailyBackup;
 class StationAlerts;
@@ -51,6 +52,9 @@ public:
     // Once a minute: at a new counting day every link reads its day totals afresh and the
     // floors follow.
     void checkCountingDay();
+    // Estimates the floors' balance factors afresh, off the polling thread; with [Etagen]
+    // Ausgleich on at the start, at each new counting day and when the floors change.
+    void estimateBalance();
     // Sets the people on floor (1..n) by hand, recorded as an event.
     void correctOccupancy(int floor, qint64 people);
 
@@ -81,6 +85,7 @@ private:
     CentralUpload* m_centralUpload;
     DailyBackup* m_backup;
     StationAlerts* m_alerts;
+    BalanceEstimator* m_balanceEstimator;
     std::vector<TerminalLink*> m_links;
     FloorTotals m_floorTotals;
     FloorMembership m_floorMembership;

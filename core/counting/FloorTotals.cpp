@@ -25,33 +25,37 @@ bool hasDirections(const TerminalSettings& terminal)
 }
 
 // The names' rule of a terminal without directions: a pair's direction follows input 1's name.
-qint64 contributionByNames(const TerminalSettings& terminal, int j, const std::function<qint32(int, int)>& dayTotal)
+PassageCounts contributionByNames(const TerminalSettings& terminal, int j,
+                                  const std::function<qint32(int, int)>& dayTotal)
 {
+    PassageCounts passages;
     switch (terminal.units) {
-    case 1: {
-        const qint64 input0 = dayTotal(j, 0);
-        return isExitName(terminal.inputNames[0]) ? -input0 : input0;
-    }
+    case 1:
+        passages.add(isExitName(terminal.inputNames[0]) ? -1 : 1, dayTotal(j, 0));
+        break;
     case 2: {
-        const qint64 difference = qint64(dayTotal(j, 0)) - dayTotal(j, 1);
-        return isExitName(terminal.inputNames[1]) ? difference : -difference;
+        const bool secondLeaves = isExitName(terminal.inputNames[1]);
+        passages.add(secondLeaves ? 1 : -1, dayTotal(j, 0));
+        passages.add(secondLeaves ? -1 : 1, dayTotal(j, 1));
+        break;
     }
     default:
-        return 0;
+        break;
     }
+    return passages;
 }
 
-// What terminal j contributes to each floor it stands on: with directions set, each input in use
-// by its own (an input without one by its name).
-qint64 contribution(const TerminalSettings& terminal, int j, const std::function<qint32(int, int)>& dayTotal)
+// What terminal j counts for each floor it stands on: with directions set, each input in use by
+// its own (an input without one by its name).
+PassageCounts contribution(const TerminalSettings& terminal, int j, const std::function<qint32(int, int)>& dayTotal)
 {
     if (!hasDirections(terminal))
         return contributionByNames(terminal, j, dayTotal);
-    qint64 people = 0;
+    PassageCounts passages;
     const int inputs = std::clamp<int>(terminal.units, 0, inputsPerTerminal);
     for (int k = 0; k < inputs; ++k)
-        people += qint64(balanceSign(terminal.directions[k], terminal.inputNames[k])) * dayTotal(j, k);
-    return people;
+        passages.add(balanceSign(terminal.directions[k], terminal.inputNames[k]), dayTotal(j, k));
+    return passages;
 }
 
 const QString stateSection = QStringLiteral("Belegung");
@@ -60,6 +64,11 @@ const QString dayKey = QStringLiteral("Zaehltag");
 QString correctionKey(size_t f)
 {
     return QStringLiteral("Korrektur%1").arg(f + 1);
+}
+
+QString balancedCorrectionKey(size_t f)
+{
+    return QStringLiteral("KorrekturAusgeglichen%1").arg(f + 1);
 }
 
 QString reportedKey(size_t f)
@@ -96,17 +105,30 @@ FloorMembership floorMembership(const StationSettings& settings)
     return membership;
 }
 
+std::vector<PassageCounts> floorPassages(const StationSettings& settings, const FloorMembership& membership,
+                                         const std::function<qint32(int, int)>& dayTotal)
+{
+    const int floors = std::clamp<int>(settings.floors().count, 0, maxFloors);
+    std::vector<PassageCounts> passages(static_cast<size_t>(floors));
+    for (size_t j = 0; j < membership.size(); ++j) {
+        for (const int i : membership[j]) {
+            if (i >= floors)
+                continue;
+            const PassageCounts terminal = contribution(settings.terminal(int(j)), int(j), dayTotal);
+            passages[size_t(i)].entrances += terminal.entrances;
+            passages[size_t(i)].exits += terminal.exits;
+        }
+    }
+    return passages;
+}
+
 std::vector<qint64> floorTotals(const StationSettings& settings, const FloorMembership& membership,
                                 const std::function<qint32(int, int)>& dayTotal)
 {
-    const int floors = std::clamp<int>(settings.floors().count, 0, maxFloors);
-    std::vector<qint64> totals(floors, 0);
-    for (size_t j = 0; j < membership.size(); ++j) {
-        for (const int i : membership[j]) {
-            if (i < floors)
-                totals[size_t(i)] += contribution(settings.terminal(int(j)), int(j), dayTotal);
-        }
-    }
+    const std::vector<PassageCounts> passages = floorPassages(settings, membership, dayTotal);
+    std::vector<qint64> totals;
+    for (const PassageCounts& floor : passages)
+        totals.push_back(floor.balance());
     return totals;
 }
 
@@ -115,7 +137,7 @@ FloorTotals::FloorTotals(const StationSettings& settings, const QString& stateFi
 {
 }
 
-std::vector<int> FloorTotals::update(const std::vector<qint64>& counted, const QDateTime& now)
+std::vector<int> FloorTotals::update(const std::vector<PassageCounts>& counted, const QDateTime& now)
 {
     const QDate day = m_settings.countingDay().totalRanges(now)[0].day;
     const bool first = !m_day.isValid();
@@ -125,6 +147,7 @@ std::vector<int> FloorTotals::update(const std::vector<qint64>& counted, const Q
     m_day = day;
     m_counted = counted;
     m_corrections.resize(counted.size(), 0);
+    m_balancedCorrections.resize(counted.size(), 0);
     m_reported.resize(counted.size(), false);
     if (first)
         restoreState();
@@ -145,7 +168,10 @@ void FloorTotals::restoreState()
     if (state.value(stateSection, dayKey, QString()) != m_day.toString(Qt::ISODate))
         return;
     for (size_t f = 0; f < m_corrections.size(); ++f) {
-        m_corrections[f] = state.value(stateSection, correctionKey(f), QStringLiteral("0")).toLongLong();
+        const QString correction = state.value(stateSection, correctionKey(f), QStringLiteral("0"));
+        m_corrections[f] = correction.toLongLong();
+        // A state written before the balance had none of its own.
+        m_balancedCorrections[f] = state.value(stateSection, balancedCorrectionKey(f), correction).toLongLong();
         m_reported[f] = state.value(stateSection, reportedKey(f), QStringLiteral("0")) == QLatin1String("1");
     }
 }
@@ -158,6 +184,7 @@ void FloorTotals::saveState() const
     state.setValue(stateSection, dayKey, m_day.toString(Qt::ISODate));
     for (size_t f = 0; f < m_corrections.size(); ++f) {
         state.setValue(stateSection, correctionKey(f), QString::number(m_corrections[f]));
+        state.setValue(stateSection, balancedCorrectionKey(f), QString::number(m_balancedCorrections[f]));
         state.setValue(stateSection, reportedKey(f), m_reported[f] ? QStringLiteral("1") : QStringLiteral("0"));
     }
     if (!state.write(m_stateFile))
@@ -170,6 +197,7 @@ void FloorTotals::startDay(const QDate& day)
     for (size_t f = 0; f < m_corrections.size(); ++f) {
         const bool carry = !m_settings.floors().resetAtDayStart && f < m_readings.size();
         m_corrections[f] = carry ? m_readings[f].raw : 0;
+        m_balancedCorrections[f] = carry ? m_readings[f].balanced.value_or(m_readings[f].raw) : 0;
     }
     std::fill(m_reported.begin(), m_reported.end(), false);
     m_day = day;
@@ -180,10 +208,25 @@ std::vector<int> FloorTotals::correct(int floor, qint64 people)
     const size_t f = size_t(floor - 1);
     if (floor < 1 || f >= m_counted.size())
         return {};
-    m_corrections[f] = people - m_counted[f];
+    m_corrections[f] = people - m_counted[f].balance();
+    const std::optional<BalanceFactor> factor = factorOf(f);
+    m_balancedCorrections[f] = factor ? people - factor->balance(m_counted[f]) : m_corrections[f];
     std::vector<int> reached = recompute();
     saveState();
     return reached;
+}
+
+void FloorTotals::setBalanceFactors(BalanceFactors factors)
+{
+    m_factors = std::move(factors);
+    recompute();
+}
+
+std::optional<BalanceFactor> FloorTotals::factorOf(size_t f) const
+{
+    if (!m_settings.floors().balanced || f >= m_factors.size())
+        return std::nullopt;
+    return m_factors[f];
 }
 
 std::vector<int> FloorTotals::recompute()
@@ -192,10 +235,14 @@ std::vector<int> FloorTotals::recompute()
     m_readings.resize(m_counted.size());
     for (size_t f = 0; f < m_counted.size(); ++f) {
         FloorReading& reading = m_readings[f];
-        reading.raw = m_counted[f] + m_corrections[f];
+        reading.raw = m_counted[f].balance() + m_corrections[f];
         reading.shown = std::max<qint64>(0, reading.raw);
         reading.capacity = f + 1 < floorTableSize ? m_settings.floors().capacity[f + 1] : 0;
         reading.level = levelOf(reading.shown, reading.capacity);
+        reading.factor = factorOf(f);
+        reading.balanced.reset();
+        if (reading.factor)
+            reading.balanced = std::max<qint64>(0, reading.factor->balance(m_counted[f]) + m_balancedCorrections[f]);
         if (reading.level == FloorReading::Level::Full) {
             if (!m_reported[f])
                 reached.push_back(int(f) + 1);

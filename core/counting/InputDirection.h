@@ -14,6 +14,22 @@ enum class InputDirection { ByName, Entrance, Exit, Neither };
 // What one passage of the input adds to a balance or an occupancy: 1 in, -1 out, 0 neither.
 int balanceSign(InputDirection direction, const QString& name);
 
+// Passages split by the way they count: entrances add to a balance or an occupancy, exits take
+// from it.
+struct PassageCounts {
+    qint64 entrances = 0;
+    qint64 exits = 0;
+
+    qint64 balance() const { return entrances - exits; }
+    void add(int sign, qint64 passages)
+    {
+        if (sign > 0)
+            entrances += passages;
+        else if (sign < 0)
+            exits += passages;
+    }
+};
+
 // The texts of the settings file: "Eingang", "Ausgang", "keine", "" for ByName; read without
 // regard to case or surrounding blanks, nothing for another text.
 QString directionText(InputDirection direction);

@@ -16,8 +16,11 @@ struct EvaluationRequest {
     QDate to;
     Grouping grouping = Grouping::Days;
     Comparison comparison = Comparison::None;
-    bool perTerminal = false;      // one series per terminal and input instead of per input name
-    bool balance = false;          // a series "Bilanz": entrances minus exits
+    bool perTerminal = false; // one series per terminal and input instead of per input name
+    bool balance = false;     // a series "Bilanz": entrances minus exits
+    // With the balance also "Bilanz ausgeglichen", the exits scaled by the shop's factor
+    // (BalanceFactor) once it has one.
+    bool balanceAdjusted = false;
     bool hideClosedDays = false;   // days without any count leave the result
     CompletenessRule completeness; // when a category is "unvollständig"
     HourRange hours;               // "Lediglich Daten auswerten zwischen"

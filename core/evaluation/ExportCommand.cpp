@@ -110,6 +110,7 @@ Evaluated evaluate(const ExportCommand::Options& options)
     EvaluationRequest request = options.request;
     request.completeness = EvaluationSettings::completenessRule();
     request.hours = EvaluationSettings::hourRestriction();
+    request.balanceAdjusted = EvaluationSettings::balanceAdjusted();
     const BalanceDirections directions = BalanceDirections::forSource(options.source);
     const GroupedResult result = options.corrected
                                      ? CorrectedEvaluation::grouped(opened.db, directions, request)

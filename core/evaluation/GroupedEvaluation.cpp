@@ -1,6 +1,8 @@
 #include "core/evaluation/GroupedEvaluation.h"
 
+#include "core/evaluation/BalanceEstimate.h"
 #include "core/storage/SqliteStatement.h"
+#include "core/support/Clock.h"
 #include "core/support/DateValues.h"
 
 #include <QHash>
@@ -319,6 +321,8 @@ private:
 struct PeriodValues {
     QMap<QString, QVector<double>> perSeries;
     QVector<double> balance;
+    QVector<double> entrances; // the balance's two sides, for the balanced one
+    QVector<double> exits;
     QVector<bool> closed;
 };
 
@@ -327,6 +331,8 @@ PeriodValues periodValues(const PeriodCounts& period, int shift, const Evaluatio
 {
     PeriodValues values;
     values.balance.fill(0, categories.size());
+    values.entrances.fill(0, categories.size());
+    values.exits.fill(0, categories.size());
     values.closed.fill(true, categories.size());
     QVector<int> openDays(categories.size(), 0);
     for (QDate day = request.from; day <= request.to; day = day.addDays(1)) {
@@ -346,6 +352,10 @@ PeriodValues periodValues(const PeriodCounts& period, int shift, const Evaluatio
             series.fill(0, categories.size());
         series[row] += static_cast<double>(count.count);
         values.balance[row] += static_cast<double>(count.sign * count.count);
+        if (count.sign > 0)
+            values.entrances[row] += static_cast<double>(count.count);
+        else if (count.sign < 0)
+            values.exits[row] += static_cast<double>(count.count);
     }
     if (request.grouping == Grouping::Weekdays) {
         const auto average = [&openDays](QVector<double>& series) {
@@ -355,8 +365,25 @@ PeriodValues periodValues(const PeriodCounts& period, int shift, const Evaluatio
         for (QVector<double>& series : values.perSeries)
             average(series);
         average(values.balance);
+        average(values.entrances);
+        average(values.exits);
     }
     return values;
+}
+
+// "Bilanz ausgeglichen": entrances minus the scaled exits, whole people where the rows count
+// them (the weekdays' averages keep their fraction).
+QVector<double> balancedValues(const PeriodValues& values, const BalanceFactor& factor, Grouping grouping)
+{
+    QVector<double> balanced;
+    for (int row = 0; row < values.entrances.size(); ++row) {
+        const double entrances = values.entrances.at(row);
+        const double exits = values.exits.at(row);
+        balanced.append(grouping == Grouping::Weekdays
+                            ? entrances - factor.factor * exits
+                            : double(factor.balance(PassageCounts{qint64(entrances), qint64(exits)})));
+    }
+    return balanced;
 }
 
 // Per row: on one of its days that had counts, a terminal did not count for longer than allowed
@@ -404,6 +431,20 @@ void appendSeries(ResultTable& table, const QString& name, const QVector<double>
                                      now.closed, currentIndex, previousIndex});
     table.series.append(ResultSeries{name + QStringLiteral(" Änderung %"), ResultSeries::Role::Change, change,
                                      now.closed, currentIndex, previousIndex});
+}
+
+// The shop's factor as of today, the same for the comparison period; no column without one.
+std::optional<Failure> appendBalancedSeries(const ShopBalanceResult& shop, const EvaluationRequest& request,
+                                            const PeriodValues& current, const PeriodValues* previous,
+                                            ResultTable* table)
+{
+    if (shop.failure || !shop.factor)
+        return shop.failure;
+    const QVector<double> earlier =
+        previous ? balancedValues(*previous, *shop.factor, request.grouping) : QVector<double>();
+    appendSeries(*table, QStringLiteral("Bilanz ausgeglichen"), balancedValues(current, *shop.factor, request.grouping),
+                 current, &earlier, previous, request.comparison);
+    return std::nullopt;
 }
 
 QString groupingWords(Grouping grouping)
@@ -526,5 +567,8 @@ GroupedResult GroupedEvaluation::run(const EvaluationRequest& request) const
     if (request.balance)
         appendSeries(result.table, QStringLiteral("Bilanz"), current.balance, current, &previous.balance,
                      comparing ? &previous : nullptr, request.comparison);
+    if (request.balance && request.balanceAdjusted)
+        result.failure = appendBalancedSeries(estimateShopBalance(m_db, m_source, m_directions, Clock::now().date()),
+                                              request, current, comparing ? &previous : nullptr, &result.table);
     return result;
 }

@@ -3,6 +3,7 @@
 #include "core/counting/CountingDay.h"
 #include "core/counting/FloorTotals.h"
 #include "core/evaluation/EvaluationRequest.h"
+#include "core/evaluation/HourCounts.h"
 #include "core/settings/IniFile.h"
 #include "core/settings/StationSettings.h"
 #include "core/support/DateValues.h"
@@ -10,55 +11,9 @@
 #include <QHash>
 #include <QMap>
 #include <QSet>
-#include <QSqlError>
-#include <QSqlQuery>
 #include <algorithm>
-#include <limits>
-#include <map>
 
 namespace {
-
-struct HourCount {
-    QString terminal;
-    QString input;
-    QDate day;
-    int hour = 0;
-    qint64 count = 0;
-};
-
-QString hourCountStatement(const EvaluationSource& source)
-{
-    return QStringLiteral("SELECT ") + source.groupedName(QStringLiteral("IP")) + QStringLiteral(", ") +
-           source.groupedName(QStringLiteral("Eingang")) + QStringLiteral(", ") + source.dayText() +
-           QStringLiteral(", Stunde, SUM(Haeufigkeit) FROM ") + source.rows() +
-           QStringLiteral(" WHERE Datum >= ? AND Datum <= ? GROUP BY Datum, Stunde, ") +
-           source.nameKey(QStringLiteral("IP")) + QStringLiteral(", ") + source.nameKey(QStringLiteral("Eingang"));
-}
-
-std::optional<Failure> readHourCounts(const QSqlDatabase& db, const EvaluationSource& source, const QDate& from,
-                                      const QDate& to, QVector<HourCount>* counts)
-{
-    QSqlQuery query(db);
-    query.setForwardOnly(true);
-    if (!source.prepare(query, hourCountStatement(source)))
-        return queryFailure(query.lastError());
-    query.addBindValue(dayValue(from));
-    query.addBindValue(dayValue(to));
-    if (!query.exec())
-        return queryFailure(query.lastError());
-    while (query.next()) {
-        const auto day = fromDayValue(query.value(2).toString());
-        const int hour = query.value(3).toInt();
-        if (!day || hour < 0 || hour >= summaryHours)
-            continue;
-        counts->append(
-            HourCount{query.value(0).toString(), query.value(1).toString(), *day, hour, query.value(4).toLongLong()});
-    }
-    // A read that stops part-way must not pass for the whole period.
-    if (query.lastError().isValid())
-        return readFailure(query.lastError());
-    return std::nullopt;
-}
 
 bool isEntrance(const BalanceDirections& directions, const HourCount& count)
 {
@@ -94,43 +49,6 @@ void addVisitors(const QVector<HourCount>& counts, const BalanceDirections& dire
     });
 }
 
-QString inputKey(const QString& terminal, const QString& input)
-{
-    return terminal.toCaseFolded() + QChar(0) + input.toCaseFolded();
-}
-
-// The station's day totals of every terminal's inputs as they stand at the end of each hour.
-class RunningTotals {
-public:
-    explicit RunningTotals(const StationSettings& settings) : m_totals(size_t(settings.terminalCount()))
-    {
-        // Terminals sharing a name share their rows, as their day totals do at the station.
-        for (int j = 0; j < settings.terminalCount(); ++j) {
-            for (int k = 0; k < inputsPerTerminal; ++k)
-                m_inputs.emplace(inputKey(settings.terminal(j).name, settings.terminal(j).inputNames[k]),
-                                 std::pair<int, int>{j, k});
-        }
-    }
-
-    void clear() { std::fill(m_totals.begin(), m_totals.end(), std::array<qint64, inputsPerTerminal>{}); }
-
-    void add(const HourCount& count)
-    {
-        const auto [first, last] = m_inputs.equal_range(inputKey(count.terminal, count.input));
-        for (auto it = first; it != last; ++it)
-            m_totals[size_t(it->second.first)][size_t(it->second.second)] += count.count;
-    }
-
-    qint32 total(int terminal, int input) const
-    {
-        return qint32(std::min<qint64>(m_totals[size_t(terminal)][size_t(input)], std::numeric_limits<qint32>::max()));
-    }
-
-private:
-    std::multimap<QString, std::pair<int, int>> m_inputs;
-    std::vector<std::array<qint64, inputsPerTerminal>> m_totals;
-};
-
 QVector<FloorPeak> floorPeaks(const StationSettings& settings, const QVector<HourCount>& counts)
 {
     if (!settings.floors().enabled)
@@ -143,12 +61,11 @@ QVector<FloorPeak> floorPeaks(const StationSettings& settings, const QVector<Hou
     QMap<qint64, QVector<const HourCount*>> byHour;
     for (const HourCount& count : counts)
         byHour[count.day.toJulianDay() * summaryHours + count.hour].append(&count);
-    RunningTotals totals(settings);
+    InputDayTotals totals(settings);
     QDate countingDay;
     for (auto hour = byHour.cbegin(); hour != byHour.cend(); ++hour) {
         const HourCount& first = *hour.value().constFirst();
-        // The counting day the station's clock is in at the hour's last second.
-        const QDate day = settings.countingDay().totalRanges(QDateTime(first.day, QTime(first.hour, 59, 59)))[0].day;
+        const QDate day = countingDayOf(settings, first);
         if (day != countingDay && settings.floors().resetAtDayStart)
             totals.clear();
         countingDay = day;

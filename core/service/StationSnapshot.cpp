@@ -35,8 +35,11 @@ StationSnapshot takeSnapshot(const CountingStation& station, qint64 offlineLines
     for (int i = 0; i < station.linkCount(); ++i)
         snapshot.terminals.append(terminalOf(*station.link(i)));
     if (station.settings().floors().enabled) {
+        const bool balancing = station.settings().floors().balanced;
         for (const FloorReading& floor : station.floorTotals())
-            snapshot.floors.append({floor.shown, floor.capacity});
+            snapshot.floors.append({floor.shown, floor.capacity, balancing, floor.balanced,
+                                    floor.factor ? std::optional(floor.factor->factor) : std::nullopt,
+                                    floor.factor ? floor.factor->days : 0});
     }
     const DatabaseWriter* writer = stationWriter();
     snapshot.counters = {offlineLinesBooked,

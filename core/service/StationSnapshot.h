@@ -9,6 +9,7 @@
 #include <QString>
 #include <QVector>
 #include <array>
+#include <optional>
 
 // What the status API reports, copied from the counting station on its own thread, so that the
 // server's thread answers from it without touching the station.
@@ -31,6 +32,10 @@ struct StationSnapshot {
     struct Floor {
         qint64 occupancy = 0;
         int capacity = 0;
+        bool balancing = false;         // [Etagen] Ausgleich is on
+        std::optional<qint64> balanced; // none until the floor has a factor
+        std::optional<double> balanceFactor;
+        int balanceDays = 0; // the days the factor was estimated from
     };
     struct Counters {
         qint64 offlineLinesBooked = 0;

@@ -104,6 +104,12 @@ void StatusClient::readFloors(QNetworkReply* reply)
         reading.raw = reading.shown = object.value(QStringLiteral("occupancy")).toInteger();
         reading.capacity = object.value(QStringLiteral("capacity")).toInt();
         reading.level = levelOf(reading.shown, reading.capacity);
+        const QJsonValue balanced = object.value(QStringLiteral("balancedOccupancy"));
+        const QJsonValue factor = object.value(QStringLiteral("balanceFactor"));
+        if (balanced.isDouble() && factor.isDouble()) {
+            reading.balanced = balanced.toInteger();
+            reading.factor = BalanceFactor{factor.toDouble(), object.value(QStringLiteral("balanceDays")).toInt()};
+        }
         m_floorTotals.push_back(reading);
     }
     Q_EMIT floorsChanged();

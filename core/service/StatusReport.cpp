@@ -86,6 +86,12 @@ private:
     QByteArray m_text;
 };
 
+// null until the floor has a factor.
+template <typename Value> QJsonValue valueOrNull(const std::optional<Value>& value)
+{
+    return value ? QJsonValue(*value) : QJsonValue(QJsonValue::Null);
+}
+
 // The minutes of the hour that have passed: the current hour's rate is what came so far.
 double minutesOf(const TodayCounts::Hour& hour, const QDateTime& now)
 {
@@ -145,11 +151,20 @@ QJsonArray terminals(const StationSnapshot& station)
 QJsonArray floors(const StationSnapshot& station)
 {
     QJsonArray result;
-    for (int f = 0; f < station.floors.size(); ++f)
-        result.append(QJsonObject{{QStringLiteral("floor"), f + 1},
-                                  {QStringLiteral("name"), QStringLiteral("Etage %1").arg(f + 1)},
-                                  {QStringLiteral("occupancy"), station.floors[f].occupancy},
-                                  {QStringLiteral("capacity"), station.floors[f].capacity}});
+    for (int f = 0; f < station.floors.size(); ++f) {
+        const StationSnapshot::Floor& floor = station.floors[f];
+        QJsonObject object{{QStringLiteral("floor"), f + 1},
+                           {QStringLiteral("name"), QStringLiteral("Etage %1").arg(f + 1)},
+                           {QStringLiteral("occupancy"), floor.occupancy},
+                           {QStringLiteral("capacity"), floor.capacity}};
+        // Only shops that asked for the balance see its fields.
+        if (floor.balancing) {
+            object.insert(QStringLiteral("balancedOccupancy"), valueOrNull(floor.balanced));
+            object.insert(QStringLiteral("balanceFactor"), valueOrNull(floor.balanceFactor));
+            object.insert(QStringLiteral("balanceDays"), floor.balanceDays);
+        }
+        result.append(object);
+    }
     return result;
 }
 

@@ -100,6 +100,16 @@ void setGroupingOptions(const GroupingOptions& options)
     ini.write(settingsFile());
 }
 
+bool balanceAdjusted()
+{
+    return isTrue(read(auswertung, QStringLiteral("Ausgleich"), QString()));
+}
+
+void setBalanceAdjusted(bool on)
+{
+    write(auswertung, QStringLiteral("Ausgleich"), trueOrFalse(on));
+}
+
 CompletenessRule completenessRule()
 {
     const IniDocument ini = IniDocument::read(settingsFile());

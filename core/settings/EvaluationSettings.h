@@ -36,6 +36,11 @@ struct GroupingOptions {
 GroupingOptions groupingOptions();
 void setGroupingOptions(const GroupingOptions& options);
 
+// [Auswertung] Ausgleich (True/False, off by default): "Bilanz" comes with "Bilanz ausgeglichen",
+// the exits scaled by the shop's balance factor (BalanceFactor).
+bool balanceAdjusted();
+void setBalanceAdjusted(bool on);
+
 // When an hour or day is "unvollständig": the station's counting day ([Zeiten]) and the share of
 // it a terminal may miss, [Auswertung] UnvollstaendigAb in percent (default 10).
 CompletenessRule completenessRule();

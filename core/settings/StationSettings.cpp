@@ -44,6 +44,7 @@ const QString zeiten = QStringLiteral("Zeiten");
 // Capacities and the daily reset of the occupancy per floor.
 const QString etagenBelegung = QStringLiteral("Etagen");
 const QString nullstellen = QStringLiteral("NullstellenTagesbeginn");
+const QString ausgleich = QStringLiteral("Ausgleich");
 
 QString indexed(const char* key, int index)
 {
@@ -217,6 +218,7 @@ void StationSettings::loadFloors(const IniDocument& ini, QStringList& rejected)
     for (int f = 1; f < floorTableSize; ++f)
         readNumber.number(m_floors.capacity[f], etagenBelegung, indexed("Kapazitaet", f), "0");
     m_floors.resetAtDayStart = read.flag(etagenBelegung, nullstellen, "1");
+    m_floors.balanced = read.flag(etagenBelegung, ausgleich, "0");
 }
 
 bool StationSettings::save()
@@ -373,6 +375,12 @@ void StationSettings::setOccupancyResetAtDayStart(bool on)
 {
     m_floors.resetAtDayStart = on;
     put(Floors, etagenBelegung, nullstellen, flagText(on));
+}
+
+void StationSettings::setOccupancyBalanced(bool on)
+{
+    m_floors.balanced = on;
+    put(Floors, etagenBelegung, ausgleich, flagText(on));
 }
 
 void StationSettings::setFloorMembers(int floor, const std::array<QString, floorTableSize>& addresses)

@@ -52,6 +52,8 @@ struct FloorSettings {
     std::array<qint16, floorTableSize> capacity{};
     // Occupancy starts from 0 with every counting day; otherwise it carries over.
     bool resetAtDayStart = true;
+    // Each floor also shows its occupancy with the automatic balance (BalanceFactor).
+    bool balanced = false;
 };
 
 // The station's settings, read from einstellung.ini once and written once per save. Every
@@ -119,6 +121,7 @@ public:
     void setFloorMembers(int floor, const std::array<QString, floorTableSize>& addresses);
     void setFloorCapacity(int floor, int people);
     void setOccupancyResetAtDayStart(bool on);
+    void setOccupancyBalanced(bool on);
 
 Q_SIGNALS:
     void changed(StationSettings::Parts parts);

@@ -28,7 +28,7 @@ std::vector<FloorReading> asReadings(const std::vector<qint64>& totals)
 {
     std::vector<FloorReading> readings;
     for (qint64 total : totals)
-        readings.push_back(FloorReading{total, total, 0, FloorReading::Level::Normal});
+        readings.push_back(FloorReading{total, total, 0, FloorReading::Level::Normal, std::nullopt, std::nullopt});
     return readings;
 }
 

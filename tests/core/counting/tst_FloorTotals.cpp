@@ -12,6 +12,15 @@ using Level = FloorReading::Level;
 
 const QDateTime dayOne(QDate(2026, 3, 2), QTime(10, 0));
 
+// Floors holding these people, counted as entrances (or, below 0, as exits).
+std::vector<PassageCounts> people(std::initializer_list<qint64> floors)
+{
+    std::vector<PassageCounts> passages;
+    for (const qint64 floor : floors)
+        passages.push_back(floor >= 0 ? PassageCounts{floor, 0} : PassageCounts{0, -floor});
+    return passages;
+}
+
 } // namespace
 
 class TestFloorTotals : public QObject {
@@ -63,7 +72,7 @@ private Q_SLOTS:
         loadSettings("Kapazitaet1=10\r\n");
         FloorTotals floors(*m_settings);
         for (int step = 0; step < counts.size(); ++step) {
-            const std::vector<int> reached = floors.update({counts[step], counts[step]}, dayOne.addSecs(step));
+            const std::vector<int> reached = floors.update(people({counts[step], counts[step]}), dayOne.addSecs(step));
             QCOMPARE(int(floors.readings()[0].level), levels[step]);
             QCOMPARE(reached, reported[step] ? std::vector<int>{1} : std::vector<int>{});
             // Floor 2 has no capacity.
@@ -76,12 +85,12 @@ private Q_SLOTS:
     {
         loadSettings("");
         FloorTotals floors(*m_settings);
-        floors.update({-3, 4}, dayOne);
+        floors.update(people({-3, 4}), dayOne);
         QCOMPARE(floors.readings()[0].shown, qint64(0));
         QCOMPARE(floors.readings()[0].raw, qint64(-3));
-        floors.update({-1, 4}, dayOne);
+        floors.update(people({-1, 4}), dayOne);
         QCOMPARE(floors.readings()[0].raw, qint64(-1));
-        floors.update({2, 4}, dayOne);
+        floors.update(people({2, 4}), dayOne);
         QCOMPARE(floors.readings()[0].shown, qint64(2));
     }
 
@@ -89,10 +98,10 @@ private Q_SLOTS:
     {
         loadSettings("Kapazitaet2=6\r\n");
         FloorTotals floors(*m_settings);
-        floors.update({-3, 1}, dayOne);
+        floors.update(people({-3, 1}), dayOne);
         QVERIFY(floors.correct(1, 5).empty());
         QCOMPARE(floors.readings()[0].shown, qint64(5));
-        floors.update({-1, 1}, dayOne.addSecs(60));
+        floors.update(people({-1, 1}), dayOne.addSecs(60));
         QCOMPARE(floors.readings()[0].shown, qint64(7));
         QCOMPARE(floors.readings()[1].shown, qint64(1));
         QCOMPARE(floors.correct(2, 6), std::vector<int>{2});
@@ -115,15 +124,15 @@ private Q_SLOTS:
         QFETCH(qint64, atStart);
         loadSettings(setting + "Kapazitaet1=5\r\n");
         FloorTotals floors(*m_settings);
-        QCOMPARE(floors.update({12, 0}, QDateTime(QDate(2026, 3, 2), QTime(19, 59, 30))), std::vector<int>{1});
+        QCOMPARE(floors.update(people({12, 0}), QDateTime(QDate(2026, 3, 2), QTime(19, 59, 30))), std::vector<int>{1});
         QVERIFY(floors.correct(1, 5).empty());
         // The next counting day starts; its day totals start from nothing.
         const QDateTime start(QDate(2026, 3, 3), QTime(7, 0));
-        const std::vector<int> reached = floors.update({0, 0}, start);
+        const std::vector<int> reached = floors.update(people({0, 0}), start);
         QCOMPARE(floors.readings()[0].shown, atStart);
         // A floor still full on the new day is reported for that day.
         QCOMPARE(reached, atStart == 5 ? std::vector<int>{1} : std::vector<int>{});
-        floors.update({2, 0}, start.addSecs(60));
+        floors.update(people({2, 0}), start.addSecs(60));
         QCOMPARE(floors.readings()[0].shown, atStart + 2);
     }
 
@@ -155,11 +164,11 @@ private Q_SLOTS:
         const QString state = programFile(QStringLiteral("etagenbelegung.ini"));
         {
             FloorTotals floors(*m_settings, state);
-            floors.update({12, 0}, dayOne);
+            floors.update(people({12, 0}), dayOne);
             floors.correct(1, 5);
         }
         FloorTotals restarted(*m_settings, state);
-        restarted.update({counted, 0}, restartAt);
+        restarted.update(people({counted, 0}), restartAt);
         QCOMPARE(restarted.readings()[0].shown, shown);
         QCOMPARE(restarted.readings()[1].shown, qint64(0));
     }
@@ -171,17 +180,17 @@ private Q_SLOTS:
         const QDateTime start(QDate(2026, 3, 3), QTime(7, 0));
         {
             FloorTotals floors(*m_settings, state);
-            floors.update({9, 4}, dayOne);
-            floors.update({0, 0}, start);
+            floors.update(people({9, 4}), dayOne);
+            floors.update(people({0, 0}), start);
             QCOMPARE(floors.readings()[0].shown, qint64(9));
         }
         FloorTotals restarted(*m_settings, state);
-        restarted.update({2, 1}, start.addSecs(3600));
+        restarted.update(people({2, 1}), start.addSecs(3600));
         QCOMPARE(restarted.readings()[0].shown, qint64(11));
         QCOMPARE(restarted.readings()[1].shown, qint64(5));
         // Without a state file nothing is carried over a restart.
         FloorTotals inMemory(*m_settings);
-        inMemory.update({2, 1}, start.addSecs(3600));
+        inMemory.update(people({2, 1}), start.addSecs(3600));
         QCOMPARE(inMemory.readings()[0].shown, qint64(2));
     }
 
@@ -191,17 +200,17 @@ private Q_SLOTS:
         const QString state = programFile(QStringLiteral("etagenbelegung.ini"));
         {
             FloorTotals floors(*m_settings, state);
-            QCOMPARE(floors.update({10, 0}, dayOne), std::vector<int>{1});
+            QCOMPARE(floors.update(people({10, 0}), dayOne), std::vector<int>{1});
         }
         FloorTotals sameDay(*m_settings, state);
-        QVERIFY(sameDay.update({11, 0}, dayOne.addSecs(600)).empty());
+        QVERIFY(sameDay.update(people({11, 0}), dayOne.addSecs(600)).empty());
         // Freed below 90 % and full again: reported once more.
-        QVERIFY(sameDay.update({5, 0}, dayOne.addSecs(1200)).empty());
+        QVERIFY(sameDay.update(people({5, 0}), dayOne.addSecs(1200)).empty());
         FloorTotals again(*m_settings, state);
-        QCOMPARE(again.update({10, 0}, dayOne.addSecs(1800)), std::vector<int>{1});
+        QCOMPARE(again.update(people({10, 0}), dayOne.addSecs(1800)), std::vector<int>{1});
         // A new counting day reports a full floor for that day.
         FloorTotals nextDay(*m_settings, state);
-        QCOMPARE(nextDay.update({10, 0}, dayOne.addDays(1)), std::vector<int>{1});
+        QCOMPARE(nextDay.update(people({10, 0}), dayOne.addDays(1)), std::vector<int>{1});
     }
 };
 

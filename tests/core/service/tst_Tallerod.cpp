@@ -2,6 +2,7 @@
 #include "core/storage/Database.h"
 #include "core/storage/DatabaseBackup.h"
 #include "tests/support/AuditFixture.h"
+#include "tests/support/CountFixture.h"
 #include "tests/support/ServiceProcess.h"
 #include "tests/support/TestSupport.h"
 #include "tools/terminal-sim/SimulatedTerminal.h"
@@ -64,12 +65,12 @@ int programTotal(const TempProgramDir& dir, const QString& input)
 }
 
 // The service counting at the terminal: its API answers and it polls the terminal.
-bool startCounting(ServiceProcess& service, SimulatedTerminal& terminal)
+bool startCounting(ServiceProcess& service, SimulatedTerminal& terminal, const QString& base = apiBase)
 {
     if (!terminal.listen())
         return false;
     service.start();
-    if (!service.waitForApi(apiBase) || !QTest::qWaitFor([&] { return terminal.inputConnected(); }, 10000))
+    if (!service.waitForApi(base) || !QTest::qWaitFor([&] { return terminal.inputConnected(); }, 10000))
         return false;
     QTest::qWait(200);
     return true;
@@ -123,6 +124,44 @@ QString renderedPage(const QString& url)
     if (!browser.waitForFinished(60000))
         return QString();
     return QString::fromUtf8(browser.readAllStandardOutput());
+}
+
+// Floor 1 of the door on 127.0.56.11, IN1 in and OUT1 out, its API on 127.0.56.110; the ten
+// days before today counted 100 in and 80 out each.
+const QString balanceApi = QStringLiteral("http://127.0.56.110:8470");
+
+void writeBalanceShop(const TempProgramDir& dir, const QByteArray& etagen)
+{
+    dir.write(QStringLiteral("einstellung.ini"),
+              "[Verbindung]\r\nAnzahl=1\r\nAdresse0=127.0.56.11\r\nAnzahlEinheiten0=2\r\n"
+              "[Namenszuweisungen]\r\nIPName0=Tor\r\nInput00=IN1\r\nInput10=OUT1\r\n"
+              "[EtagenZaehlung]\r\naktiviert=1\r\nanzahlEtagen=1\r\netagenZaehler10=127.0.56.11\r\n"
+              "[Dienst]\r\nAdresse=127.0.56.110\r\n[Etagen]\r\n" +
+                  etagen);
+    QList<CountRow> rows;
+    const QDate today = QDate::currentDate();
+    for (int back = 1; back <= 10; ++back) {
+        rows.append({QStringLiteral("Tor"), QStringLiteral("IN1"), today.addDays(-back), 11, 100});
+        rows.append({QStringLiteral("Tor"), QStringLiteral("OUT1"), today.addDays(-back), 17, 80});
+    }
+    writeCountRows(rows, dir.file(QStringLiteral("tallero.mdb")));
+}
+
+// People walking through one after the other: firstInput, then secondInput.
+void walkThrough(SimulatedTerminal& terminal, int firstInput, int secondInput, int people)
+{
+    for (int person = 0; person < people; ++person) {
+        bool fallen = false;
+        terminal.passage(firstInput, secondInput, 200, 250, [&fallen] { fallen = true; });
+        QTRY_VERIFY(fallen);
+        // Both beams clear for a few polls before the next person.
+        QTest::qWait(200);
+    }
+}
+
+QJsonObject firstFloor()
+{
+    return httpGet(balanceApi + QStringLiteral("/api/floors")).json()[0].toObject();
 }
 
 } // namespace
@@ -416,6 +455,45 @@ private Q_SLOTS:
             after.contains(QStringLiteral("<span class=\"korrigiert\" data-input=\"Nord IN1\">Nord IN1: 1 gezählt, 2 "
                                           "korrigiert</span>")));
         QVERIFY(!after.contains(QStringLiteral("Nord OUT1:")));
+        QCOMPARE(service.terminate(), 0);
+    }
+
+    void floorsCarryTheBalancedOccupancyWithTheSetting_data()
+    {
+        QTest::addColumn<QByteArray>("etagen");
+        QTest::newRow("on") << QByteArray("Ausgleich=1\r\n");
+        QTest::newRow("off") << QByteArray();
+    }
+
+    void floorsCarryTheBalancedOccupancyWithTheSetting()
+    {
+        QFETCH(QByteArray, etagen);
+        const bool balancing = !etagen.isEmpty();
+        TempProgramDir dir;
+        writeBalanceShop(dir, etagen);
+        SimulatedTerminal terminal(QHostAddress(QStringLiteral("127.0.56.11")));
+        ServiceProcess service(dir.path());
+        QVERIFY(startCounting(service, terminal, balanceApi));
+        walkThrough(terminal, 1, 0, 5);
+        QTRY_COMPARE_WITH_TIMEOUT(firstFloor().value(QStringLiteral("occupancy")).toInt(), 5, 10000);
+        if (!balancing) {
+            QVERIFY(!firstFloor().contains(QStringLiteral("balancedOccupancy")));
+            QVERIFY(!firstFloor().contains(QStringLiteral("balanceFactor")));
+            QVERIFY(!firstFloor().contains(QStringLiteral("balanceDays")));
+            QVERIFY(!renderedPage(balanceApi + QStringLiteral("/")).contains(QStringLiteral("class=\"ausgeglichen\"")));
+            return;
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(firstFloor().value(QStringLiteral("balanceFactor")).toDouble(), 1.25, 10000);
+        QCOMPARE(firstFloor().value(QStringLiteral("balancedOccupancy")).toInt(), 5);
+        QCOMPARE(firstFloor().value(QStringLiteral("balanceDays")).toInt(), 10);
+        // Four leave: one person is still counted, the balance says the floor is empty.
+        walkThrough(terminal, 0, 1, 4);
+        QTRY_COMPARE_WITH_TIMEOUT(firstFloor().value(QStringLiteral("occupancy")).toInt(), 1, 10000);
+        QCOMPARE(firstFloor().value(QStringLiteral("balancedOccupancy")).toInt(), 0);
+        const QString page = renderedPage(balanceApi + QStringLiteral("/"));
+        QVERIFY2(
+            page.contains(QStringLiteral("<td class=\"zahl\">1<div class=\"ausgeglichen\">Ausgeglichen: 0</div></td>")),
+            qPrintable(page));
         QCOMPARE(service.terminate(), 0);
     }
 };
