@@ -230,7 +230,7 @@ void EvaluationWindow::runPeriod()
     const HourRange hours = EvaluationSettings::hourRestriction();
     m_status->setHeading(EvaluationQuery::periodHeading(von, bis, hours));
     m_results->chart()->setCategoryTitle(QStringLiteral("Datum"));
-    m_status->setSource(m_query->source().caption());
+    m_status->setSource(shownSourceCaption());
     const std::optional<EvaluationJob> job =
         EvaluationQuery::periodJob(von, bis, m_query->groupingOptions(), hours, EvaluationSettings::completenessRule());
     if (!job) {
@@ -238,6 +238,13 @@ void EvaluationWindow::runPeriod()
         return;
     }
     startEvaluation(*job);
+}
+
+QString EvaluationWindow::shownSourceCaption() const
+{
+    const EvaluationSource source = m_query->source();
+    const bool corrected = m_query->groupingOptions().korrigiert && !source.isCentral();
+    return (corrected ? EvaluationSource::correctedLocal() : source).caption();
 }
 
 void EvaluationWindow::runSingleDay()
@@ -252,7 +259,7 @@ void EvaluationWindow::runSingleDay()
     EvaluationSettings::storeDayFields(datum, s1, s2);
     m_status->setHeading(EvaluationQuery::singleDayHeading(datum, s1, s2));
     m_results->chart()->setCategoryTitle(QStringLiteral("Stunde"));
-    m_status->setSource(m_query->source().caption());
+    m_status->setSource(shownSourceCaption());
     const EvaluationQuery::SingleDayJob planned = EvaluationQuery::singleDayJob(datum, s1, s2);
     if (!planned.hourError.isEmpty()) {
         m_status->showError(planned.hourError);
@@ -277,6 +284,7 @@ void EvaluationWindow::runSummary()
     job.grouped.from = *from;
     job.grouped.to = *to;
     job.source = m_query->source();
+    job.corrected = m_query->groupingOptions().korrigiert;
     m_run->start(job);
     m_progress->showRunning(true);
 }
@@ -290,6 +298,7 @@ void EvaluationWindow::startEvaluation(const EvaluationJob& job)
     EvaluationJob wanted = job;
     wanted.output = *output;
     wanted.source = m_query->source();
+    wanted.corrected = m_query->groupingOptions().korrigiert;
     wanted.completeness = EvaluationSettings::completenessRule();
     wanted.grouped.balanceAdjusted = EvaluationSettings::balanceAdjusted();
     m_run->start(wanted);

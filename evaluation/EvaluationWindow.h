@@ -48,6 +48,8 @@ private:
     void runEvaluation(int kind);
     void runPeriod();
     void runSingleDay();
+    // The source shown in the status line: "Tallero, korrigiert" when the corrected figures are asked for.
+    QString shownSourceCaption() const;
     // The headline figures of the period typed, shown in the panel "Kennzahlen".
     void runSummary();
     void startEvaluation(const EvaluationJob& job);

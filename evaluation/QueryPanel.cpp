@@ -146,6 +146,9 @@ void QueryPanel::buildGroupingBox(QVBoxLayout* layout)
     m_ruhetage->setObjectName(QStringLiteral("chkRuhetage"));
     m_kaufquote = new QCheckBox(QStringLiteral("Kaufquote (Bons je Besucher, aus den Kassendaten)"), box);
     m_kaufquote->setObjectName(QStringLiteral("chkKaufquote"));
+    m_korrigiert =
+        new QCheckBox(QStringLiteral("Korrigiert (Faktoren der Zählprüfungen) neben den gezählten Werten"), box);
+    m_korrigiert->setObjectName(QStringLiteral("chkKorrigiert"));
     grid->addWidget(new QLabel(QStringLiteral("Einteilung"), box), 0, 0);
     grid->addWidget(m_einteilung, 0, 1);
     grid->addWidget(new QLabel(QStringLiteral("Vergleich"), box), 1, 0);
@@ -154,6 +157,7 @@ void QueryPanel::buildGroupingBox(QVBoxLayout* layout)
     grid->addWidget(m_bilanz, 3, 0, 1, 2);
     grid->addWidget(m_ruhetage, 4, 0, 1, 2);
     grid->addWidget(m_kaufquote, 5, 0, 1, 2);
+    grid->addWidget(m_korrigiert, 6, 0, 1, 2);
     layout->addWidget(box);
 }
 
@@ -181,6 +185,7 @@ void QueryPanel::restoreGroupingOptions()
     m_bilanz->setChecked(options.bilanz);
     m_ruhetage->setChecked(options.ruhetage);
     m_kaufquote->setChecked(options.kaufquote);
+    m_korrigiert->setChecked(options.korrigiert);
 }
 
 void QueryPanel::keepChoices()
@@ -191,7 +196,7 @@ void QueryPanel::keepChoices()
     const auto store = [this] { EvaluationSettings::setGroupingOptions(groupingOptions()); };
     for (QComboBox* box : {m_einteilung, m_vergleich})
         connect(box, &QComboBox::currentIndexChanged, this, store);
-    for (QCheckBox* box : {m_jeTerminal, m_bilanz, m_ruhetage, m_kaufquote})
+    for (QCheckBox* box : {m_jeTerminal, m_bilanz, m_ruhetage, m_kaufquote, m_korrigiert})
         connect(box, &QCheckBox::toggled, this, store);
     connect(m_quelle, &SourceChooser::sourceChosen, this,
             [](const EvaluationSource& source) { EvaluationSettings::setSource(source); });
@@ -232,7 +237,8 @@ void QueryPanel::setSingleDay(const QString& datum, const QString& fromHour, con
 EvaluationSettings::GroupingOptions QueryPanel::groupingOptions() const
 {
     return {m_einteilung->currentIndex(), m_vergleich->currentIndex(), m_jeTerminal->isChecked(),
-            m_bilanz->isChecked(),        m_ruhetage->isChecked(),     m_kaufquote->isChecked()};
+            m_bilanz->isChecked(),        m_ruhetage->isChecked(),     m_kaufquote->isChecked(),
+            m_korrigiert->isChecked()};
 }
 
 EvaluationSource QueryPanel::source() const

@@ -85,6 +85,7 @@ private:
     QCheckBox* m_bilanz = nullptr;
     QCheckBox* m_kaufquote = nullptr;
     QCheckBox* m_ruhetage = nullptr;
+    QCheckBox* m_korrigiert = nullptr;
     HeadlinePanel* m_headline = nullptr;
     QLineEdit* m_pfadKZ = nullptr;
     DayPicker* m_datumW = nullptr;

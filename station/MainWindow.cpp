@@ -12,6 +12,7 @@
 #include "core/support/ProgramDir.h"
 #include "core/support/TextChecks.h"
 #include "station/AlertDialog.h"
+#include "station/AuditWindow.h"
 #include "station/CentralDialog.h"
 #include "station/CopyDaysWindow.h"
 #include "station/CountingPeriodDialog.h"
@@ -60,7 +61,7 @@ const QString viewOnlySuffix = QStringLiteral(" – nur Ansicht");
 // Entries that would disconnect or count at the terminals; in viewing mode they only say who counts.
 bool actsOnTerminals(const char* name)
 {
-    for (const char* entry : {"mnuconv", "mnubsp", "mnusynch", "mnuoffline", "mnuclear"}) {
+    for (const char* entry : {"mnuconv", "mnubsp", "mnusynch", "mnuoffline", "mnuclear", "mnuZaehlpruefung"}) {
         if (qstrcmp(entry, name) == 0)
             return true;
     }
@@ -152,6 +153,9 @@ void MainWindow::createMenus()
           [this] { showTool(m_copyDaysWindow, [] { return new CopyDaysWindow; }); });
     entry(statistik, "mnumerge", QStringLiteral("&Statistik Datenbanken zusammenfügen"),
           [this] { showTool(m_mergeWindow, [] { return new MergeWindow; }); });
+    separator(statistik, "mnutrenn6");
+    entry(statistik, "mnuZaehlpruefung", QStringLiteral("&Zählprüfung"),
+          [this] { showTool(m_auditWindow, [this] { return new AuditWindow(*m_station); }); });
     entry(einstellungen, "mnupasswort", QStringLiteral("&Passwörter ändern"),
           [this] { showTool(m_passwordDialog, [] { return new PasswordDialog; }); });
     separator(einstellungen, "mnutrenn1");

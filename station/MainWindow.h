@@ -102,6 +102,7 @@ private:
     QPointer<QWidget> m_deleteDialog;
     QPointer<QWidget> m_copyDaysWindow;
     QPointer<QWidget> m_mergeWindow;
+    QPointer<QWidget> m_auditWindow;
     QPointer<QWidget> m_passwordPrompt;
     QPointer<QWidget> m_passwordDialog;
     SynchronizeWindow* m_synchronizeWindow;

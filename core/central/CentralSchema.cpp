@@ -77,7 +77,23 @@ const QStringList tillReceipts = {
     QStringLiteral("CREATE INDEX kassenbons_datum ON kassenbons (datum, filiale)"),
 };
 
-const std::vector<QStringList> upgrades = {version1, version2, storeLiveState, tillReceipts};
+// The doors' audits ("Zählprüfung") and the correction factors the store fitted from them, each
+// store's rows replaced as a whole whenever its audits change.
+const QStringList audits = {
+    QStringLiteral("CREATE TABLE zaehlpruefungen ("
+                   "filiale text NOT NULL, nr bigint NOT NULL, beginn timestamp NOT NULL, ende timestamp NOT NULL, "
+                   "terminal text NOT NULL, adresse text, eingang_ein text NOT NULL, eingang_aus text NOT NULL, "
+                   "hand_ein integer NOT NULL, hand_aus integer NOT NULL, station_ein integer NOT NULL, "
+                   "station_aus integer NOT NULL, genauigkeit_ein double precision, genauigkeit_aus double precision, "
+                   "PRIMARY KEY (filiale, nr))"),
+    QStringLiteral("CREATE TABLE korrekturfaktoren ("
+                   "filiale text NOT NULL, terminal text NOT NULL, eingang text NOT NULL, partner text NOT NULL, "
+                   "basis double precision NOT NULL, steigung double precision NOT NULL, "
+                   "rate_von double precision NOT NULL, rate_bis double precision NOT NULL, "
+                   "pruefungen integer NOT NULL, PRIMARY KEY (filiale, terminal, eingang))"),
+};
+
+const std::vector<QStringList> upgrades = {version1, version2, storeLiveState, tillReceipts, audits};
 
 QString failure(const QSqlQuery& query)
 {

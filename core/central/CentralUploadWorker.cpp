@@ -98,6 +98,11 @@ void CentralUploadWorker::work()
             return;
         }
         if (!more) {
+            if (!sendAudits()) {
+                closeCentral();
+                schedule(m_timing.retryMs);
+                return;
+            }
             schedule(m_timing.pollMs);
             return;
         }
@@ -179,6 +184,16 @@ bool CentralUploadWorker::sendBatch(bool& more)
     m_status.lastSent = QDateTime::currentDateTime();
     report(pending == 0 ? CentralStatus::State::UpToDate : CentralStatus::State::Sending, pending);
     return true;
+}
+
+bool CentralUploadWorker::sendAudits()
+{
+    QSqlDatabase central = QSqlDatabase::database(m_centralName, false);
+    QString error;
+    if (m_audits.send(QSqlDatabase::database(m_localName, false), central, m_settings.store, error))
+        return true;
+    fail(error);
+    return false;
 }
 
 bool CentralUploadWorker::ensureMonths(const OutboxBatch& batch)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/central/CentralLiveUpload.h"
+#include "core/central/CentralAuditUpload.h"
 #include "core/central/CentralOutbox.h"
 #include "core/central/CentralStatus.h"
 #include "core/settings/CentralSettings.h"
@@ -55,6 +56,7 @@ private:
     bool openCentral();
     void closeCentral();
     bool sendBatch(bool& more);
+    bool sendAudits();
     bool ensureMonths(const OutboxBatch& batch);
     bool writeCentral(const OutboxBatch& batch);
     bool writeHours(const OutboxBatch& batch);
@@ -72,6 +74,7 @@ private:
     QString m_localName;
     QString m_centralName;
     std::unique_ptr<CentralOutbox> m_outbox;
+    CentralAuditUpload m_audits;
     bool m_centralOpen = false;
     QSet<QDate> m_months; // month partitions known to exist on this connection
     CentralLiveUpload m_live;

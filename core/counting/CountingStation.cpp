@@ -95,6 +95,7 @@ std::optional<QString> CountingStation::open()
     upgradeStatistikTable(opened.db);
     createCountingSpanTable(opened.db, QStringLiteral(" Private Sub Form_Load "));
     createReceiptTable(opened.db, QStringLiteral(" Private Sub Form_Load "));
+    createAuditTables(opened.db, QStringLiteral(" Private Sub Form_Load "));
     // Checkpoints belong to the writer's thread, never to a write of the polling thread.
     execStatement(opened.db, QStringLiteral("PRAGMA wal_autocheckpoint=0"), QStringLiteral(" Private Sub Form_Load "));
     const int lost = openStationWriter().lostAtStart();

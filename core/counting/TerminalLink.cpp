@@ -359,6 +359,7 @@ void TerminalLink::recordPassage(const QString& name)
         return;
     }
     m_writer->addPassage({terminalName(), name, now});
+    Q_EMIT passageCounted(name);
 }
 
 void TerminalLink::setInputStatus(int k, InputStatus status)

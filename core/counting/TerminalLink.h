@@ -92,6 +92,8 @@ Q_SIGNALS:
     void stateChanged(TerminalLink::State state);
     void inputChanged(int k);
     void dayTotalsChanged();
+    // A passage of the named input was counted and handed to the writer (hand counts compare to it).
+    void passageCounted(const QString& inputName);
     void sabotageStarted(int k);
     void sabotageStopped(int k);
     void synchronizationWanted(const QString& address);

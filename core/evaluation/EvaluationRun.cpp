@@ -1,6 +1,7 @@
 #include "core/evaluation/EvaluationRun.h"
 
 #include "core/central/CentralConnection.h"
+#include "core/evaluation/CorrectedEvaluation.h"
 #include "core/evaluation/RunControl.h"
 #include "core/storage/Database.h"
 
@@ -154,6 +155,8 @@ EvaluationOutcome EvaluationRun::evaluateOn(QSqlDatabase db, const QString& unav
 {
     EvaluationOutcome outcome;
     outcome.job = job;
+    if (job.corrected)
+        return evaluateCorrected(db, unavailable, job, control);
     if (job.kind == EvaluationJob::Kind::Grouped) {
         outcome.grouped =
             db.isOpen() ? GroupedEvaluation(db, job.source, BalanceDirections::forSource(job.source)).run(job.grouped)
@@ -165,7 +168,15 @@ EvaluationOutcome EvaluationRun::evaluateOn(QSqlDatabase db, const QString& unav
                                       : SummaryResult{PeriodSummary(), Failure{false, unavailable, QString()}};
         return outcome;
     }
-    EvaluationQueries queries(db, unavailable, job.source);
+    return listed(db, unavailable, job, job.source, control);
+}
+
+EvaluationOutcome EvaluationRun::listed(QSqlDatabase db, const QString& unavailable, const EvaluationJob& job,
+                                        const EvaluationSource& source, RunControl* control)
+{
+    EvaluationOutcome outcome;
+    outcome.job = job;
+    EvaluationQueries queries(db, unavailable, source);
     queries.setControl(control);
     queries.setCompleteness(&job.completeness);
     queries.setHours(job.hours);
@@ -174,5 +185,38 @@ EvaluationOutcome EvaluationRun::evaluateOn(QSqlDatabase db, const QString& unav
         outcome.table = period ? queries.periodTable(job.von, job.bis) : queries.dayTable(job.datum, job.h1, job.h2);
     else
         outcome.chart = period ? queries.periodChart(job.von, job.bis) : queries.dayChart(job.datum, job.h1, job.h2);
+    return outcome;
+}
+
+EvaluationOutcome EvaluationRun::evaluateCorrected(QSqlDatabase db, const QString& unavailable,
+                                                   const EvaluationJob& job, RunControl* control)
+{
+    EvaluationOutcome outcome;
+    outcome.job = job;
+    std::optional<Failure> failure;
+    if (!db.isOpen())
+        failure = Failure{false, unavailable, QString()};
+    else if (job.source.isCentral())
+        failure = Failure{false, QStringLiteral("Korrigierte Werte gibt es nur für die lokale Datenbank."), QString()};
+    else if (const QString missing = CorrectedEvaluation::missingFactors(db); !missing.isEmpty())
+        failure = Failure{false, missing, QString()};
+    switch (job.kind) {
+    case EvaluationJob::Kind::Grouped:
+        outcome.grouped = failure
+                              ? GroupedResult{ResultTable(), failure}
+                              : CorrectedEvaluation::grouped(db, BalanceDirections::forSource(job.source), job.grouped);
+        return outcome;
+    case EvaluationJob::Kind::Summary:
+        outcome.summary = failure ? SummaryResult{PeriodSummary(), failure}
+                                  : CorrectedEvaluation::summary(db, job.grouped.from, job.grouped.to);
+        return outcome;
+    case EvaluationJob::Kind::Period:
+    case EvaluationJob::Kind::SingleDay:
+        break;
+    }
+    if (!failure)
+        return listed(db, unavailable, job, EvaluationSource::correctedLocal(), control);
+    outcome.table.failure = failure;
+    outcome.chart.failure = failure;
     return outcome;
 }

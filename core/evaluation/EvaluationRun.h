@@ -27,6 +27,9 @@ struct EvaluationJob {
     EvaluationSource source;
     CompletenessRule completeness; // the plain lists' rule; a grouped one carries its own
     HourRange hours;               // the hours of each day a plain period list reads
+    // "korrigiert": the local file's rows times the audits' factors; a grouped evaluation shows each
+    // series beside its corrected twin, the summary the corrected figures with the counted visitors.
+    bool corrected = false;
 };
 
 struct EvaluationOutcome {
@@ -71,6 +74,11 @@ private:
     EvaluationOutcome evaluate(const EvaluationJob& job, RunControl* control);
     EvaluationOutcome evaluateOn(QSqlDatabase db, const QString& unavailable, const EvaluationJob& job,
                                  RunControl* control);
+    // A plain list of a period or a day read from source.
+    EvaluationOutcome listed(QSqlDatabase db, const QString& unavailable, const EvaluationJob& job,
+                             const EvaluationSource& source, RunControl* control);
+    EvaluationOutcome evaluateCorrected(QSqlDatabase db, const QString& unavailable, const EvaluationJob& job,
+                                        RunControl* control);
     QSqlDatabase openedDatabase(QString* unavailable);
     StoreList readStores();
     void deliver(int ticket, const EvaluationOutcome& outcome);

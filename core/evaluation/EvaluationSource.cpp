@@ -7,11 +7,31 @@ namespace {
 // The server's columns under the names of tblstatistik.
 const QString centralColumns = QStringLiteral("terminal AS IP, eingang AS Eingang, datum AS Datum, stunde AS Stunde");
 
+// An hour row times its input's factor at the door's people per minute in that hour (the rows of
+// both its inputs), the rate held within the audits' rates; rows without a factor stay as they are.
+const QString correctedRows = QStringLiteral(
+    "(SELECT IP, Eingang, Datum, Stunde, CASE WHEN Basis IS NULL OR Haeufigkeit IS NULL THEN Haeufigkeit "
+    "ELSE CAST(ROUND(Haeufigkeit * (Basis + Steigung * CASE WHEN Rate < RateVon THEN RateVon "
+    "WHEN Rate > RateBis THEN RateBis ELSE Rate END)) AS INTEGER) END AS Haeufigkeit "
+    "FROM (SELECT s.IP AS IP, s.Eingang AS Eingang, s.Datum AS Datum, s.Stunde AS Stunde, "
+    "s.Haeufigkeit AS Haeufigkeit, f.Basis AS Basis, f.Steigung AS Steigung, f.RateVon AS RateVon, "
+    "f.RateBis AS RateBis, CASE WHEN f.IP IS NULL THEN NULL ELSE (SELECT SUM(p.Haeufigkeit) FROM tblstatistik p "
+    "WHERE p.IP = s.IP AND p.Datum = s.Datum AND p.Stunde = s.Stunde "
+    "AND (p.Eingang = s.Eingang OR p.Eingang = f.Partner)) / 60.0 END AS Rate "
+    "FROM tblstatistik s LEFT JOIN tblKorrekturfaktor f ON f.IP = s.IP AND f.Eingang = s.Eingang) AS roh) AS werte");
+
 } // namespace
 
 EvaluationSource EvaluationSource::local()
 {
     return EvaluationSource();
+}
+
+EvaluationSource EvaluationSource::correctedLocal()
+{
+    EvaluationSource source;
+    source.m_corrected = true;
+    return source;
 }
 
 EvaluationSource EvaluationSource::central(Stores stores, const QString& store)
@@ -61,6 +81,8 @@ QString EvaluationSource::storesWord() const
 
 QString EvaluationSource::rows() const
 {
+    if (m_corrected)
+        return correctedRows;
     if (!isCentral())
         return QStringLiteral("tblstatistik");
     return QStringLiteral("(SELECT filiale, ") + centralColumns +
@@ -169,6 +191,8 @@ QVariant EvaluationSource::seriesName(const QVariant& store, const QVariant& nam
 
 QString EvaluationSource::caption() const
 {
+    if (m_corrected)
+        return QStringLiteral("Tallero, korrigiert");
     if (!isCentral())
         return QStringLiteral("Tallero");
     switch (m_stores) {

@@ -19,6 +19,10 @@ public:
     enum class Stores { One, All, SideBySide };
 
     static EvaluationSource local();
+    // The local file's hour rows multiplied by the correction factors of tblKorrekturfaktor (the
+    // door's rate taken from that hour's rows of both its inputs), rounded to whole people per hour
+    // row; rows of inputs without a factor as they are. The file must hold the table.
+    static EvaluationSource correctedLocal();
     static EvaluationSource central(Stores stores, const QString& store = QString());
     // From the words of the settings file and the command line: origin lokal or zentrale;
     // stores alle, nebeneinander or eine (the store named). Nothing for other words or a
@@ -32,6 +36,7 @@ public:
     QString store() const { return m_store; }
     bool isCentral() const { return m_origin == Origin::Central; }
     bool sideBySide() const { return isCentral() && m_stores == Stores::SideBySide; }
+    bool isCorrected() const { return m_corrected; }
 
     // The hour rows with the columns of tblstatistik (IP, Eingang, Datum, Stunde, Haeufigkeit)
     // and, on the server, filiale; to be aggregated.
@@ -82,4 +87,5 @@ private:
     Origin m_origin = Origin::Local;
     Stores m_stores = Stores::All;
     QString m_store;
+    bool m_corrected = false;
 };

@@ -2,6 +2,7 @@
 
 #include "core/central/CentralConnection.h"
 #include "core/evaluation/CentralEvaluationConnection.h"
+#include "core/evaluation/CorrectedEvaluation.h"
 #include "core/evaluation/CsvWriter.h"
 #include "core/evaluation/GroupedEvaluation.h"
 #include "core/evaluation/XlsxWriter.h"
@@ -88,7 +89,9 @@ Summarized summarize(const ExportCommand::Options& options)
         summarized.error = opened.error;
         return summarized;
     }
-    const SummaryResult result = summarizePeriod(opened.db, options.source, options.request.from, options.request.to);
+    const SummaryResult result =
+        options.corrected ? CorrectedEvaluation::summary(opened.db, options.request.from, options.request.to)
+                          : summarizePeriod(opened.db, options.source, options.request.from, options.request.to);
     if (result.failure)
         summarized.error = QStringLiteral("Der Bericht ist fehlgeschlagen: ") + result.failure->description;
     else
@@ -108,8 +111,10 @@ Evaluated evaluate(const ExportCommand::Options& options)
     request.completeness = EvaluationSettings::completenessRule();
     request.hours = EvaluationSettings::hourRestriction();
     request.balanceAdjusted = EvaluationSettings::balanceAdjusted();
-    const GroupedResult result =
-        GroupedEvaluation(opened.db, options.source, BalanceDirections::forSource(options.source)).run(request);
+    const BalanceDirections directions = BalanceDirections::forSource(options.source);
+    const GroupedResult result = options.corrected
+                                     ? CorrectedEvaluation::grouped(opened.db, directions, request)
+                                     : GroupedEvaluation(opened.db, options.source, directions).run(request);
     if (result.failure)
         evaluated.error = QStringLiteral("Die Auswertung ist fehlgeschlagen: ") + result.failure->description;
     else
@@ -129,7 +134,7 @@ std::optional<EvaluationSource> sourceOf(const QString& quelle, const QString& f
 
 const char* const usage =
     "Aufruf: statistik [--export DATEI --von TT.MM.JJJJ --bis TT.MM.JJJJ [Optionen]]\n"
-    "       statistik [--bericht DATEI.pdf --von TT.MM.JJJJ --bis TT.MM.JJJJ [--quelle] [--filiale]]\n"
+    "       statistik [--bericht DATEI.pdf --von TT.MM.JJJJ --bis TT.MM.JJJJ [--korrigiert] [--quelle] [--filiale]]\n"
     "       statistik [--kassendaten DATEI.csv]\n"
     "\n"
     "Ohne Optionen öffnet statistik das Auswertungsfenster. Mit --export schreibt es eine\n"
@@ -150,6 +155,8 @@ const char* const usage =
     "  --bilanz              dazu eine Spalte Bilanz (Eingänge minus Ausgänge)\n"
     "  --kaufquote           dazu Besucher, Bons und Kaufquote (Bons je Besucher in %), mit Umsatz\n"
     "                        auch Durchschnittsbon und Umsatz pro Besucher\n"
+    "  --korrigiert          neben jeder Spalte dieselbe korrigiert mit den Faktoren der\n"
+    "                        Zählprüfungen (im Bericht die korrigierten Zahlen); nur lokal\n"
     "  --kassendaten DATEI   Bons je Stunde aus der CSV-Datei einer Kasse importieren\n"
     "  --quelle QUELLE       lokal (tallero.mdb, Vorgabe) oder zentrale (der Server aus [Zentrale])\n"
     "  --filiale FILIALE     mit --quelle zentrale: eine Filiale, alle (Summe) oder nebeneinander\n"
@@ -240,8 +247,9 @@ Parsed parse(const QStringList& arguments)
     const QCommandLineOption bilanz(QStringLiteral("bilanz"));
     const QCommandLineOption kaufquote(QStringLiteral("kaufquote"));
     const QCommandLineOption kassendaten(QStringLiteral("kassendaten"), QString(), QStringLiteral("DATEI"));
-    parser.addOptions(
-        {file, report, von, bis, art, vergleich, quelle, filiale, perTerminal, bilanz, kaufquote, kassendaten});
+    const QCommandLineOption korrigiert(QStringLiteral("korrigiert"));
+    parser.addOptions({file, report, von, bis, art, vergleich, quelle, filiale, perTerminal, bilanz, kaufquote,
+                       kassendaten, korrigiert});
     if (!parser.parse(arguments))
         return failed(parserError(parser));
     if (!parser.positionalArguments().isEmpty())
@@ -263,7 +271,8 @@ Parsed parse(const QStringList& arguments)
             return failed(QStringLiteral("--export und --bericht schließen einander aus."));
         for (const QCommandLineOption* evaluationOnly : {&art, &vergleich, &perTerminal, &bilanz, &kaufquote}) {
             if (parser.isSet(*evaluationOnly))
-                return failed(QStringLiteral("--bericht kennt nur --von, --bis, --quelle und --filiale."));
+                return failed(
+                    QStringLiteral("--bericht kennt nur --von, --bis, --korrigiert, --quelle und --filiale."));
         }
         options.file = parser.value(report);
         if (options.file.isEmpty())
@@ -307,6 +316,9 @@ Parsed parse(const QStringList& arguments)
     if (!source->isCentral() && parser.isSet(filiale))
         return failed(QStringLiteral("--filiale gilt nur mit --quelle zentrale."));
     options.source = *source;
+    options.corrected = parser.isSet(korrigiert);
+    if (options.corrected && source->isCentral())
+        return failed(QStringLiteral("--korrigiert gilt nur mit --quelle lokal."));
     Parsed parsed;
     parsed.options = options;
     return parsed;

@@ -11,17 +11,18 @@
 
 // The evaluation program without a desktop: statistik --export FILE --von DD.MM.YYYY
 // --bis DD.MM.YYYY [--art tage|stunden|wochen|monate|wochentage] [--vergleich vorjahr|vorperiode]
-// [--je-terminal] [--bilanz] [--quelle lokal|zentrale] [--filiale NAME|alle|nebeneinander] writes
-// CSV, XLSX or PDF as the file's extension says; statistik --bericht FILE.pdf --von --bis
-// [--quelle] [--filiale] writes the period's one-page summary; statistik --kassendaten FILE.csv
-// imports a till export's receipts (ReceiptImporter); --help and --version answer without a
-// display.
+// [--je-terminal] [--bilanz] [--kaufquote] [--korrigiert] [--quelle lokal|zentrale]
+// [--filiale NAME|alle|nebeneinander] writes CSV, XLSX or PDF as the file's extension says;
+// statistik --bericht FILE.pdf --von --bis [--korrigiert] [--quelle] [--filiale] writes the
+// period's one-page summary; statistik --kassendaten FILE.csv imports a till export's receipts
+// (ReceiptImporter); --help and --version answer without a display.
 namespace ExportCommand {
 
 struct Options {
     QString file;
-    bool summary = false; // --bericht: the one-page summary instead of the evaluation
-    QString receiptFile;  // --kassendaten: the till export to import instead
+    bool summary = false;   // --bericht: the one-page summary instead of the evaluation
+    bool corrected = false; // --korrigiert: beside the counts the counts times the audits' factors
+    QString receiptFile;    // --kassendaten: the till export to import instead
     EvaluationRequest request;
     EvaluationSource source;
 };

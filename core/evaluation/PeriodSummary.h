@@ -37,6 +37,8 @@ struct PeriodSummary {
     QDate from;
     QDate to;
     qint64 visitors = 0;
+    // In a corrected summary: the visitors as counted, before the correction.
+    std::optional<qint64> countedVisitors;
     // The same weekdays a year earlier (as the comparison "Vorjahr" aligns them).
     QDate comparisonFrom;
     QDate comparisonTo;

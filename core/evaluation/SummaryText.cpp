@@ -34,12 +34,16 @@ namespace SummaryText {
 
 QString title(const PeriodSummary& summary)
 {
-    return QStringLiteral("Kurzbericht ") + span(summary.from, summary.to);
+    const QString corrected = summary.countedVisitors ? QStringLiteral(" (korrigiert)") : QString();
+    return QStringLiteral("Kurzbericht ") + span(summary.from, summary.to) + corrected;
 }
 
 QString visitors(const PeriodSummary& summary)
 {
-    return QStringLiteral("Besucher: ") + QString::number(summary.visitors);
+    QString text = QStringLiteral("Besucher: ") + QString::number(summary.visitors);
+    if (summary.countedVisitors)
+        text += QStringLiteral(" (korrigiert; gezählt ") + QString::number(*summary.countedVisitors) + QLatin1Char(')');
+    return text;
 }
 
 QString comparison(const PeriodSummary& summary)

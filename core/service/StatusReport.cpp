@@ -1,5 +1,6 @@
 #include "core/service/StatusReport.h"
 
+#include "core/calibration/AuditReport.h"
 #include "core/service/MetricsText.h"
 #include "core/service/TodayCounts.h"
 #include "core/support/Clock.h"
@@ -189,6 +190,50 @@ template <typename Value> QJsonValue valueOrNull(const std::optional<Value>& val
     return value ? QJsonValue(*value) : QJsonValue(QJsonValue::Null);
 }
 
+// The minutes of the hour that have passed: the current hour's rate is what came so far.
+double minutesOf(const TodayCounts::Hour& hour, const QDateTime& now)
+{
+    if (hour.date != now.date() || hour.hour != now.time().hour())
+        return 60;
+    return std::max(1.0, now.time().minute() + now.time().second() / 60.0);
+}
+
+// Input k's hours with the total and, where an audit gave the input a factor, each hour corrected at
+// the door's rate of that hour (its partner input's count added) and the corrected total.
+QJsonObject inputToday(const StationSnapshot::Terminal& link, int k,
+                       const std::vector<QVector<TodayCounts::Hour>>& inputHours, const CorrectionFactor* factor,
+                       const QDateTime& now)
+{
+    const QVector<TodayCounts::Hour>* partner = nullptr;
+    for (int other = 0; factor && other < inputsPerTerminal; ++other) {
+        if (other != k && link.inputs[other].name.compare(factor->partner, Qt::CaseInsensitive) == 0)
+            partner = &inputHours[size_t(other)];
+    }
+    QJsonArray hours;
+    qint64 total = 0;
+    qint64 correctedTotal = 0;
+    const QVector<TodayCounts::Hour>& own = inputHours[size_t(k)];
+    for (int h = 0; h < own.size(); ++h) {
+        const TodayCounts::Hour& hour = own[h];
+        QJsonObject entry{{QStringLiteral("date"), dayValue(hour.date)},
+                          {QStringLiteral("hour"), hour.hour},
+                          {QStringLiteral("count"), hour.count}};
+        total += hour.count;
+        if (factor) {
+            const qint64 partnerCount = partner ? partner->value(h).count : 0;
+            const qint64 corrected = factor->correctedPeople(hour.count, partnerCount, minutesOf(hour, now));
+            entry.insert(QStringLiteral("corrected"), corrected);
+            correctedTotal += corrected;
+        }
+        hours.append(entry);
+    }
+    return {{QStringLiteral("terminal"), link.name},
+            {QStringLiteral("input"), link.inputs[k].name},
+            {QStringLiteral("hours"), hours},
+            {QStringLiteral("total"), total},
+            {QStringLiteral("correctedTotal"), factor ? QJsonValue(correctedTotal) : QJsonValue(QJsonValue::Null)}};
+}
+
 } // namespace
 
 namespace StatusReport {
@@ -224,24 +269,26 @@ QJsonArray floors(const StationSnapshot& station)
 
 QJsonArray today(const StationSnapshot& station, TodayCounts& counts)
 {
-    const TodayCounts::Ranges ranges = TodayCounts::rangesSoFar(station.countingDay, Clock::now());
+    const QDateTime now = Clock::now();
+    const TodayCounts::Ranges ranges = TodayCounts::rangesSoFar(station.countingDay, now);
     const QVector<TodayCounts::Hour> slots = TodayCounts::emptyHours(ranges);
     QHash<QString, qint64> stored;
     for (const TodayCounts::Row& row : counts.rows(ranges).value_or(QVector<TodayCounts::Row>()))
         stored.insert(inputKey(row.terminal, row.input) + hourKey(row.date, row.hour), row.count);
+    const std::vector<CorrectionFactor> factors = counts.factors();
     QJsonArray result;
     for (const StationSnapshot::Terminal& link : station.terminals) {
+        std::vector<QVector<TodayCounts::Hour>> inputHours;
         for (const StationSnapshot::Input& input : link.inputs) {
+            QVector<TodayCounts::Hour> hours = slots;
             const QString key = inputKey(link.name, input.name);
-            QJsonArray hours;
-            for (const TodayCounts::Hour& hour : slots)
-                hours.append(QJsonObject{{QStringLiteral("date"), dayValue(hour.date)},
-                                         {QStringLiteral("hour"), hour.hour},
-                                         {QStringLiteral("count"), stored.value(key + hourKey(hour.date, hour.hour))}});
-            result.append(QJsonObject{{QStringLiteral("terminal"), link.name},
-                                      {QStringLiteral("input"), input.name},
-                                      {QStringLiteral("hours"), hours}});
+            for (TodayCounts::Hour& hour : hours)
+                hour.count = stored.value(key + hourKey(hour.date, hour.hour));
+            inputHours.push_back(hours);
         }
+        for (int k = 0; k < inputsPerTerminal; ++k)
+            result.append(
+                inputToday(link, k, inputHours, AuditReport::factorOf(factors, link.name, link.inputs[k].name), now));
     }
     return result;
 }

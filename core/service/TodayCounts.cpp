@@ -1,5 +1,6 @@
 #include "core/service/TodayCounts.h"
 
+#include "core/calibration/AuditStore.h"
 #include "core/storage/Database.h"
 #include "core/support/DateValues.h"
 #include "core/support/Logs.h"
@@ -98,4 +99,11 @@ std::optional<QVector<TodayCounts::Row>> TodayCounts::rows(const Ranges& ranges)
     }
     m_query.finish();
     return result;
+}
+
+std::vector<CorrectionFactor> TodayCounts::factors()
+{
+    if (!open())
+        return {};
+    return AuditStore::factors(QSqlDatabase::database(m_connection, false)).value_or(std::vector<CorrectionFactor>());
 }

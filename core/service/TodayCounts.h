@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/calibration/CorrectionFactor.h"
 #include "core/counting/CountingDay.h"
 
 #include <QSqlQuery>
@@ -40,6 +41,8 @@ public:
 
     // The rows within the ranges; none when the database cannot be read.
     std::optional<QVector<Row>> rows(const Ranges& ranges);
+    // The correction factors of the doors' audits; none when the file has none or cannot be read.
+    std::vector<CorrectionFactor> factors();
 
 private:
     bool open();

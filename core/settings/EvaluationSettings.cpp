@@ -82,6 +82,7 @@ GroupingOptions groupingOptions()
     options.bilanz = isTrue(value("Bilanz"));
     options.ruhetage = isTrue(value("RuhetageAusblenden"));
     options.kaufquote = isTrue(value("Kaufquote"));
+    options.korrigiert = isTrue(value("Korrigiert"));
     return options;
 }
 
@@ -97,6 +98,7 @@ void setGroupingOptions(const GroupingOptions& options)
     set("Bilanz", trueOrFalse(options.bilanz));
     set("RuhetageAusblenden", trueOrFalse(options.ruhetage));
     set("Kaufquote", trueOrFalse(options.kaufquote));
+    set("Korrigiert", trueOrFalse(options.korrigiert));
     ini.write(settingsFile());
 }
 

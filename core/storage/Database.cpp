@@ -46,6 +46,21 @@ const QString createCountingSpanIndex =
 const QString createReceipts =
     QStringLiteral("CREATE TABLE IF NOT EXISTS tblKassenbons(Datum DATE NOT NULL, Stunde SMALLINT NOT NULL, "
                    "Bons INTEGER NOT NULL, Umsatz DOUBLE, PRIMARY KEY(Datum, Stunde))");
+// Audits of a door ("Zählprüfung"): hand and station counts per direction over the same minutes.
+const QString createAudits = QStringLiteral(
+    "CREATE TABLE IF NOT EXISTS tblZaehlpruefung(Nr INTEGER PRIMARY KEY, Beginn DATETIME NOT NULL, "
+    "Ende DATETIME NOT NULL, Terminal VARCHAR(50) COLLATE NOCASE NOT NULL, Adresse VARCHAR(50), "
+    "EingangEin VARCHAR(50) COLLATE NOCASE NOT NULL, EingangAus VARCHAR(50) COLLATE NOCASE NOT NULL, "
+    "HandEin INTEGER NOT NULL, HandAus INTEGER NOT NULL, StationEin INTEGER NOT NULL, StationAus INTEGER NOT NULL, "
+    "GenauigkeitEin REAL, GenauigkeitAus REAL)");
+// The correction factors fitted from those audits, rewritten with every change of them; the
+// evaluations multiply an input's hour rows by Basis + Steigung × (the door's people per minute in
+// that hour, held within RateVon..RateBis). tblstatistik itself is never corrected.
+const QString createCorrectionFactors =
+    QStringLiteral("CREATE TABLE IF NOT EXISTS tblKorrekturfaktor(IP VARCHAR(50) COLLATE NOCASE NOT NULL, "
+                   "Eingang VARCHAR(50) COLLATE NOCASE NOT NULL, Partner VARCHAR(50) COLLATE NOCASE NOT NULL, "
+                   "Basis REAL NOT NULL, Steigung REAL NOT NULL, RateVon REAL NOT NULL, RateBis REAL NOT NULL, "
+                   "Pruefungen INTEGER NOT NULL, PRIMARY KEY (IP, Eingang))");
 const QString addEingang = QStringLiteral("ALTER TABLE tblstatistik ADD COLUMN Eingang VARCHAR(50) COLLATE NOCASE");
 
 constexpr int oldLayoutColumns = 5;
@@ -226,6 +241,11 @@ bool createCountingSpanTable(QSqlDatabase& db, const QString& location)
 bool createReceiptTable(QSqlDatabase& db, const QString& location)
 {
     return execStatement(db, createReceipts, location);
+}
+
+bool createAuditTables(QSqlDatabase& db, const QString& location)
+{
+    return execStatement(db, createAudits, location) && execStatement(db, createCorrectionFactors, location);
 }
 
 bool saveCountingSpan(QSqlDatabase& db, const QString& terminal, const QDateTime& from, const QDateTime& to,

@@ -4,6 +4,8 @@
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QString>
+#include <QVariant>
+#include <optional>
 
 // The statistics database tallero.mdb: one SQLite file shared by both programs.
 
@@ -53,6 +55,9 @@ bool createOfflineBookedTable(QSqlDatabase& db, const QString& location);
 
 // Creates tblZaehlzeit, the spans in which each terminal was counting, when it is missing.
 bool createCountingSpanTable(QSqlDatabase& db, const QString& location);
+// Creates tblZaehlpruefung (the doors' audits) and tblKorrekturfaktor (the factors fitted from
+// them) when they are missing.
+bool createAuditTables(QSqlDatabase& db, const QString& location);
 // Notes that the terminal counted from from to to: the span that began at from ends at to now,
 // or a new one is inserted. A failure is logged under location.
 bool saveCountingSpan(QSqlDatabase& db, const QString& terminal, const QDateTime& from, const QDateTime& to,
@@ -90,6 +95,12 @@ bool prepareLogged(QSqlQuery& query, const QString& statement, const QString& lo
 
 // Prepares and runs one statement without values; a failure is logged under location.
 bool execStatement(QSqlDatabase& db, const QString& statement, const QString& location);
+
+// A value to bind: NULL when there is none.
+inline QVariant nullableValue(const std::optional<double>& value)
+{
+    return value ? QVariant(*value) : QVariant();
+}
 
 // Binds values to the positional placeholders of a prepared query, in order.
 void bindValues(QSqlQuery& query, const QVariantList& values);

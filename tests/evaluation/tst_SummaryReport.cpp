@@ -359,7 +359,9 @@ private Q_SLOTS:
         QTest::newRow("with --art") << (QStringList{QStringLiteral("--bericht"), QStringLiteral("b.pdf"),
                                                     QStringLiteral("--art"), QStringLiteral("stunden")} +
                                         period)
-                                    << 2 << QStringLiteral("--bericht kennt nur --von, --bis, --quelle und --filiale.");
+                                    << 2
+                                    << QStringLiteral(
+                                           "--bericht kennt nur --von, --bis, --korrigiert, --quelle und --filiale.");
         QTest::newRow("with --export") << (QStringList{QStringLiteral("--bericht"), QStringLiteral("b.pdf"),
                                                        QStringLiteral("--export"), QStringLiteral("b.csv")} +
                                            period)

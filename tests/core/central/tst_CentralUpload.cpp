@@ -1,9 +1,11 @@
+#include "core/calibration/AuditStore.h"
 #include "core/central/CentralSchema.h"
 #include "core/central/CentralUpload.h"
 #include "core/settings/IniDocument.h"
 #include "core/storage/Database.h"
 #include "core/storage/HourRows.h"
 #include "core/tills/ReceiptImporter.h"
+#include "tests/support/AuditFixture.h"
 #include "tests/support/PostgresTestServer.h"
 #include "tests/support/TestSupport.h"
 
@@ -346,7 +348,8 @@ private Q_SLOTS:
             store.execute(QStringLiteral("DROP TRIGGER ") + QLatin1String(trigger));
         store.execute(QStringLiteral("DROP TABLE tblZentraleZaehlzeiten"));
         // Back to a server of version 1.
-        for (const char* table : {"zaehlzeiten", "filialmeldung", "terminalzustaende", "etagenbelegung", "kassenbons"})
+        for (const char* table : {"zaehlzeiten", "filialmeldung", "terminalzustaende", "etagenbelegung", "kassenbons",
+                                  "zaehlpruefungen", "korrekturfaktoren"})
             QVERIFY(QSqlQuery(m_central).exec(QStringLiteral("DROP TABLE ") + QLatin1String(table)));
         QVERIFY(QSqlQuery(m_central).exec(QStringLiteral("DELETE FROM tallero_schema WHERE version >= 2")));
         store.counted(QStringLiteral("Kasse"), QDateTime(day, QTime(8, 0)), QDateTime(day, QTime(12, 0)));
@@ -463,6 +466,41 @@ private Q_SLOTS:
         QCOMPARE(triggerCount(store), 0);
     }
 
+    // The audits and factors go as the store's whole set; another store's rows stay.
+    void auditsAndFactorsArriveAndADeletionFollows()
+    {
+        Store store(QStringLiteral("Nord"), m_database, m_server.port());
+        qputenv("TALLERO_HOME", store.file(QString()).toUtf8());
+        const auto audit = [](const QString& terminal, int hour, int handIn, int stationIn) {
+            return auditOf(terminal, QDateTime(day, QTime(hour, 0)), 15, handIn, stationIn, 100, 80);
+        };
+        QVERIFY(AuditStore::save(store.db(), audit(QStringLiteral("Kasse"), 10, 120, 100)));
+        const auto second = AuditStore::save(store.db(), audit(QStringLiteral("Hof"), 11, 0, 10));
+        QVERIFY(second);
+        store.startUpload();
+        QTRY_COMPARE_WITH_TIMEOUT(store.upload().status().state, CentralStatus::State::UpToDate, waitMs);
+        // Another store's factor.
+        QSqlQuery other(m_central);
+        QVERIFY2(other.exec(QStringLiteral("INSERT INTO korrekturfaktoren VALUES ('Süd', 'Tor', 'IN1', 'OUT1', 1.1, 0, "
+                                           "10, 10, 1)")),
+                 qPrintable(other.lastError().text()));
+        const QStringList audits{
+            QStringLiteral("Nord|Hof|2026-11-30 11:00:00|2026-11-30 11:15:00|IN1|OUT1|0|10|100|80|NULL|80"),
+            QStringLiteral(
+                "Nord|Kasse|2026-11-30 10:00:00|2026-11-30 10:15:00|IN1|OUT1|120|100|100|80|83.33333333333333|80")};
+        QTRY_COMPARE_WITH_TIMEOUT(centralAudits(), audits, waitMs);
+        QCOMPARE(
+            centralFactors(),
+            (QStringList{QStringLiteral("Nord|Hof|OUT1|IN1|1.25|0|1"), QStringLiteral("Nord|Kasse|IN1|OUT1|1.2|0|1"),
+                         QStringLiteral("Nord|Kasse|OUT1|IN1|1.25|0|1"), QStringLiteral("Süd|Tor|IN1|OUT1|1.1|0|1")}));
+
+        QVERIFY(AuditStore::remove(store.db(), *second));
+        QTRY_COMPARE_WITH_TIMEOUT(centralAudits(), QStringList{audits.last()}, waitMs);
+        QCOMPARE(centralFactors(), (QStringList{QStringLiteral("Nord|Kasse|IN1|OUT1|1.2|0|1"),
+                                                QStringLiteral("Nord|Kasse|OUT1|IN1|1.25|0|1"),
+                                                QStringLiteral("Süd|Tor|IN1|OUT1|1.1|0|1")}));
+    }
+
     void cleanup()
     {
         qunsetenv("TALLERO_HOME");
@@ -504,6 +542,19 @@ private:
     {
         return centralRows(QStringLiteral("SELECT filiale, terminal, to_char(von, 'YYYY-MM-DD HH24:MI:SS'), "
                                           "to_char(bis, 'YYYY-MM-DD HH24:MI:SS') FROM zaehlzeiten"));
+    }
+    QStringList centralAudits()
+    {
+        return centralRows(QStringLiteral(
+            "SELECT filiale, terminal, to_char(beginn, 'YYYY-MM-DD HH24:MI:SS'), to_char(ende, 'YYYY-MM-DD "
+            "HH24:MI:SS'), eingang_ein, eingang_aus, hand_ein, station_ein, hand_aus, station_aus, "
+            "coalesce(genauigkeit_ein::text, 'NULL'), genauigkeit_aus FROM zaehlpruefungen"));
+    }
+    QStringList centralFactors()
+    {
+        return centralRows(
+            QStringLiteral("SELECT filiale, terminal, eingang, partner, round(basis::numeric, 4)::float8, "
+                           "steigung, pruefungen FROM korrekturfaktoren"));
     }
     qint64 centralSum(const QString& store = QString())
     {

@@ -1,8 +1,11 @@
+#include "core/calibration/AuditStore.h"
 #include "core/counting/CountingStation.h"
 #include "core/service/StatusServer.h"
 #include "core/settings/IniFile.h"
 #include "core/settings/StationSettings.h"
 #include "tests/support/CountFixture.h"
+#include "core/storage/Database.h"
+#include "tests/support/AuditFixture.h"
 #include "tests/support/HttpTestSupport.h"
 #include "tests/support/TestSupport.h"
 #include "tools/terminal-sim/SimulatedTerminal.h"
@@ -367,6 +370,48 @@ private Q_SLOTS:
         QCOMPARE(floors[0].toObject().value(QStringLiteral("capacity")).toInt(), 10);
         QVERIFY(
             occupancy.value(QStringLiteral("time")).toString().startsWith(QDate::currentDate().toString(Qt::ISODate)));
+    }
+
+    // An audit of West's door gave IN1 the factor 2 and OUT1 the factor 1; the other inputs have none.
+    void todayShowsCorrectedTotalsBesideTheCounted()
+    {
+        ApiFixture api;
+        api.startCounting();
+        const AuditResult audit =
+            auditOf(QStringLiteral("West"), QDateTime::currentDateTime().addSecs(-3600), 15, 40, 20, 15, 15);
+        {
+            OpenedDatabase opened = openDatabase(databaseFile(), QStringLiteral("audit"), OpenMode::ReadWrite);
+            QVERIFY(AuditStore::save(opened.db, audit));
+        }
+        closeDatabase(QStringLiteral("audit"));
+        QVERIFY(!api.startServer(QStringLiteral("127.0.0.1")));
+        bool fallen = false;
+        api.west.passage(1, 0, 100, 150, [&fallen] { fallen = true; });
+        QTRY_VERIFY(fallen);
+        api.west.passage(1, 0);
+        QTRY_COMPARE(api.station.link(0)->dayTotal(0), 2);
+
+        const QJsonArray today = httpGet(api.url(QStringLiteral("/api/today"))).json();
+        const QJsonObject westIn = today[0].toObject();
+        QCOMPARE(westIn.value(QStringLiteral("total")).toInt(), 2);
+        QCOMPARE(westIn.value(QStringLiteral("correctedTotal")).toInt(), 4);
+        QCOMPARE(westIn.value(QStringLiteral("hours")).toArray().last().toObject().value(QStringLiteral("corrected")),
+                 QJsonValue(westIn.value(QStringLiteral("hours"))
+                                .toArray()
+                                .last()
+                                .toObject()
+                                .value(QStringLiteral("count"))
+                                .toInt() *
+                            2));
+        const QJsonObject westOut = today[1].toObject();
+        QCOMPARE(westOut.value(QStringLiteral("correctedTotal")), QJsonValue(0));
+        const QJsonObject eastIn = today[4].toObject();
+        QCOMPARE(eastIn.value(QStringLiteral("terminal")).toString(), QStringLiteral("Ost"));
+        QCOMPARE(eastIn.value(QStringLiteral("correctedTotal")), QJsonValue(QJsonValue::Null));
+        QVERIFY(
+            !eastIn.value(QStringLiteral("hours")).toArray().last().toObject().contains(QStringLiteral("corrected")));
+        // The counted rows stay as they were.
+        QCOMPARE(api.station.link(0)->dayTotal(0), 2);
     }
 
     void livePageIsServedAndOtherPathsAreNot()

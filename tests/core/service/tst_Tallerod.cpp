@@ -1,6 +1,8 @@
+#include "core/calibration/AuditStore.h"
 #include "core/storage/Database.h"
 #include "core/storage/DatabaseBackup.h"
 #include "tests/support/ChromiumRun.h"
+#include "tests/support/AuditFixture.h"
 #include "tests/support/CountFixture.h"
 #include "tests/support/ServiceProcess.h"
 #include "tests/support/TestSupport.h"
@@ -408,6 +410,13 @@ private Q_SLOTS:
             QSKIP("chromium is not installed (scripts/setup.sh installs it)");
         TempProgramDir dir;
         writeSettings(dir);
+        // An audit gave IN1 the factor 2; OUT1 has none.
+        {
+            OpenedDatabase opened = openDatabase(databaseFile(), QStringLiteral("audit"), OpenMode::ReadWrite);
+            QVERIFY(AuditStore::save(opened.db, auditOf(QStringLiteral("Nord"),
+                                                        QDateTime(QDate(2027, 1, 4), QTime(9, 0)), 15, 40, 20, 0, 0)));
+        }
+        closeDatabase(QStringLiteral("audit"));
         SimulatedTerminal terminal(QHostAddress(QStringLiteral("127.0.12.11")));
         ServiceProcess service(dir.path());
         QVERIFY(startCounting(service, terminal));
@@ -428,6 +437,10 @@ private Q_SLOTS:
         QVERIFY2(after.contains(QStringLiteral("<td class=\"zahl tuer-in\" data-titel=\"IN\">1</td>")),
                  qPrintable(after));
         QVERIFY(after.contains(QStringLiteral("<div class=\"gross\" id=\"besucherHeute\">1</div>")));
+        QVERIFY(
+            after.contains(QStringLiteral("<span class=\"korrigiert\" data-input=\"Nord IN1\">Nord IN1: 1 gezählt, 2 "
+                                          "korrigiert</span>")));
+        QVERIFY(!after.contains(QStringLiteral("Nord OUT1:")));
         QCOMPARE(service.terminate(), 0);
     }
 
