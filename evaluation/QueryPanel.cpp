@@ -236,9 +236,8 @@ void QueryPanel::setSingleDay(const QString& datum, const QString& fromHour, con
 
 EvaluationSettings::GroupingOptions QueryPanel::groupingOptions() const
 {
-    return {m_einteilung->currentIndex(), m_vergleich->currentIndex(), m_jeTerminal->isChecked(),
-            m_bilanz->isChecked(),        m_ruhetage->isChecked(),     m_kaufquote->isChecked(),
-            m_korrigiert->isChecked()};
+    return {m_einteilung->currentIndex(), m_vergleich->currentIndex(), m_jeTerminal->isChecked(), m_bilanz->isChecked(),
+            m_ruhetage->isChecked(),      m_kaufquote->isChecked(),    m_korrigiert->isChecked()};
 }
 
 EvaluationSource QueryPanel::source() const

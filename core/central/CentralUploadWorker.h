@@ -1,7 +1,7 @@
 #pragma once
 
-#include "core/central/CentralLiveUpload.h"
 #include "core/central/CentralAuditUpload.h"
+#include "core/central/CentralLiveUpload.h"
 #include "core/central/CentralOutbox.h"
 #include "core/central/CentralStatus.h"
 #include "core/settings/CentralSettings.h"

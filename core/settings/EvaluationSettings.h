@@ -30,7 +30,7 @@ struct GroupingOptions {
     bool jeTerminal = false;
     bool bilanz = false;
     bool ruhetage = false;
-    bool kaufquote = false; // Besucher, Bons and Kaufquote from the tills' receipts
+    bool kaufquote = false;  // Besucher, Bons and Kaufquote from the tills' receipts
     bool korrigiert = false; // the figures times the audits' correction factors beside the counted ones
 };
 
