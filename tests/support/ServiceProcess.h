@@ -92,6 +92,9 @@ public:
     // SIGTERM, then the exit code (-1 when it did not end normally within 15 s).
     int terminate()
     {
+        // A process that has ended has no id: kill(0) would stop the test's own process group.
+        if (process.state() != QProcess::Running)
+            return -1;
         ::kill(pid_t(process.processId()), SIGTERM);
         if (!process.waitForFinished(15000) || process.exitStatus() != QProcess::NormalExit)
             return -1;
@@ -100,6 +103,8 @@ public:
 
     void killHard()
     {
+        if (process.state() != QProcess::Running)
+            return;
         ::kill(pid_t(process.processId()), SIGKILL);
         process.waitForFinished();
     }

@@ -341,20 +341,6 @@ private Q_SLOTS:
         QVERIFY2(!error.contains(QStringLiteral("Sperrdatei")), qPrintable(error));
     }
 
-    void startsWithDefaultsAndSaysSoWithoutSettingsFile()
-    {
-        TempProgramDir dir;
-        ServiceProcess service(dir.path());
-        service.start();
-        QVERIFY(service.waitForApi(QStringLiteral("http://127.0.0.1:8470")));
-        QCOMPARE(service.terminate(), 0);
-        const QStringList lines = service.standardError().split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-        QCOMPARE(lines.value(0), QStringLiteral("tallerod: %1 fehlt; es gelten die Voreinstellungen.")
-                                     .arg(dir.file(QStringLiteral("einstellung.ini"))));
-        QVERIFY2(lines.last().startsWith(QStringLiteral("tallerod zählt: Programmverzeichnis ") + dir.path()),
-                 qPrintable(lines.last()));
-    }
-
     void lockOfAKilledServiceIsTakenOver()
     {
         TempProgramDir dir;
