@@ -71,13 +71,13 @@ count_for() {
 # Long enough for several reachability checks (one every 4 s): the missing ICMP socket must be
 # logged once, not at every check.
 count_for 30
-grep -q '"state": "online"' /tmp/terminals.json || fail "terminal not online: $(cat /tmp/terminals.json)"
-grep -Eq '"dayTotal": [1-9]' /tmp/terminals.json || fail "no passages counted: $(cat /tmp/terminals.json)"
+grep -Eq '"state": ?"online"' /tmp/terminals.json || fail "terminal not online: $(cat /tmp/terminals.json)"
+grep -Eq '"dayTotal": ?[1-9]' /tmp/terminals.json || fail "no passages counted: $(cat /tmp/terminals.json)"
 grep -q "^tallerod zählt: Programmverzeichnis $home, Terminals: 1, Statusseite http://127.0.0.1:8470/" \
     /tmp/tallerod.err || fail "no start line: $(cat /tmp/tallerod.err)"
 icmp_lines=$(grep -c "ICMP-Socket nicht verfügbar" "$home/error.log" || true)
 [ "$icmp_lines" -eq 1 ] || fail "the missing ICMP socket logged $icmp_lines times"
-echo "counted as user tallero without ICMP: $(grep -o '"dayTotal": [0-9]*' /tmp/terminals.json | head -2 | tr '\n' ' ')"
+echo "counted as user tallero without ICMP: $(grep -Eo '"dayTotal": ?[0-9]+' /tmp/terminals.json | head -2 | tr '\n' ' ')"
 
 # An upgrade (the same package with a higher version) keeps the counts and the settings.
 before=$(sha256sum "$home/tallero.mdb" "$home/einstellung.ini")
