@@ -32,6 +32,7 @@ PollReplay stationReplay(const StationSettings& settings, int door)
     replay.phaseMs = (door * 17) % pollMs;
     replay.pairing.holdWhileCovered = settings.pairingHoldsWhileCovered();
     replay.pairing.orderByClearing = settings.pairingOrdersByClearing();
+    replay.pairing.method = settings.countingMethod();
     return replay;
 }
 
@@ -183,7 +184,9 @@ int main(int argc, char* argv[])
     const QString csvFile = argc > 3 ? QString::fromLocal8Bit(argv[3]) : QStringLiteral("bench_calibration.csv");
     const StationSettings settings(settingsFile());
     QTextStream out(stdout);
-    out << "pairing: hold while covered " << settings.pairingHoldsWhileCovered() << ", order by clearing "
+    out << "counting method: "
+        << (settings.countingMethod() == PassageDetector::Method::Sequence ? "sequence" : "edges")
+        << "; pairing: hold while covered " << settings.pairingHoldsWhileCovered() << ", order by clearing "
         << settings.pairingOrdersByClearing() << "; " << doors << " doors per row, " << hours << " h per day\n";
 
     std::vector<Row> rows;

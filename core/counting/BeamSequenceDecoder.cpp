@@ -170,7 +170,10 @@ int BeamSequenceDecoder::peopleOn(int beam) const
         // A slow walker stretches the cover and the pace alike; more people stretch the cover
         // only. Beams covered and freed in the same polls mean a fast pace: nobody took the
         // beams' distance alone, as when two meet in the door.
-        const double pace = m_sequence.singleMs > 0 ? coverMs / m_sequence.singleMs / perSingle : fastPace;
+        // The polls may cut the time with one beam covered short by a poll; half a poll back keeps
+        // a deep, slow walker one person.
+        const double singleMs = m_sequence.singleMs + m_pollMs / 2;
+        const double pace = m_sequence.singleMs > 0 ? coverMs / singleMs / perSingle : fastPace;
         const bool more = measurable && stretch < haltStretch &&
                           ((stretch >= stretchForTwo && pace >= stretchForTwo) ||
                            (stretch >= stretchForTwoAtFastPace && pace >= fastPace));

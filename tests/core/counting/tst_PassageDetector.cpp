@@ -149,25 +149,37 @@ private Q_SLOTS:
         }
     }
 
-    // The same people, counted by the sequence of the beams' states, from the door's first person on.
+    // The same people, counted by the sequence of the beams' states, from the door's first person on,
+    // wherever the polls see the order of the beams (distance ÷ the fastest walker, 1.6 m/s, longer
+    // than a poll): a poll more or less of a cover must not make one deep, slow walker two.
+    void separatedPassagesCountExactlyByTheirSequence_data()
+    {
+        QTest::addColumn<double>("beams");
+        QTest::addColumn<int>("interval");
+        for (const int interval : {20, 50, 100})
+            QTest::addRow("beams 20 cm, poll %d ms", interval) << 0.2 << interval;
+        for (const int interval : {20, 50})
+            QTest::addRow("beams 12 cm, poll %d ms", interval) << 0.12 << interval;
+    }
+
     void separatedPassagesCountExactlyByTheirSequence()
     {
+        QFETCH(double, beams);
+        QFETCH(int, interval);
         TrafficScenario scenario = TrafficScenario::preset(QStringLiteral("separated"), 10);
         scenario.minutes = 60;
+        scenario.beamDistance = beams;
         for (const quint32 seed : {11u, 12u}) {
             const DoorTraffic door = DoorTraffic::generate(scenario, seed);
-            for (const int interval : {20, 50, 100}) {
-                for (const double phase : {0.0, 17.0, 33.0}) {
-                    PollReplay replay;
-                    replay.intervalMs = interval;
-                    replay.phaseMs = phase;
-                    replay.pairing.method = PassageDetector::Method::Sequence;
-                    const PollReplay::Counts counts = replay.count(door);
-                    const QString variant =
-                        QStringLiteral("seed %1 poll %2 phase %3").arg(seed).arg(interval).arg(phase);
-                    QVERIFY2(counts.in == door.truth().crossedIn(), qPrintable(variant));
-                    QVERIFY2(counts.out == door.truth().crossedOut(), qPrintable(variant));
-                }
+            for (const double phase : {0.0, 17.0, 33.0}) {
+                PollReplay replay;
+                replay.intervalMs = interval;
+                replay.phaseMs = phase;
+                replay.pairing.method = PassageDetector::Method::Sequence;
+                const PollReplay::Counts counts = replay.count(door);
+                const QString variant = QStringLiteral("seed %1 phase %2").arg(seed).arg(phase);
+                QVERIFY2(counts.in == door.truth().crossedIn(), qPrintable(variant));
+                QVERIFY2(counts.out == door.truth().crossedOut(), qPrintable(variant));
             }
         }
     }
