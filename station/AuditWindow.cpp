@@ -148,7 +148,7 @@ void AuditWindow::createControls()
     m_tblPruefungen = table(this, QStringLiteral("tblPruefungen"), AuditReport::listHeaders());
     m_tblFaktoren = table(this, QStringLiteral("tblFaktoren"),
                           {QStringLiteral("Terminal"), QStringLiteral("Eingang"), QStringLiteral("Korrekturfaktor"),
-                           QStringLiteral("Prüfungen")});
+                           QStringLiteral("Prüfungen"), QStringLiteral("Empfehlung")});
     m_cmboDrucker = named(new QComboBox(this), QStringLiteral("cmboDrucker"));
     m_cmboDrucker->addItems(PrinterChoice::choices());
     m_cmboDrucker->setCurrentIndex(m_cmboDrucker->findText(PrinterChoice::defaultChoice()));
@@ -310,7 +310,9 @@ void AuditWindow::showAudits(const std::vector<AuditResult>& audits, const std::
     m_tblFaktoren->setRowCount(int(factors.size()));
     for (int row = 0; row < int(factors.size()); ++row) {
         const CorrectionFactor& f = factors[size_t(row)];
-        setRow(m_tblFaktoren, row, {f.terminal, f.input, AuditReport::factorText(f), QString::number(f.audits)});
+        setRow(
+            m_tblFaktoren, row,
+            {f.terminal, f.input, AuditReport::factorText(f), QString::number(f.audits), AuditReport::adviceText(f)});
     }
 }
 

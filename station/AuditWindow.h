@@ -21,7 +21,7 @@ class QTimer;
 // with − or ↓) while the station's own count of that door since the start stands beside it; at the
 // end of the time or with "Beenden" the result is stored, with "Abbrechen" it is dropped. Below,
 // the past audits with their accuracy, to delete or to print as a verification report, and the
-// correction factors they give.
+// correction factors they give, each with how many more audits it needs.
 class AuditWindow : public QWidget {
     Q_OBJECT
 

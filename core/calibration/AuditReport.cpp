@@ -79,6 +79,18 @@ QString factorText(const CorrectionFactor& factor)
            QStringLiteral(" je Minute)");
 }
 
+QString adviceText(const CorrectionFactor& factor)
+{
+    const int further = factor.furtherAuditsAdvised();
+    if (further == 0)
+        return QStringLiteral("ausreichend");
+    if (factor.spansRates())
+        return further == 1 ? QStringLiteral("noch 1 Prüfung") : QStringLiteral("noch %1 Prüfungen").arg(further);
+    if (further == 1)
+        return QStringLiteral("noch 1 Prüfung bei ruhigerem oder lebhafterem Betrieb");
+    return QStringLiteral("noch %1 Prüfungen, auch bei ruhigem und bei lebhaftem Betrieb").arg(further);
+}
+
 const CorrectionFactor* factorOf(const std::vector<CorrectionFactor>& factors, const QString& terminal,
                                  const QString& input)
 {

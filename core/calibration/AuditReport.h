@@ -24,6 +24,9 @@ QVector<QStringList> rows(const AuditResult& audit, const std::vector<Correction
 
 // "1,130", or "1,100 + 0,0100 × Personen/min (10,0 bis 30,0 je Minute)" when it depends on the rate.
 QString factorText(const CorrectionFactor& factor);
+// "ausreichend", or how many more audits the factor needs, and at what traffic ("noch 2 Prüfungen,
+// auch bei ruhigem und bei lebhaftem Betrieb").
+QString adviceText(const CorrectionFactor& factor);
 // The factor of that terminal's input, if any.
 const CorrectionFactor* factorOf(const std::vector<CorrectionFactor>& factors, const QString& terminal,
                                  const QString& input);

@@ -24,6 +24,25 @@ qint64 CorrectionFactor::correctedPeople(qint64 count, qint64 partnerCount, doub
 
 namespace {
 
+bool clearlyApart(double low, double high)
+{
+    return high >= low * rateSpreadRatio && high - low >= rateSpreadPerMinute;
+}
+
+} // namespace
+
+bool CorrectionFactor::spansRates() const
+{
+    return clearlyApart(rateFrom, rateTo);
+}
+
+int CorrectionFactor::furtherAuditsAdvised() const
+{
+    return std::max(auditsAdvised - audits, spansRates() ? 0 : 1);
+}
+
+namespace {
+
 // One audit of one direction.
 struct Sample {
     double rate = 0;
@@ -36,11 +55,6 @@ using DoorKey = std::tuple<QString, QString, QString>;
 DoorKey doorKey(const AuditResult& audit)
 {
     return {audit.terminal.toLower(), audit.inputIn.toLower(), audit.inputOut.toLower()};
-}
-
-bool clearlyApart(double low, double high)
-{
-    return high >= low * rateSpreadRatio && high - low >= rateSpreadPerMinute;
 }
 
 // Weighted least squares of the samples' factors against their rates; false when the line would

@@ -19,6 +19,12 @@ struct CorrectionFactor {
     int audits = 0;
 
     bool dependsOnRate() const { return slope != 0; }
+    // Whether its audits were made at clearly different traffic.
+    bool spansRates() const;
+    // How many more 15-minute audits it takes until the factor holds a day's total within about
+    // ±2 %: at least three audits, at clearly different traffic. A single audit sees too few people,
+    // and the undercount grows with the traffic.
+    int furtherAuditsAdvised() const;
     double at(double rate) const;
     // A count of the input in a period of minutes, the door's partner input having counted partnerCount.
     double corrected(double count, double partnerCount, double minutes) const;
@@ -30,6 +36,7 @@ struct CorrectionFactor {
 // minute more) give a rate-dependent factor; closer ones a constant.
 constexpr double rateSpreadRatio = 1.5;
 constexpr double rateSpreadPerMinute = 2;
+constexpr int auditsAdvised = 3;
 
 // One factor per door and direction that has audits with both counts above 0: hand / station summed
 // over those audits, or a line fitted through their factors against their rates (weighted by what the

@@ -151,6 +151,8 @@ private Q_SLOTS:
         QCOMPARE(list->item(0, 2)->text(), QStringLiteral("Nordtür – IN1 / OUT1"));
         QCOMPARE(list->item(0, 5)->text(), QStringLiteral("75,0 %"));
         QCOMPARE(control<QTableWidget>(m_window, "tblFaktoren")->item(0, 2)->text(), QStringLiteral("1,333"));
+        QCOMPARE(control<QTableWidget>(m_window, "tblFaktoren")->item(0, 4)->text(),
+                 QStringLiteral("noch 2 Prüfungen, auch bei ruhigem und bei lebhaftem Betrieb"));
         // The hand keys count no more once it has ended.
         QTest::keyClick(m_window, Qt::Key_Plus);
         QCOMPARE(text("lblHandEin"), QStringLiteral("4"));

@@ -1,3 +1,4 @@
+#include "core/calibration/AuditReport.h"
 #include "core/calibration/CorrectionFactor.h"
 #include "tests/support/AuditFixture.h"
 
@@ -98,6 +99,31 @@ private Q_SLOTS:
         QCOMPARE(out->at(20), 0.9);
         QCOMPARE(factorOf(factors, QStringLiteral("Nord"), QStringLiteral("IN1"))->at(20), 1.0);
         QCOMPARE(factorOf(factors, QStringLiteral("Nord"), QStringLiteral("OUT1"))->at(20), 1.5);
+    }
+
+    // Three audits at clearly different traffic before a factor is called enough.
+    void adviceAsksForAuditsAtDifferentTraffic_data()
+    {
+        QTest::addColumn<Audits>("audits");
+        QTest::addColumn<QString>("advice");
+        const AuditResult quiet = audit(15, 100, 95, 100, 100);   // 13 per minute
+        const AuditResult busy = audit(15, 200, 190, 200, 200);   // 26 per minute
+        const AuditResult normal = audit(15, 150, 140, 150, 150); // 19.3 per minute
+        QTest::newRow("one") << Audits{quiet}
+                             << QStringLiteral("noch 2 Prüfungen, auch bei ruhigem und bei lebhaftem Betrieb");
+        QTest::newRow("three at one rate")
+            << Audits{quiet, quiet, quiet} << QStringLiteral("noch 1 Prüfung bei ruhigerem oder lebhafterem Betrieb");
+        QTest::newRow("two apart") << Audits{quiet, busy} << QStringLiteral("noch 1 Prüfung");
+        QTest::newRow("three apart") << Audits{quiet, normal, busy} << QStringLiteral("ausreichend");
+    }
+    void adviceAsksForAuditsAtDifferentTraffic()
+    {
+        QFETCH(Audits, audits);
+        QFETCH(QString, advice);
+        const auto factors = fitCorrectionFactors(audits);
+        const CorrectionFactor* in = factorOf(factors, QStringLiteral("Haupteingang"), QStringLiteral("IN1"));
+        QVERIFY(in != nullptr);
+        QCOMPARE(AuditReport::adviceText(*in), advice);
     }
 
     void aCorrectedCountUsesTheDoorsRate()
