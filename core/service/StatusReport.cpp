@@ -234,6 +234,52 @@ QJsonObject inputToday(const StationSnapshot::Terminal& link, int k,
             {QStringLiteral("correctedTotal"), factor ? QJsonValue(correctedTotal) : QJsonValue(QJsonValue::Null)}};
 }
 
+// Each input's hours of today, corrected by the factors.
+QJsonArray todayWith(const StationSnapshot& station, TodayCounts& counts, const std::vector<CorrectionFactor>& factors)
+{
+    const QDateTime now = Clock::now();
+    const TodayCounts::Ranges ranges = TodayCounts::rangesSoFar(station.countingDay, now);
+    const QVector<TodayCounts::Hour> slots = TodayCounts::emptyHours(ranges);
+    QHash<QString, qint64> stored;
+    for (const TodayCounts::Row& row : counts.rows(ranges).value_or(QVector<TodayCounts::Row>()))
+        stored.insert(inputKey(row.terminal, row.input) + hourKey(row.date, row.hour), row.count);
+    QJsonArray result;
+    for (const StationSnapshot::Terminal& link : station.terminals) {
+        std::vector<QVector<TodayCounts::Hour>> inputHours;
+        for (const StationSnapshot::Input& input : link.inputs) {
+            QVector<TodayCounts::Hour> hours = slots;
+            const QString key = inputKey(link.name, input.name);
+            for (TodayCounts::Hour& hour : hours)
+                hour.count = stored.value(key + hourKey(hour.date, hour.hour));
+            inputHours.push_back(hours);
+        }
+        for (int k = 0; k < inputsPerTerminal; ++k)
+            result.append(
+                inputToday(link, k, inputHours, AuditReport::factorOf(factors, link.name, link.inputs[k].name), now));
+    }
+    return result;
+}
+
+// Today's totals, counted and corrected, of the inputs an audit gave a factor; nothing to read
+// without factors.
+QJsonArray correctedTotals(const StationSnapshot& station, TodayCounts& counts)
+{
+    const std::vector<CorrectionFactor> factors = counts.factors();
+    QJsonArray result;
+    if (factors.empty())
+        return result;
+    for (const QJsonValue& value : todayWith(station, counts, factors)) {
+        const QJsonObject input = value.toObject();
+        if (input.value(QStringLiteral("correctedTotal")).isNull())
+            continue;
+        result.append(QJsonObject{{QStringLiteral("terminal"), input.value(QStringLiteral("terminal"))},
+                                  {QStringLiteral("input"), input.value(QStringLiteral("input"))},
+                                  {QStringLiteral("total"), input.value(QStringLiteral("total"))},
+                                  {QStringLiteral("correctedTotal"), input.value(QStringLiteral("correctedTotal"))}});
+    }
+    return result;
+}
+
 } // namespace
 
 namespace StatusReport {
@@ -269,28 +315,7 @@ QJsonArray floors(const StationSnapshot& station)
 
 QJsonArray today(const StationSnapshot& station, TodayCounts& counts)
 {
-    const QDateTime now = Clock::now();
-    const TodayCounts::Ranges ranges = TodayCounts::rangesSoFar(station.countingDay, now);
-    const QVector<TodayCounts::Hour> slots = TodayCounts::emptyHours(ranges);
-    QHash<QString, qint64> stored;
-    for (const TodayCounts::Row& row : counts.rows(ranges).value_or(QVector<TodayCounts::Row>()))
-        stored.insert(inputKey(row.terminal, row.input) + hourKey(row.date, row.hour), row.count);
-    const std::vector<CorrectionFactor> factors = counts.factors();
-    QJsonArray result;
-    for (const StationSnapshot::Terminal& link : station.terminals) {
-        std::vector<QVector<TodayCounts::Hour>> inputHours;
-        for (const StationSnapshot::Input& input : link.inputs) {
-            QVector<TodayCounts::Hour> hours = slots;
-            const QString key = inputKey(link.name, input.name);
-            for (TodayCounts::Hour& hour : hours)
-                hour.count = stored.value(key + hourKey(hour.date, hour.hour));
-            inputHours.push_back(hours);
-        }
-        for (int k = 0; k < inputsPerTerminal; ++k)
-            result.append(
-                inputToday(link, k, inputHours, AuditReport::factorOf(factors, link.name, link.inputs[k].name), now));
-    }
-    return result;
+    return todayWith(station, counts, counts.factors());
 }
 
 QJsonObject live(const StationSnapshot& station, TodayCounts& counts,
@@ -316,6 +341,7 @@ QJsonObject live(const StationSnapshot& station, TodayCounts& counts,
                        {QStringLiteral("shop"), occupancy(station).value(QStringLiteral("shop"))},
                        {QStringLiteral("floors"), floors(station)}};
     addHours(result, station, counts);
+    result.insert(QStringLiteral("corrected"), correctedTotals(station, counts));
     return result;
 }
 

@@ -23,8 +23,8 @@ QJsonArray floors(const StationSnapshot& station);
 QJsonArray today(const StationSnapshot& station, TodayCounts& counts);
 
 // What the live page shows, in one answer: the time of the data, the shop's visitors today and
-// a year earlier, every door with its IN and OUT, the floors, and today's hours of the shop and
-// of each door.
+// a year earlier, every door with its IN and OUT, the floors, today's hours of the shop and of
+// each door, and today's corrected totals of the inputs an audit gave a factor.
 QJsonObject live(const StationSnapshot& station, TodayCounts& counts,
                  const std::optional<LastYearVisitors::Figure>& lastYear);
 // What the entrance displays show, cheap enough to be asked twice a second: the time of the

@@ -297,6 +297,8 @@ private Q_SLOTS:
         QCOMPARE(east.value(QStringLiteral("out")).toInt(), 0);
         QCOMPARE(east.value(QStringLiteral("inputs")).toArray().at(2).toObject().value(QStringLiteral("direction")),
                  QStringLiteral("none"));
+        // No audit, no factor: nothing corrected.
+        QCOMPARE(live.value(QStringLiteral("corrected")), QJsonValue(QJsonArray()));
 
         // Today's hours once the passages are in the database.
         const auto liveArray = [&api](const char* name) {
@@ -410,6 +412,19 @@ private Q_SLOTS:
         QCOMPARE(eastIn.value(QStringLiteral("correctedTotal")), QJsonValue(QJsonValue::Null));
         QVERIFY(
             !eastIn.value(QStringLiteral("hours")).toArray().last().toObject().contains(QStringLiteral("corrected")));
+        // The live page's answer carries the same totals, for the audited inputs only.
+        const QJsonArray corrected = QJsonDocument::fromJson(httpGet(api.url(QStringLiteral("/api/live"))).body)
+                                         .object()
+                                         .value(QStringLiteral("corrected"))
+                                         .toArray();
+        QCOMPARE(corrected, (QJsonArray{QJsonObject{{QStringLiteral("terminal"), QStringLiteral("West")},
+                                                    {QStringLiteral("input"), QStringLiteral("IN1")},
+                                                    {QStringLiteral("total"), 2},
+                                                    {QStringLiteral("correctedTotal"), 4}},
+                                        QJsonObject{{QStringLiteral("terminal"), QStringLiteral("West")},
+                                                    {QStringLiteral("input"), QStringLiteral("OUT1")},
+                                                    {QStringLiteral("total"), 0},
+                                                    {QStringLiteral("correctedTotal"), 0}}}));
         // The counted rows stay as they were.
         QCOMPARE(api.station.link(0)->dayTotal(0), 2);
     }
