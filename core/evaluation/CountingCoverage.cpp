@@ -38,44 +38,29 @@ std::optional<Failure> readRecordings(const QSqlDatabase& db, const EvaluationSo
         for (const QString& name : stationTerminals)
             counting.insert(CountingCoverage::terminalKey(QString(), name));
     }
-    QSqlQuery query(db);
-    query.setForwardOnly(true);
-    if (!source.prepare(query,
-                        QStringLiteral("SELECT %1, %2, MIN(%3), MAX(%4) FROM %5 GROUP BY %1, %6")
-                            .arg(source.spanStore(), source.groupedName(QStringLiteral("IP")),
-                                 source.momentText(QStringLiteral("Von")), source.momentText(QStringLiteral("Bis")),
-                                 source.spanRows(), source.nameKey(QStringLiteral("IP")))) ||
-        !query.exec())
-        return queryFailure(query.lastError());
-    while (query.next()) {
+    const QString statement =
+        QStringLiteral("SELECT %1, %2, MIN(%3), MAX(%4) FROM %5 GROUP BY %1, %6")
+            .arg(source.spanStore(), source.groupedName(QStringLiteral("IP")), source.momentText(QStringLiteral("Von")),
+                 source.momentText(QStringLiteral("Bis")), source.spanRows(), source.nameKey(QStringLiteral("IP")));
+    return readRows(db, source, statement, {}, [&](const QSqlQuery& query) {
         const QString key = CountingCoverage::terminalKey(query.value(0).toString(), query.value(1).toString());
         recordings->insert(key,
                            {momentOf(query.value(2)), counting.contains(key) ? QDateTime() : momentOf(query.value(3))});
-    }
-    if (query.lastError().isValid())
-        return readFailure(query.lastError());
-    return std::nullopt;
+    });
 }
 
 std::optional<Failure> readSpans(const QSqlDatabase& db, const EvaluationSource& source, const QDate& from,
                                  const QDate& to, QVector<CountingSpan>* spans)
 {
-    QSqlQuery query(db);
-    query.setForwardOnly(true);
-    if (!source.prepare(query, QStringLiteral("SELECT %1, IP, %2, %3 FROM %4 WHERE Bis >= ? AND Von < ?")
-                                   .arg(source.spanStore(), source.momentText(QStringLiteral("Von")),
-                                        source.momentText(QStringLiteral("Bis")), source.spanRows())))
-        return queryFailure(query.lastError());
-    query.addBindValue(timestampValue(QDateTime(from, QTime(0, 0))));
-    query.addBindValue(timestampValue(QDateTime(to.addDays(1), QTime(0, 0))));
-    if (!query.exec())
-        return queryFailure(query.lastError());
-    while (query.next())
+    const QString statement = QStringLiteral("SELECT %1, IP, %2, %3 FROM %4 WHERE Bis >= ? AND Von < ?")
+                                  .arg(source.spanStore(), source.momentText(QStringLiteral("Von")),
+                                       source.momentText(QStringLiteral("Bis")), source.spanRows());
+    const QVariantList values{timestampValue(QDateTime(from, QTime(0, 0))),
+                              timestampValue(QDateTime(to.addDays(1), QTime(0, 0)))};
+    return readRows(db, source, statement, values, [spans](const QSqlQuery& query) {
         spans->append(CountingSpan{query.value(0).toString(), query.value(1).toString(), momentOf(query.value(2)),
                                    momentOf(query.value(3))});
-    if (query.lastError().isValid())
-        return readFailure(query.lastError());
-    return std::nullopt;
+    });
 }
 
 } // namespace

@@ -237,6 +237,24 @@ Failure readFailure(const QSqlError& error)
     return germanFailure(QStringLiteral("Die Daten konnten nicht vollständig gelesen werden"), error);
 }
 
+std::optional<Failure> readRows(const QSqlDatabase& db, const EvaluationSource& source, const QString& statement,
+                                const QVariantList& values, const std::function<void(const QSqlQuery&)>& row)
+{
+    QSqlQuery query(db);
+    query.setForwardOnly(true);
+    if (!source.prepare(query, statement))
+        return queryFailure(query.lastError());
+    for (const QVariant& value : values)
+        query.addBindValue(value);
+    if (!query.exec())
+        return queryFailure(query.lastError());
+    while (query.next())
+        row(query);
+    if (query.lastError().isValid())
+        return readFailure(query.lastError());
+    return std::nullopt;
+}
+
 EvaluationQueries::EvaluationQueries(QSqlDatabase db, QString unavailable, EvaluationSource source)
     : m_db(std::move(db)), m_unavailable(std::move(unavailable)), m_source(std::move(source))
 {

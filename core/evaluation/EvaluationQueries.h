@@ -150,3 +150,9 @@ private:
 // The database's own (English) text in German words: what failed, the driver's text in brackets.
 Failure queryFailure(const QSqlError& error);
 Failure readFailure(const QSqlError& error);
+
+// Runs the statement, prepared for the source, with the values bound in order, and hands each row
+// to row. A statement that cannot run is a query failure; a read that stops part-way must not pass
+// for the whole period.
+std::optional<Failure> readRows(const QSqlDatabase& db, const EvaluationSource& source, const QString& statement,
+                                const QVariantList& values, const std::function<void(const QSqlQuery&)>& row);

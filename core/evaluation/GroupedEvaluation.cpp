@@ -100,31 +100,18 @@ std::optional<Failure> readCountsThroughQt(const QSqlDatabase& db, const Evaluat
                                            const QString& statement, bool hours, const HourRange& range,
                                            const SeriesRule& rule, PeriodCounts* period)
 {
-    QSqlQuery query(db);
-    query.setForwardOnly(true);
-    if (!source.prepare(query, statement))
-        return queryFailure(query.lastError());
-    query.addBindValue(dayValue(period->from));
-    query.addBindValue(dayValue(period->to));
-    query.addBindValue(range.first);
-    query.addBindValue(range.last);
-    if (!query.exec())
-        return queryFailure(query.lastError());
-    while (query.next()) {
+    const QVariantList values{dayValue(period->from), dayValue(period->to), range.first, range.last};
+    return readRows(db, source, statement, values, [&](const QSqlQuery& query) {
         const auto day = fromDayValue(query.value(DayColumn).toString());
         if (!day)
-            continue;
+            return;
         const bool counts = !query.value(InputColumn).isNull() && !(hours && query.value(HourColumn).isNull());
         const InputSeries input =
             counts ? rule.of(query.value(StoreColumn), query.value(TerminalColumn), query.value(InputColumn).toString())
                    : InputSeries();
         addRow(period, hours, *day, counts ? &input : nullptr, query.value(HourColumn).toInt(),
                query.value(CountColumn).toLongLong());
-    }
-    // A read that stops part-way must not pass for the whole period.
-    if (query.lastError().isValid())
-        return readFailure(query.lastError());
-    return std::nullopt;
+    });
 }
 
 // The station's own file, read through SQLite itself: Qt's driver would make a variant of every

@@ -32,26 +32,15 @@ QString inputKey(const QString& terminal, const QString& input)
 std::optional<Failure> readHourCounts(const QSqlDatabase& db, const EvaluationSource& source, const QDate& from,
                                       const QDate& to, QVector<HourCount>* counts, CountResolution resolution)
 {
-    QSqlQuery query(db);
-    query.setForwardOnly(true);
-    if (!source.prepare(query, hourCountStatement(source, resolution)))
-        return queryFailure(query.lastError());
-    query.addBindValue(dayValue(from));
-    query.addBindValue(dayValue(to));
-    if (!query.exec())
-        return queryFailure(query.lastError());
-    while (query.next()) {
-        const auto day = fromDayValue(query.value(2).toString());
-        const int hour = query.value(3).toInt();
-        if (!day || hour < 0 || hour >= hoursPerDay)
-            continue;
-        counts->append(
-            HourCount{query.value(0).toString(), query.value(1).toString(), *day, hour, query.value(4).toLongLong()});
-    }
-    // A read that stops part-way must not pass for the whole period.
-    if (query.lastError().isValid())
-        return readFailure(query.lastError());
-    return std::nullopt;
+    return readRows(db, source, hourCountStatement(source, resolution), {dayValue(from), dayValue(to)},
+                    [counts](const QSqlQuery& query) {
+                        const auto day = fromDayValue(query.value(2).toString());
+                        const int hour = query.value(3).toInt();
+                        if (!day || hour < 0 || hour >= hoursPerDay)
+                            return;
+                        counts->append(HourCount{query.value(0).toString(), query.value(1).toString(), *day, hour,
+                                                 query.value(4).toLongLong()});
+                    });
 }
 
 QDate countingDayOf(const StationSettings& settings, const HourCount& count)

@@ -14,36 +14,25 @@ std::optional<Failure> PeriodReceipts::read(const QSqlDatabase& db, const Evalua
     const std::optional<QString> rows = source.receiptRows();
     if (!rows || !hasTable(db, source.receiptTable()))
         return std::nullopt;
-    QSqlQuery query(db);
-    query.setForwardOnly(true);
-    if (!source.prepare(query, QStringLiteral("SELECT ") + source.dayText() +
-                                   QStringLiteral(", Stunde, Bons, Umsatz FROM ") + *rows +
-                                   QStringLiteral(" WHERE Datum >= ? AND Datum <= ?")))
-        return queryFailure(query.lastError());
-    query.addBindValue(dayValue(from));
-    query.addBindValue(dayValue(to));
-    if (!query.exec())
-        return queryFailure(query.lastError());
-    while (query.next()) {
+    const QString statement = QStringLiteral("SELECT ") + source.dayText() +
+                              QStringLiteral(", Stunde, Bons, Umsatz FROM ") + *rows +
+                              QStringLiteral(" WHERE Datum >= ? AND Datum <= ?");
+    return readRows(db, source, statement, {dayValue(from), dayValue(to)}, [receipts, &range](const QSqlQuery& query) {
         const auto date = fromDayValue(query.value(0).toString());
         const int hour = query.value(1).toInt();
         if (!date || hour < 0 || hour >= hoursPerDay)
-            continue;
+            return;
         Day& day = receipts->m_days[date->toJulianDay()];
         if (hour < range.first || hour > range.last)
-            continue;
+            return;
         day.receipts[size_t(hour)] += query.value(2).toLongLong();
         receipts->m_firstHour = std::min(receipts->m_firstHour, hour);
         receipts->m_lastHour = std::max(receipts->m_lastHour, hour);
         if (query.value(3).isNull())
-            continue;
+            return;
         day.turnover[size_t(hour)] += query.value(3).toDouble();
         day.hasTurnover = receipts->m_hasTurnover = true;
-    }
-    // A read that stops part-way must not pass for the whole period.
-    if (query.lastError().isValid())
-        return readFailure(query.lastError());
-    return std::nullopt;
+    });
 }
 
 const PeriodReceipts::Day* PeriodReceipts::day(const QDate& date) const
