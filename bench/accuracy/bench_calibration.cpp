@@ -22,7 +22,7 @@
 
 namespace {
 
-constexpr int auditMinutes = 15;
+constexpr int defaultAuditMinutes = 15;
 constexpr int pollMs = 50;
 
 PollReplay stationReplay(const StationSettings& settings, int door)
@@ -44,13 +44,13 @@ TrafficScenario shop(double rate, double minutes)
 }
 
 // One audit of door at the rate: hand counts are the ground truth.
-AuditResult audit(const StationSettings& settings, int door, double rate, quint32 seed)
+AuditResult audit(const StationSettings& settings, int door, double rate, int minutes, quint32 seed)
 {
-    const DoorTraffic traffic = DoorTraffic::generate(shop(rate, auditMinutes), seed);
+    const DoorTraffic traffic = DoorTraffic::generate(shop(rate, minutes), seed);
     const PollReplay::Counts counts = stationReplay(settings, door).count(traffic);
     AuditResult a;
     a.begin = QDateTime(QDate(2027, 1, 4), QTime(10, 0)).addSecs(qint64(seed % 7) * 3600);
-    a.end = a.begin.addSecs(auditMinutes * 60);
+    a.end = a.begin.addSecs(minutes * 60);
     a.terminal = QStringLiteral("Tür %1").arg(door);
     a.inputIn = QStringLiteral("IN1");
     a.inputOut = QStringLiteral("OUT1");
@@ -89,6 +89,7 @@ Day countDay(const StationSettings& settings, int door, double rate, int hours, 
 struct Variant {
     QString name;
     std::vector<double> auditRates;
+    int auditMinutes = defaultAuditMinutes;
 };
 
 struct Row {
@@ -116,7 +117,8 @@ Row measure(const StationSettings& settings, const Variant& variant, double dayR
     for (int door = 0; door < doors; ++door) {
         std::vector<AuditResult> audits;
         for (size_t i = 0; i < variant.auditRates.size(); ++i)
-            audits.push_back(audit(settings, door, variant.auditRates[i], quint32(700000 + 1000 * door + int(i))));
+            audits.push_back(audit(settings, door, variant.auditRates[i], variant.auditMinutes,
+                                   quint32(700000 + 1000 * door + int(i))));
         const std::vector<CorrectionFactor> factors = fitCorrectionFactors(audits);
         // Days never share a seed with an audit: 900000 and up.
         const Day day =
@@ -192,6 +194,10 @@ int main(int argc, char* argv[])
     std::vector<Row> rows;
     for (const double rate : {10.0, 20.0, 30.0})
         rows.push_back(measure(settings, {QStringLiteral("one at the day's rate"), {rate}}, rate, doors, hours));
+    // What is left when the factor is not a sample: one audit as long as ten days.
+    for (const double rate : {10.0, 20.0, 30.0})
+        rows.push_back(
+            measure(settings, {QStringLiteral("one of 40 hours at the day's rate"), {rate}, 2400}, rate, doors, hours));
     const std::vector<Variant> spanning = {
         {QStringLiteral("one at 20/min"), {20}},
         {QStringLiteral("two, at 10 and 30/min"), {10, 30}},
