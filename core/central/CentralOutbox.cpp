@@ -154,6 +154,148 @@ bool createOutbox(QSqlDatabase& db, const QString& target)
     return execLogged(record, location);
 }
 
+// One kind of outbox entry: how it is read from its outbox table, looked up in the store for its
+// current local values, and dropped once sent unless its version changed meanwhile.
+template <typename Entry> struct OutboxKind {
+    QString entries; // its outbox table, LIMIT ?
+    Entry (*fromRow)(const QSqlQuery& row);
+    QString lookup;
+    QVariantList (*lookupKey)(const Entry& entry);
+    // Takes the lookup's answer; false when it gave no row where one must come.
+    bool (*takeLookup)(QSqlQuery& answer, Entry& entry);
+    QString drop;
+    QVariantList (*dropKey)(const Entry& entry);
+};
+
+// The NOCASE terms use the hour index; the BINARY ones keep the exact spelling.
+const OutboxKind<OutboxHour> hourKind{
+    QStringLiteral("SELECT IP, Eingang, Datum, Stunde, Version FROM tblZentraleStunden LIMIT ?"),
+    [](const QSqlQuery& row) {
+        return OutboxHour{row.value(0).toString(), row.value(1).toString(), row.value(2).toString(),
+                          row.value(3).toInt(), row.value(4).toLongLong()};
+    },
+    QStringLiteral("SELECT COUNT(*), SUM(Haeufigkeit) FROM tblstatistik WHERE IP = ? AND Eingang = ? AND Datum = ? "
+                   "AND Stunde = ? AND IP = ? COLLATE BINARY AND Eingang = ? COLLATE BINARY"),
+    [](const OutboxHour& hour) {
+        return QVariantList{hour.ip, hour.eingang, hour.datum, hour.stunde, hour.ip, hour.eingang};
+    },
+    [](QSqlQuery& answer, OutboxHour& hour) {
+        if (!answer.next())
+            return false;
+        hour.present = answer.value(0).toLongLong() > 0;
+        hour.total = answer.value(1).toLongLong();
+        return true;
+    },
+    QStringLiteral("DELETE FROM tblZentraleStunden WHERE IP = ? AND Eingang = ? AND Datum = ? AND Stunde = ? AND "
+                   "Version = ?"),
+    [](const OutboxHour& hour) {
+        return QVariantList{hour.ip, hour.eingang, hour.datum, hour.stunde, hour.version};
+    }};
+
+const OutboxKind<OutboxEvent> eventKind{
+    QStringLiteral("SELECT Terminal, Eingang, Datum, Grund, Version FROM tblZentraleEreignisse LIMIT ?"),
+    [](const QSqlQuery& row) {
+        return OutboxEvent{row.value(0).toString(), row.value(1).toString(), row.value(2).toString(),
+                           row.value(3).toString(), row.value(4).toLongLong()};
+    },
+    QStringLiteral("SELECT COUNT(*) FROM tblSabotage WHERE Datum = ? AND Terminal = ? AND Eingang = ? AND Grund = ?"),
+    [](const OutboxEvent& event) {
+        return QVariantList{event.datum, event.terminal, event.eingang, event.grund};
+    },
+    [](QSqlQuery& answer, OutboxEvent& event) {
+        if (!answer.next())
+            return false;
+        event.count = answer.value(0).toLongLong();
+        return true;
+    },
+    QStringLiteral("DELETE FROM tblZentraleEreignisse WHERE Terminal = ? AND Eingang = ? AND Datum = ? AND Grund = ? "
+                   "AND Version = ?"),
+    [](const OutboxEvent& event) {
+        return QVariantList{event.terminal, event.eingang, event.datum, event.grund, event.version};
+    }};
+
+const OutboxKind<OutboxSpan> spanKind{
+    QStringLiteral("SELECT IP, Von, Version FROM tblZentraleZaehlzeiten LIMIT ?"),
+    [](const QSqlQuery& row) {
+        return OutboxSpan{row.value(0).toString(), row.value(1).toString(), row.value(2).toLongLong()};
+    },
+    QStringLiteral("SELECT COUNT(*), MAX(Bis) FROM tblZaehlzeit WHERE IP = ? AND Von = ? AND IP = ? COLLATE BINARY"),
+    [](const OutboxSpan& span) {
+        return QVariantList{span.terminal, span.from, span.terminal};
+    },
+    [](QSqlQuery& answer, OutboxSpan& span) {
+        if (!answer.next())
+            return false;
+        span.present = answer.value(0).toLongLong() > 0;
+        span.to = answer.value(1).toString();
+        return true;
+    },
+    QStringLiteral("DELETE FROM tblZentraleZaehlzeiten WHERE IP = ? AND Von = ? AND Version = ?"),
+    [](const OutboxSpan& span) {
+        return QVariantList{span.terminal, span.from, span.version};
+    }};
+
+const OutboxKind<OutboxReceipts> receiptsKind{
+    QStringLiteral("SELECT Datum, Stunde, Version FROM tblZentraleKassenbons LIMIT ?"),
+    [](const QSqlQuery& row) {
+        return OutboxReceipts{row.value(0).toString(), row.value(1).toInt(), row.value(2).toLongLong()};
+    },
+    QStringLiteral("SELECT Bons, Umsatz FROM tblKassenbons WHERE Datum = ? AND Stunde = ?"),
+    [](const OutboxReceipts& hour) {
+        return QVariantList{hour.datum, hour.stunde};
+    },
+    [](QSqlQuery& answer, OutboxReceipts& hour) {
+        // No row: the hour was deleted.
+        hour.present = answer.next();
+        if (hour.present) {
+            hour.bons = answer.value(0).toLongLong();
+            hour.umsatz = answer.value(1);
+        }
+        return true;
+    },
+    QStringLiteral("DELETE FROM tblZentraleKassenbons WHERE Datum = ? AND Stunde = ? AND Version = ?"),
+    [](const OutboxReceipts& hour) {
+        return QVariantList{hour.datum, hour.stunde, hour.version};
+    }};
+
+template <typename Entry>
+bool readKind(const QSqlDatabase& db, int limit, const OutboxKind<Entry>& kind, QVector<Entry>& entries)
+{
+    QSqlQuery rows(db);
+    if (!prepareLogged(rows, kind.entries, location))
+        return false;
+    rows.addBindValue(limit);
+    if (!execLogged(rows, location))
+        return false;
+    while (rows.next())
+        entries.append(kind.fromRow(rows));
+    rows.finish();
+    QSqlQuery lookup(db);
+    if (!prepareLogged(lookup, kind.lookup, location))
+        return false;
+    for (Entry& entry : entries) {
+        bindValues(lookup, kind.lookupKey(entry));
+        if (!execLogged(lookup, location) || !kind.takeLookup(lookup, entry))
+            return false;
+        lookup.finish();
+    }
+    return true;
+}
+
+template <typename Entry>
+bool confirmKind(const QSqlDatabase& db, const OutboxKind<Entry>& kind, const QVector<Entry>& sent)
+{
+    QSqlQuery drop(db);
+    if (!prepareLogged(drop, kind.drop, location))
+        return false;
+    for (const Entry& entry : sent) {
+        bindValues(drop, kind.dropKey(entry));
+        if (!execLogged(drop, location))
+            return false;
+    }
+    return true;
+}
+
 } // namespace
 
 CentralOutbox::CentralOutbox(const QSqlDatabase& db) : m_db(db) {}
@@ -199,8 +341,8 @@ bool CentralOutbox::read(int limit, OutboxBatch& batch)
     // One snapshot: versions and sums belong together.
     if (!execStatement(m_db, QStringLiteral("BEGIN"), location))
         return false;
-    const bool ok = readHours(limit, batch.hours) && readEvents(limit, batch.events) && readSpans(limit, batch.spans) &&
-                    readReceipts(limit, batch.receipts);
+    const bool ok = readKind(m_db, limit, hourKind, batch.hours) && readKind(m_db, limit, eventKind, batch.events) &&
+                    readKind(m_db, limit, spanKind, batch.spans) && readKind(m_db, limit, receiptsKind, batch.receipts);
     if (!ok) {
         rollback(m_db);
         return false;
@@ -208,171 +350,12 @@ bool CentralOutbox::read(int limit, OutboxBatch& batch)
     return commit(m_db, location);
 }
 
-bool CentralOutbox::readHours(int limit, QVector<OutboxHour>& hours)
-{
-    QSqlQuery entries(m_db);
-    if (!prepareLogged(entries,
-                       QStringLiteral("SELECT IP, Eingang, Datum, Stunde, Version FROM tblZentraleStunden LIMIT ?"),
-                       location))
-        return false;
-    entries.addBindValue(limit);
-    if (!execLogged(entries, location))
-        return false;
-    while (entries.next()) {
-        hours.append({entries.value(0).toString(), entries.value(1).toString(), entries.value(2).toString(),
-                      entries.value(3).toInt(), entries.value(4).toLongLong()});
-    }
-    entries.finish();
-    // The NOCASE terms use the hour index; the BINARY ones keep the exact spelling.
-    QSqlQuery sum(m_db);
-    if (!prepareLogged(sum,
-                       QStringLiteral("SELECT COUNT(*), SUM(Haeufigkeit) FROM tblstatistik WHERE IP = ? AND "
-                                      "Eingang = ? AND Datum = ? AND Stunde = ? AND IP = ? COLLATE BINARY AND "
-                                      "Eingang = ? COLLATE BINARY"),
-                       location))
-        return false;
-    for (OutboxHour& hour : hours) {
-        bindValues(sum, {hour.ip, hour.eingang, hour.datum, hour.stunde, hour.ip, hour.eingang});
-        if (!execLogged(sum, location) || !sum.next())
-            return false;
-        hour.present = sum.value(0).toLongLong() > 0;
-        hour.total = sum.value(1).toLongLong();
-        sum.finish();
-    }
-    return true;
-}
-
-bool CentralOutbox::readEvents(int limit, QVector<OutboxEvent>& events)
-{
-    QSqlQuery entries(m_db);
-    if (!prepareLogged(
-            entries,
-            QStringLiteral("SELECT Terminal, Eingang, Datum, Grund, Version FROM tblZentraleEreignisse LIMIT ?"),
-            location))
-        return false;
-    entries.addBindValue(limit);
-    if (!execLogged(entries, location))
-        return false;
-    while (entries.next()) {
-        events.append({entries.value(0).toString(), entries.value(1).toString(), entries.value(2).toString(),
-                       entries.value(3).toString(), entries.value(4).toLongLong()});
-    }
-    entries.finish();
-    QSqlQuery count(m_db);
-    if (!prepareLogged(count,
-                       QStringLiteral("SELECT COUNT(*) FROM tblSabotage WHERE Datum = ? AND Terminal = ? AND "
-                                      "Eingang = ? AND Grund = ?"),
-                       location))
-        return false;
-    for (OutboxEvent& event : events) {
-        bindValues(count, {event.datum, event.terminal, event.eingang, event.grund});
-        if (!execLogged(count, location) || !count.next())
-            return false;
-        event.count = count.value(0).toLongLong();
-        count.finish();
-    }
-    return true;
-}
-
-bool CentralOutbox::readSpans(int limit, QVector<OutboxSpan>& spans)
-{
-    QSqlQuery entries(m_db);
-    if (!prepareLogged(entries, QStringLiteral("SELECT IP, Von, Version FROM tblZentraleZaehlzeiten LIMIT ?"),
-                       location))
-        return false;
-    entries.addBindValue(limit);
-    if (!execLogged(entries, location))
-        return false;
-    while (entries.next())
-        spans.append({entries.value(0).toString(), entries.value(1).toString(), entries.value(2).toLongLong()});
-    entries.finish();
-    QSqlQuery end(m_db);
-    if (!prepareLogged(end,
-                       QStringLiteral("SELECT COUNT(*), MAX(Bis) FROM tblZaehlzeit WHERE IP = ? AND Von = ? AND "
-                                      "IP = ? COLLATE BINARY"),
-                       location))
-        return false;
-    for (OutboxSpan& span : spans) {
-        bindValues(end, {span.terminal, span.from, span.terminal});
-        if (!execLogged(end, location) || !end.next())
-            return false;
-        span.present = end.value(0).toLongLong() > 0;
-        span.to = end.value(1).toString();
-        end.finish();
-    }
-    return true;
-}
-
-bool CentralOutbox::readReceipts(int limit, QVector<OutboxReceipts>& receipts)
-{
-    QSqlQuery entries(m_db);
-    if (!prepareLogged(entries, QStringLiteral("SELECT Datum, Stunde, Version FROM tblZentraleKassenbons LIMIT ?"),
-                       location))
-        return false;
-    entries.addBindValue(limit);
-    if (!execLogged(entries, location))
-        return false;
-    while (entries.next())
-        receipts.append({entries.value(0).toString(), entries.value(1).toInt(), entries.value(2).toLongLong()});
-    entries.finish();
-    QSqlQuery row(m_db);
-    if (!prepareLogged(row, QStringLiteral("SELECT Bons, Umsatz FROM tblKassenbons WHERE Datum = ? AND Stunde = ?"),
-                       location))
-        return false;
-    for (OutboxReceipts& hour : receipts) {
-        bindValues(row, {hour.datum, hour.stunde});
-        if (!execLogged(row, location))
-            return false;
-        hour.present = row.next();
-        if (hour.present) {
-            hour.bons = row.value(0).toLongLong();
-            hour.umsatz = row.value(1);
-        }
-        row.finish();
-    }
-    return true;
-}
-
 bool CentralOutbox::confirm(const OutboxBatch& batch)
 {
     if (!beginImmediate(m_db, location))
         return false;
-    QSqlQuery hour(m_db);
-    QSqlQuery event(m_db);
-    QSqlQuery span(m_db);
-    QSqlQuery tills(m_db);
-    bool ok = prepareLogged(hour,
-                            QStringLiteral("DELETE FROM tblZentraleStunden WHERE IP = ? AND Eingang = ? AND "
-                                           "Datum = ? AND Stunde = ? AND Version = ?"),
-                            location) &&
-              prepareLogged(event,
-                            QStringLiteral("DELETE FROM tblZentraleEreignisse WHERE Terminal = ? AND Eingang = ? "
-                                           "AND Datum = ? AND Grund = ? AND Version = ?"),
-                            location) &&
-              prepareLogged(span,
-                            QStringLiteral("DELETE FROM tblZentraleZaehlzeiten WHERE IP = ? AND Von = ? AND "
-                                           "Version = ?"),
-                            location) &&
-              prepareLogged(tills,
-                            QStringLiteral("DELETE FROM tblZentraleKassenbons WHERE Datum = ? AND Stunde = ? AND "
-                                           "Version = ?"),
-                            location);
-    for (const OutboxHour& sent : batch.hours) {
-        bindValues(hour, {sent.ip, sent.eingang, sent.datum, sent.stunde, sent.version});
-        ok = ok && execLogged(hour, location);
-    }
-    for (const OutboxEvent& sent : batch.events) {
-        bindValues(event, {sent.terminal, sent.eingang, sent.datum, sent.grund, sent.version});
-        ok = ok && execLogged(event, location);
-    }
-    for (const OutboxSpan& sent : batch.spans) {
-        bindValues(span, {sent.terminal, sent.from, sent.version});
-        ok = ok && execLogged(span, location);
-    }
-    for (const OutboxReceipts& sent : batch.receipts) {
-        bindValues(tills, {sent.datum, sent.stunde, sent.version});
-        ok = ok && execLogged(tills, location);
-    }
+    const bool ok = confirmKind(m_db, hourKind, batch.hours) && confirmKind(m_db, eventKind, batch.events) &&
+                    confirmKind(m_db, spanKind, batch.spans) && confirmKind(m_db, receiptsKind, batch.receipts);
     if (!ok) {
         rollback(m_db);
         return false;

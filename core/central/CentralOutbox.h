@@ -77,10 +77,5 @@ public:
     qint64 pendingCount();
 
 private:
-    bool readHours(int limit, QVector<OutboxHour>& hours);
-    bool readEvents(int limit, QVector<OutboxEvent>& events);
-    bool readSpans(int limit, QVector<OutboxSpan>& spans);
-    bool readReceipts(int limit, QVector<OutboxReceipts>& receipts);
-
     QSqlDatabase m_db;
 };
