@@ -1,9 +1,10 @@
 #pragma once
 
+#include "tests/support/HeadlessBrowser.h"
+
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
-#include <QStandardPaths>
 #include <QString>
 #include <QTemporaryDir>
 
@@ -12,7 +13,7 @@
 // installs it).
 inline QString chromium()
 {
-    return QStandardPaths::findExecutable(QStringLiteral("chromium"));
+    return HeadlessBrowser::program();
 }
 
 // Chromium on url with its own profile, the page's timers given budgetMs of virtual time.
@@ -20,11 +21,9 @@ inline QByteArray runChromium(const QStringList& what, const QString& url, int b
 {
     QTemporaryDir profile;
     QProcess browser;
-    browser.start(chromium(), QStringList{QStringLiteral("--headless"), QStringLiteral("--no-sandbox"),
-                                          QStringLiteral("--disable-gpu"), QStringLiteral("--no-first-run"),
-                                          QStringLiteral("--user-data-dir=") + profile.path(),
-                                          QStringLiteral("--virtual-time-budget=%1").arg(budgetMs)} +
-                                  what + QStringList{url});
+    browser.start(chromium(), HeadlessBrowser::baseArguments(profile.path()) +
+                                  QStringList{QStringLiteral("--virtual-time-budget=%1").arg(budgetMs)} + what +
+                                  QStringList{url});
     if (!browser.waitForFinished(60000))
         return QByteArray();
     return browser.readAllStandardOutput();

@@ -32,6 +32,12 @@ QString HeadlessBrowser::program()
     return QStandardPaths::findExecutable(QStringLiteral("chromium"));
 }
 
+QStringList HeadlessBrowser::baseArguments(const QString& profile)
+{
+    return {QStringLiteral("--headless"), QStringLiteral("--no-sandbox"), QStringLiteral("--disable-gpu"),
+            QStringLiteral("--no-first-run"), QStringLiteral("--user-data-dir=") + profile};
+}
+
 HeadlessBrowser::HeadlessBrowser() = default;
 
 HeadlessBrowser::~HeadlessBrowser()
@@ -60,10 +66,10 @@ bool HeadlessBrowser::start(int width, int height, bool mobile)
     m_process.setStandardErrorFile(QProcess::nullDevice());
     m_process.setStandardOutputFile(QProcess::nullDevice());
     m_process.start(program(),
-                    {QStringLiteral("--headless"), QStringLiteral("--no-sandbox"), QStringLiteral("--disable-gpu"),
-                     QStringLiteral("--no-first-run"), QStringLiteral("--hide-scrollbars"),
-                     QStringLiteral("--remote-debugging-pipe"), QStringLiteral("--user-data-dir=") + m_profile.path(),
-                     QStringLiteral("--window-size=%1,%2").arg(width).arg(height), QStringLiteral("about:blank")});
+                    baseArguments(m_profile.path()) +
+                        QStringList{QStringLiteral("--hide-scrollbars"), QStringLiteral("--remote-debugging-pipe"),
+                                    QStringLiteral("--window-size=%1,%2").arg(width).arg(height),
+                                    QStringLiteral("about:blank")});
     ::close(toBrowser[0]);
     ::close(fromBrowser[1]);
     m_toBrowser = toBrowser[1];

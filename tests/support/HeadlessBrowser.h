@@ -4,6 +4,7 @@
 #include <QJsonValue>
 #include <QProcess>
 #include <QString>
+#include <QStringList>
 #include <QTemporaryDir>
 #include <optional>
 
@@ -13,6 +14,8 @@ class HeadlessBrowser {
 public:
     // Empty when chromium is not installed (scripts/setup.sh installs it).
     static QString program();
+    // What every headless run of it here starts with: no sandbox, no GPU, its own profile.
+    static QStringList baseArguments(const QString& profile);
 
     HeadlessBrowser();
     ~HeadlessBrowser();
