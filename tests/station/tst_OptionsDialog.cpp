@@ -48,6 +48,15 @@ class TestFormOptions : public QObject {
         return result;
     }
 
+    // The stored file has the terminals send pulses: they answer no poll for states until the
+    // station is switched to input states, or every answer would count as a pulse.
+    void switchToInputStates()
+    {
+        for (const auto& terminal : m_terminals)
+            terminal->setAnswering(true);
+        control<QCheckBox>(m_form.get(), "chkZaehlImpuls")->click();
+    }
+
     void openOptions()
     {
         m_form = std::make_unique<OptionsDialog>(m_main->settings());
@@ -62,6 +71,7 @@ private Q_SLOTS:
         for (int i = 0; i < simulatedTerminals; ++i) {
             m_terminals.push_back(
                 std::make_unique<SimulatedTerminal>(QHostAddress(QStringLiteral("127.0.57.%1").arg(i + 1))));
+            m_terminals.back()->setAnswering(false);
             QVERIFY(m_terminals.back()->listen());
         }
         m_main = std::make_unique<MainWindow>();
@@ -110,7 +120,7 @@ private Q_SLOTS:
         field("txtCheckConnectionInterval")->setText(QStringLiteral("15"));
         field("hh")->setText(QStringLiteral("06"));
         field("mm")->setText(QStringLiteral("30"));
-        control<QCheckBox>(m_form.get(), "chkZaehlImpuls")->click();
+        switchToInputStates();
         click("cmdSave");
 
         QVERIFY(boxes.shown().isEmpty());
@@ -153,8 +163,8 @@ private Q_SLOTS:
         QCOMPARE(method->count(), 2);
         QCOMPARE(method->currentText(), QStringLiteral("Flanken im Zeitfenster (0,5 s)"));
         method->setCurrentIndex(method->findText(QStringLiteral("Folge der Lichtschranken")));
-        // The stored file has the terminals send pulses; the method is for input states.
-        control<QCheckBox>(m_form.get(), "chkZaehlImpuls")->click();
+        // The method is for input states.
+        switchToInputStates();
         click("cmdSave");
         QCOMPARE(ini(QStringLiteral("Verbindung"), QStringLiteral("Zaehlverfahren")), QStringLiteral("Folge"));
         QCOMPARE(m_main->settings().countingMethod(), PassageDetector::Method::Sequence);
