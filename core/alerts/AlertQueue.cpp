@@ -73,10 +73,8 @@ void AlertQueue::run()
 void AlertQueue::noteResult(const std::optional<QString>& error)
 {
     (error ? m_failed : m_sent) += 1;
-    if (error && !m_failing)
-        writeErrorLog(
-            QStringLiteral("Benachrichtigung %1 nicht möglich: %2. Sie wird wiederholt.").arg(m_channelName, *error));
-    else if (!error && m_failing)
-        writeErrorLog(QStringLiteral("Benachrichtigung %1 wieder möglich.").arg(m_channelName));
-    m_failing = error.has_value();
+    m_failure.note(!error,
+                   QStringLiteral("Benachrichtigung %1 nicht möglich: %2. Sie wird wiederholt.")
+                       .arg(m_channelName, error.value_or(QString())),
+                   QStringLiteral("Benachrichtigung %1 wieder möglich.").arg(m_channelName));
 }

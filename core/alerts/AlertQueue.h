@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/alerts/AlertMessage.h"
+#include "core/support/FailureNote.h"
 
 #include <QString>
 #include <atomic>
@@ -45,7 +46,7 @@ private:
     std::condition_variable m_emptied;
     std::deque<AlertMessage> m_queue;
     std::atomic<bool> m_stopping{false};
-    bool m_failing = false;
+    FailureNote m_failure;
     std::atomic<qint64> m_sent{0};
     std::atomic<qint64> m_failed{0};
     std::thread m_thread;

@@ -3,7 +3,6 @@
 #include "core/evaluation/BalanceEstimate.h"
 #include "core/maintenance/OwnConnection.h"
 #include "core/settings/StationSettings.h"
-#include "core/support/Logs.h"
 
 #include <QThread>
 
@@ -69,11 +68,8 @@ void BalanceEstimator::finished(const BalanceFactors& factors, const QString& pr
     m_thread->wait();
     m_thread.reset();
     const bool ok = problem.isEmpty();
-    if (!ok && !m_failing)
-        writeErrorLog(QStringLiteral("Ausgleich der Etagenbelegung nicht möglich: ") + problem);
-    else if (ok && m_failing)
-        writeErrorLog(QStringLiteral("Ausgleich der Etagenbelegung wieder möglich."));
-    m_failing = !ok;
+    m_failure.note(ok, QStringLiteral("Ausgleich der Etagenbelegung nicht möglich: ") + problem,
+                   QStringLiteral("Ausgleich der Etagenbelegung wieder möglich."));
     if (ok)
         Q_EMIT estimated(factors);
     if (m_pending.isValid()) {

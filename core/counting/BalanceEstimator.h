@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/counting/BalanceFactor.h"
+#include "core/support/FailureNote.h"
 
 #include <QDate>
 #include <QObject>
@@ -36,5 +37,5 @@ private:
     QString m_databaseFile;
     std::unique_ptr<QThread> m_thread;
     QDate m_pending;
-    bool m_failing = false;
+    FailureNote m_failure;
 };

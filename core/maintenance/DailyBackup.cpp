@@ -4,7 +4,6 @@
 #include "core/storage/Database.h"
 #include "core/storage/DatabaseBackup.h"
 #include "core/support/Clock.h"
-#include "core/support/Logs.h"
 #include "core/support/ProgramDir.h"
 
 #include <QDir>
@@ -80,11 +79,8 @@ void DailyBackup::copyFinished(const QString& problem)
         m_copy.reset();
     }
     const bool ok = problem.isEmpty();
-    if (!ok && !m_failing)
-        writeErrorLog(QStringLiteral("Sicherung der Datenbank fehlgeschlagen: ") + problem);
-    else if (ok && m_failing)
-        writeErrorLog(QStringLiteral("Sicherung der Datenbank gelingt wieder."));
-    m_failing = !ok;
+    m_failure.note(ok, QStringLiteral("Sicherung der Datenbank fehlgeschlagen: ") + problem,
+                   QStringLiteral("Sicherung der Datenbank gelingt wieder."));
     if (ok)
         m_lastCopy = Clock::now();
 }

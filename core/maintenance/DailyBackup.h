@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/support/FailureNote.h"
+
 #include <QDateTime>
 #include <QObject>
 #include <QString>
@@ -24,7 +26,7 @@ public:
     void stop();
 
     // The last copy failed and none has succeeded since.
-    bool failing() const { return m_failing; }
+    bool failing() const { return m_failure.failing(); }
     // When the newest checked copy in the folder was taken; invalid when there is none.
     QDateTime lastCopy() const { return m_lastCopy; }
 
@@ -37,6 +39,6 @@ private:
     const StationSettings& m_settings;
     QTimer* m_timer;
     std::unique_ptr<QThread> m_copy;
-    bool m_failing = false;
+    FailureNote m_failure;
     QDateTime m_lastCopy;
 };
