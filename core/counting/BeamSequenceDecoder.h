@@ -28,6 +28,9 @@ public:
     // beams covered, so the sequence's time with one beam covered is short.
     static constexpr double stretchForTwoAtFastPace = 1.2;
     static constexpr double fastPace = 2.0;
+    // The longest a lone walker's cover looks against the usual one (the deepest, slowest body,
+    // measured a poll too long).
+    static constexpr double longestSingleStretch = 2.0;
     // … up to this many: longer is someone standing in the beam.
     static constexpr double haltStretch = 4.5;
     // Polls per usual cover needed to judge a cover's length.
