@@ -194,7 +194,7 @@ int main(int argc, char* argv[])
     std::vector<Row> rows;
     for (const double rate : {10.0, 20.0, 30.0})
         rows.push_back(measure(settings, {QStringLiteral("one at the day's rate"), {rate}}, rate, doors, hours));
-    // What is left when the factor is not a sample: one audit as long as ten days.
+    // What is left when the factor is not a sample: one audit of 40 hours, four ten-hour days.
     for (const double rate : {10.0, 20.0, 30.0})
         rows.push_back(
             measure(settings, {QStringLiteral("one of 40 hours at the day's rate"), {rate}, 2400}, rate, doors, hours));

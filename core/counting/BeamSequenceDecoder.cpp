@@ -169,9 +169,9 @@ int BeamSequenceDecoder::peopleOn(int beam) const
         const double stretch = coverMs / typical;
         // A slow walker stretches the cover and the pace alike; more people stretch the cover
         // only. Beams covered and freed in the same polls mean a fast pace: nobody took the
-        // beams' distance alone, as when two meet in the door.
-        // The polls may cut the time with one beam covered short by a poll; half a poll back keeps
-        // a deep, slow walker one person. A cover longer than one person's can be is left as it is.
+        // beams' distance alone, as when two meet in the door. The polls may cut the time with one
+        // beam covered short by a poll: half a poll back keeps a deep, slow walker one person; a
+        // cover longer than one person's can be keeps its pace.
         const double singleMs = m_sequence.singleMs + (stretch < longestSingleStretch ? m_pollMs / 2 : 0);
         const double pace = m_sequence.singleMs > 0 ? coverMs / singleMs / perSingle : fastPace;
         const bool more = measurable && stretch < haltStretch &&
