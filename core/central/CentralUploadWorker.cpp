@@ -11,6 +11,7 @@
 #include <QSqlQuery>
 #include <QThread>
 #include <QTimer>
+#include <optional>
 
 namespace {
 
@@ -31,6 +32,121 @@ QDate parsedDay(const QString& stored)
 bool isMoment(const QString& stored)
 {
     return QDateTime::fromString(stored, QStringLiteral("yyyy-MM-dd HH:mm:ss")).isValid();
+}
+
+// One kind of outbox entry as the server keeps it: its row while the store still has it, deleted
+// once it is gone.
+template <typename Entry> struct CentralKind {
+    QString upsert; // the store, the key, then the values
+    QString remove; // the store and the key
+    // What is logged instead of sending an entry whose time cannot be read; empty when it can.
+    QString (*unreadable)(const Entry& entry);
+    bool (*present)(const Entry& entry);
+    QVariantList (*key)(const Entry& entry);
+    QVariantList (*values)(const Entry& entry);
+};
+
+const CentralKind<OutboxHour> hourKind{
+    QStringLiteral("INSERT INTO zaehlwerte (filiale, terminal, eingang, datum, stunde, anzahl) VALUES (?, ?, ?, "
+                   "CAST(? AS date), ?, ?) "
+                   "ON CONFLICT (filiale, terminal, eingang, datum, stunde) DO UPDATE SET anzahl = EXCLUDED.anzahl, "
+                   "geaendert = clock_timestamp() WHERE zaehlwerte.anzahl IS DISTINCT FROM EXCLUDED.anzahl"),
+    QStringLiteral("DELETE FROM zaehlwerte WHERE filiale = ? AND terminal = ? AND eingang = ? "
+                   "AND datum = CAST(? AS date) AND stunde = ?"),
+    [](const OutboxHour& hour) {
+        return parsedDay(hour.datum).isValid()
+                   ? QString()
+                   : QStringLiteral("Zentrale: Stunde mit ungültigem Datum \"%1\" wird nicht übertragen.")
+                         .arg(hour.datum);
+    },
+    [](const OutboxHour& hour) { return hour.present; },
+    [](const OutboxHour& hour) {
+        return QVariantList{hour.ip, hour.eingang, dayValue(parsedDay(hour.datum)), hour.stunde};
+    },
+    [](const OutboxHour& hour) { return QVariantList{hour.total}; }};
+
+const CentralKind<OutboxEvent> eventKind{
+    QStringLiteral("INSERT INTO ereignisse (filiale, terminal, eingang, zeitpunkt, grund, anzahl) VALUES (?, ?, ?, "
+                   "CAST(? AS timestamp), ?, ?) "
+                   "ON CONFLICT (filiale, zeitpunkt, terminal, eingang, grund) DO UPDATE SET anzahl = EXCLUDED.anzahl"),
+    QStringLiteral("DELETE FROM ereignisse WHERE filiale = ? AND terminal = ? AND eingang = ? "
+                   "AND zeitpunkt = CAST(? AS timestamp) AND grund = ?"),
+    [](const OutboxEvent& event) {
+        return isMoment(event.datum)
+                   ? QString()
+                   : QStringLiteral("Zentrale: Ereignis mit ungültiger Zeit \"%1\" wird nicht übertragen.")
+                         .arg(event.datum);
+    },
+    [](const OutboxEvent& event) { return event.count > 0; },
+    [](const OutboxEvent& event) {
+        return QVariantList{event.terminal, event.eingang, event.datum, event.grund};
+    },
+    [](const OutboxEvent& event) { return QVariantList{event.count}; }};
+
+const CentralKind<OutboxSpan> spanKind{
+    QStringLiteral("INSERT INTO zaehlzeiten (filiale, terminal, von, bis) VALUES (?, ?, CAST(? AS timestamp), "
+                   "CAST(? AS timestamp)) ON CONFLICT (filiale, terminal, von) DO UPDATE SET bis = EXCLUDED.bis, "
+                   "geaendert = clock_timestamp() WHERE zaehlzeiten.bis IS DISTINCT FROM EXCLUDED.bis"),
+    QStringLiteral("DELETE FROM zaehlzeiten WHERE filiale = ? AND terminal = ? AND von = CAST(? AS timestamp)"),
+    [](const OutboxSpan& span) {
+        return isMoment(span.from) && (!span.present || isMoment(span.to))
+                   ? QString()
+                   : QStringLiteral("Zentrale: Zählzeit mit ungültiger Zeit \"%1\" bis \"%2\" wird nicht übertragen.")
+                         .arg(span.from, span.to);
+    },
+    [](const OutboxSpan& span) { return span.present; },
+    [](const OutboxSpan& span) {
+        return QVariantList{span.terminal, span.from};
+    },
+    [](const OutboxSpan& span) { return QVariantList{span.to}; }};
+
+const CentralKind<OutboxReceipts> receiptsKind{
+    QStringLiteral("INSERT INTO kassenbons (filiale, datum, stunde, bons, umsatz) VALUES (?, CAST(? AS date), ?, ?, "
+                   "CAST(? AS numeric)) ON CONFLICT (filiale, datum, stunde) DO UPDATE SET bons = EXCLUDED.bons, "
+                   "umsatz = EXCLUDED.umsatz, geaendert = clock_timestamp() WHERE (kassenbons.bons, kassenbons.umsatz) "
+                   "IS DISTINCT FROM (EXCLUDED.bons, EXCLUDED.umsatz)"),
+    QStringLiteral("DELETE FROM kassenbons WHERE filiale = ? AND datum = CAST(? AS date) AND stunde = ?"),
+    [](const OutboxReceipts& hour) {
+        return parsedDay(hour.datum).isValid()
+                   ? QString()
+                   : QStringLiteral("Zentrale: Kassenbons mit ungültigem Datum \"%1\" werden nicht übertragen.")
+                         .arg(hour.datum);
+    },
+    [](const OutboxReceipts& hour) { return hour.present; },
+    [](const OutboxReceipts& hour) {
+        return QVariantList{dayValue(parsedDay(hour.datum)), hour.stunde};
+    },
+    [](const OutboxReceipts& hour) {
+        // As text: the amount in cents stays exact on its way to numeric.
+        return QVariantList{hour.bons, hour.umsatz.isNull()
+                                           ? QVariant(QMetaType(QMetaType::QString))
+                                           : QVariant(QString::number(hour.umsatz.toDouble(), 'f', 2))};
+    }};
+
+// Writes the entries of one kind; one that cannot be read is logged and left out. The error of the
+// statement that failed, if one did.
+template <typename Entry>
+std::optional<QSqlError> writeKind(const QSqlDatabase& db, const QString& store, const CentralKind<Entry>& kind,
+                                   const QVector<Entry>& entries)
+{
+    QSqlQuery upsert(db);
+    QSqlQuery remove(db);
+    if (!upsert.prepare(kind.upsert))
+        return upsert.lastError();
+    if (!remove.prepare(kind.remove))
+        return remove.lastError();
+    for (const Entry& entry : entries) {
+        if (const QString problem = kind.unreadable(entry); !problem.isEmpty()) {
+            writeErrorLog(problem);
+            continue;
+        }
+        const bool present = kind.present(entry);
+        QSqlQuery& query = present ? upsert : remove;
+        bindValues(query, QVariantList{store} + kind.key(entry) + (present ? kind.values(entry) : QVariantList()));
+        if (!query.exec())
+            return query.lastError();
+    }
+    return std::nullopt;
 }
 
 } // namespace
@@ -222,102 +338,20 @@ bool CentralUploadWorker::writeCentral(const OutboxBatch& batch)
     QSqlDatabase db = QSqlDatabase::database(m_centralName, false);
     if (!db.transaction())
         return centralFailure(db.lastError());
-    if (!writeHours(batch) || !writeEvents(batch) || !writeSpans(batch) || !writeReceipts(batch)) {
+    std::optional<QSqlError> failure = writeKind(db, m_settings.store, hourKind, batch.hours);
+    if (!failure)
+        failure = writeKind(db, m_settings.store, eventKind, batch.events);
+    if (!failure)
+        failure = writeKind(db, m_settings.store, spanKind, batch.spans);
+    if (!failure)
+        failure = writeKind(db, m_settings.store, receiptsKind, batch.receipts);
+    if (failure) {
+        centralFailure(*failure);
         db.rollback();
         return false;
     }
     if (!db.commit())
         return centralFailure(db.lastError());
-    return true;
-}
-
-bool CentralUploadWorker::writeHours(const OutboxBatch& batch)
-{
-    QSqlDatabase db = QSqlDatabase::database(m_centralName, false);
-    QSqlQuery upsert(db);
-    QSqlQuery remove(db);
-    if (!upsert.prepare(QStringLiteral(
-            "INSERT INTO zaehlwerte (filiale, terminal, eingang, datum, stunde, anzahl) VALUES (?, ?, ?, "
-            "CAST(? AS date), ?, ?) "
-            "ON CONFLICT (filiale, terminal, eingang, datum, stunde) DO UPDATE SET anzahl = EXCLUDED.anzahl, "
-            "geaendert = clock_timestamp() WHERE zaehlwerte.anzahl IS DISTINCT FROM EXCLUDED.anzahl")))
-        return centralFailure(upsert.lastError());
-    if (!remove.prepare(QStringLiteral("DELETE FROM zaehlwerte WHERE filiale = ? AND terminal = ? AND eingang = ? "
-                                       "AND datum = CAST(? AS date) AND stunde = ?")))
-        return centralFailure(remove.lastError());
-    for (const OutboxHour& hour : batch.hours) {
-        const QDate day = parsedDay(hour.datum);
-        if (!day.isValid()) {
-            writeErrorLog(
-                QStringLiteral("Zentrale: Stunde mit ungültigem Datum \"%1\" wird nicht übertragen.").arg(hour.datum));
-            continue;
-        }
-        QSqlQuery& query = hour.present ? upsert : remove;
-        bindValues(query, {m_settings.store, hour.ip, hour.eingang, dayValue(day), hour.stunde});
-        if (hour.present)
-            query.bindValue(5, hour.total);
-        if (!query.exec())
-            return centralFailure(query.lastError());
-    }
-    return true;
-}
-
-bool CentralUploadWorker::writeEvents(const OutboxBatch& batch)
-{
-    QSqlDatabase db = QSqlDatabase::database(m_centralName, false);
-    QSqlQuery upsert(db);
-    QSqlQuery remove(db);
-    if (!upsert.prepare(QStringLiteral(
-            "INSERT INTO ereignisse (filiale, terminal, eingang, zeitpunkt, grund, anzahl) VALUES (?, ?, ?, "
-            "CAST(? AS timestamp), ?, ?) "
-            "ON CONFLICT (filiale, zeitpunkt, terminal, eingang, grund) DO UPDATE SET anzahl = EXCLUDED.anzahl")))
-        return centralFailure(upsert.lastError());
-    if (!remove.prepare(QStringLiteral("DELETE FROM ereignisse WHERE filiale = ? AND terminal = ? AND eingang = ? "
-                                       "AND zeitpunkt = CAST(? AS timestamp) AND grund = ?")))
-        return centralFailure(remove.lastError());
-    for (const OutboxEvent& event : batch.events) {
-        if (!isMoment(event.datum)) {
-            writeErrorLog(QStringLiteral("Zentrale: Ereignis mit ungültiger Zeit \"%1\" wird nicht übertragen.")
-                              .arg(event.datum));
-            continue;
-        }
-        QSqlQuery& query = event.count > 0 ? upsert : remove;
-        bindValues(query, {m_settings.store, event.terminal, event.eingang, event.datum, event.grund});
-        if (event.count > 0)
-            query.bindValue(5, event.count);
-        if (!query.exec())
-            return centralFailure(query.lastError());
-    }
-    return true;
-}
-
-bool CentralUploadWorker::writeSpans(const OutboxBatch& batch)
-{
-    QSqlDatabase db = QSqlDatabase::database(m_centralName, false);
-    QSqlQuery upsert(db);
-    QSqlQuery remove(db);
-    if (!upsert.prepare(QStringLiteral(
-            "INSERT INTO zaehlzeiten (filiale, terminal, von, bis) VALUES (?, ?, CAST(? AS timestamp), "
-            "CAST(? AS timestamp)) ON CONFLICT (filiale, terminal, von) DO UPDATE SET bis = EXCLUDED.bis, "
-            "geaendert = clock_timestamp() WHERE zaehlzeiten.bis IS DISTINCT FROM EXCLUDED.bis")))
-        return centralFailure(upsert.lastError());
-    if (!remove.prepare(QStringLiteral(
-            "DELETE FROM zaehlzeiten WHERE filiale = ? AND terminal = ? AND von = CAST(? AS timestamp)")))
-        return centralFailure(remove.lastError());
-    for (const OutboxSpan& span : batch.spans) {
-        if (!isMoment(span.from) || (span.present && !isMoment(span.to))) {
-            writeErrorLog(QStringLiteral("Zentrale: Zählzeit mit ungültiger Zeit \"%1\" bis \"%2\" wird nicht "
-                                         "übertragen.")
-                              .arg(span.from, span.to));
-            continue;
-        }
-        QSqlQuery& query = span.present ? upsert : remove;
-        bindValues(query, {m_settings.store, span.terminal, span.from});
-        if (span.present)
-            query.bindValue(3, span.to);
-        if (!query.exec())
-            return centralFailure(query.lastError());
-    }
     return true;
 }
 
@@ -332,41 +366,6 @@ bool CentralUploadWorker::reportLiveState()
         return false;
     }
     m_sinceReport.start();
-    return true;
-}
-
-bool CentralUploadWorker::writeReceipts(const OutboxBatch& batch)
-{
-    QSqlDatabase db = QSqlDatabase::database(m_centralName, false);
-    QSqlQuery upsert(db);
-    QSqlQuery remove(db);
-    if (!upsert.prepare(QStringLiteral(
-            "INSERT INTO kassenbons (filiale, datum, stunde, bons, umsatz) VALUES (?, CAST(? AS date), ?, ?, "
-            "CAST(? AS numeric)) ON CONFLICT (filiale, datum, stunde) DO UPDATE SET bons = EXCLUDED.bons, "
-            "umsatz = EXCLUDED.umsatz, geaendert = clock_timestamp() WHERE (kassenbons.bons, kassenbons.umsatz) "
-            "IS DISTINCT FROM (EXCLUDED.bons, EXCLUDED.umsatz)")))
-        return centralFailure(upsert.lastError());
-    if (!remove.prepare(
-            QStringLiteral("DELETE FROM kassenbons WHERE filiale = ? AND datum = CAST(? AS date) AND stunde = ?")))
-        return centralFailure(remove.lastError());
-    for (const OutboxReceipts& hour : batch.receipts) {
-        const QDate day = parsedDay(hour.datum);
-        if (!day.isValid()) {
-            writeErrorLog(QStringLiteral("Zentrale: Kassenbons mit ungültigem Datum \"%1\" werden nicht übertragen.")
-                              .arg(hour.datum));
-            continue;
-        }
-        QSqlQuery& query = hour.present ? upsert : remove;
-        bindValues(query, {m_settings.store, dayValue(day), hour.stunde});
-        if (hour.present) {
-            query.bindValue(3, hour.bons);
-            // As text: the amount in cents stays exact on its way to numeric.
-            query.bindValue(4, hour.umsatz.isNull() ? QVariant(QMetaType(QMetaType::QString))
-                                                    : QVariant(QString::number(hour.umsatz.toDouble(), 'f', 2)));
-        }
-        if (!query.exec())
-            return centralFailure(query.lastError());
-    }
     return true;
 }
 

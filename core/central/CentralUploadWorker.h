@@ -59,11 +59,7 @@ private:
     bool sendAudits();
     bool ensureMonths(const OutboxBatch& batch);
     bool writeCentral(const OutboxBatch& batch);
-    bool writeHours(const OutboxBatch& batch);
-    bool writeEvents(const OutboxBatch& batch);
-    bool writeSpans(const OutboxBatch& batch);
     bool reportLiveState();
-    bool writeReceipts(const OutboxBatch& batch);
     bool centralFailure(const QSqlError& error);
     void fail(const QString& error);
     void report(CentralStatus::State state, qint64 pending);
