@@ -131,13 +131,25 @@ QString hourKey(const QDate& date, int hour)
     return QLatin1Char('/') + dayValue(date) + QLatin1Char('/') + QString::number(hour);
 }
 
+// Today's hour rows so far, read once for all an answer shows of them.
+struct TodayRows {
+    QDateTime now;
+    TodayCounts::Ranges ranges;
+    std::optional<QVector<TodayCounts::Row>> rows; // none where the database cannot be read
+};
+
+TodayRows readToday(const StationSnapshot& station, TodayCounts& counts, const QDateTime& now)
+{
+    const TodayCounts::Ranges ranges = TodayCounts::rangesSoFar(station.countingDay, now);
+    return {now, ranges, counts.rows(ranges)};
+}
+
 // Today's hours so far: the shop's entrances and exits, and each door's entrances, in the order
 // of "hours"; null where the database cannot be read.
-void addHours(QJsonObject& result, const StationSnapshot& station, TodayCounts& counts)
+void addHours(QJsonObject& result, const StationSnapshot& station, const TodayRows& today)
 {
-    const TodayCounts::Ranges ranges = TodayCounts::rangesSoFar(station.countingDay, station.takenAt);
-    const QVector<TodayCounts::Hour> slots = TodayCounts::emptyHours(ranges);
-    const std::optional<QVector<TodayCounts::Row>> rows = counts.rows(ranges);
+    const QVector<TodayCounts::Hour> slots = TodayCounts::emptyHours(today.ranges);
+    const std::optional<QVector<TodayCounts::Row>>& rows = today.rows;
     if (!rows) {
         result.insert(QStringLiteral("hours"), QJsonValue(QJsonValue::Null));
         result.insert(QStringLiteral("doorHours"), QJsonValue(QJsonValue::Null));
@@ -235,13 +247,12 @@ QJsonObject inputToday(const StationSnapshot::Terminal& link, int k,
 }
 
 // Each input's hours of today, corrected by the factors.
-QJsonArray todayWith(const StationSnapshot& station, TodayCounts& counts, const std::vector<CorrectionFactor>& factors)
+QJsonArray todayWith(const StationSnapshot& station, const TodayRows& today,
+                     const std::vector<CorrectionFactor>& factors)
 {
-    const QDateTime now = Clock::now();
-    const TodayCounts::Ranges ranges = TodayCounts::rangesSoFar(station.countingDay, now);
-    const QVector<TodayCounts::Hour> slots = TodayCounts::emptyHours(ranges);
+    const QVector<TodayCounts::Hour> slots = TodayCounts::emptyHours(today.ranges);
     QHash<QString, qint64> stored;
-    for (const TodayCounts::Row& row : counts.rows(ranges).value_or(QVector<TodayCounts::Row>()))
+    for (const TodayCounts::Row& row : today.rows.value_or(QVector<TodayCounts::Row>()))
         stored.insert(inputKey(row.terminal, row.input) + hourKey(row.date, row.hour), row.count);
     QJsonArray result;
     for (const StationSnapshot::Terminal& link : station.terminals) {
@@ -254,21 +265,20 @@ QJsonArray todayWith(const StationSnapshot& station, TodayCounts& counts, const 
             inputHours.push_back(hours);
         }
         for (int k = 0; k < inputsPerTerminal; ++k)
-            result.append(
-                inputToday(link, k, inputHours, AuditReport::factorOf(factors, link.name, link.inputs[k].name), now));
+            result.append(inputToday(link, k, inputHours,
+                                     AuditReport::factorOf(factors, link.name, link.inputs[k].name), today.now));
     }
     return result;
 }
 
-// Today's totals, counted and corrected, of the inputs an audit gave a factor; nothing to read
-// without factors.
-QJsonArray correctedTotals(const StationSnapshot& station, TodayCounts& counts)
+// Today's totals, counted and corrected, of the inputs an audit gave a factor.
+QJsonArray correctedTotals(const StationSnapshot& station, const TodayRows& today,
+                           const std::vector<CorrectionFactor>& factors)
 {
-    const std::vector<CorrectionFactor> factors = counts.factors();
     QJsonArray result;
     if (factors.empty())
         return result;
-    for (const QJsonValue& value : todayWith(station, counts, factors)) {
+    for (const QJsonValue& value : todayWith(station, today, factors)) {
         const QJsonObject input = value.toObject();
         if (input.value(QStringLiteral("correctedTotal")).isNull())
             continue;
@@ -315,7 +325,7 @@ QJsonArray floors(const StationSnapshot& station)
 
 QJsonArray today(const StationSnapshot& station, TodayCounts& counts)
 {
-    return todayWith(station, counts, counts.factors());
+    return todayWith(station, readToday(station, counts, Clock::now()), counts.factors());
 }
 
 QJsonObject live(const StationSnapshot& station, TodayCounts& counts,
@@ -340,8 +350,9 @@ QJsonObject live(const StationSnapshot& station, TodayCounts& counts,
                        {QStringLiteral("doors"), doors},
                        {QStringLiteral("shop"), occupancy(station).value(QStringLiteral("shop"))},
                        {QStringLiteral("floors"), floors(station)}};
-    addHours(result, station, counts);
-    result.insert(QStringLiteral("corrected"), correctedTotals(station, counts));
+    const TodayRows today = readToday(station, counts, station.takenAt);
+    addHours(result, station, today);
+    result.insert(QStringLiteral("corrected"), correctedTotals(station, today, counts.factors()));
     return result;
 }
 
